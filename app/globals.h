@@ -1,0 +1,129 @@
+#pragma once
+/// globals: the one object every screen shares. It holds the player records, the results of
+/// the game just played, the power-up stock, the game-services state, the achievement queue,
+/// the board geometry, the theme, the event sounds and the shared functions, each under the
+/// game's own name. main builds it once; start-up fills it; every scene is handed it.
+///
+/// Index: results and stock, records, board geometry, game services, achievement queue,
+/// theme constants, event sounds, function slots.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/records.h"
+#include "app/slot.h"
+#include "engine/display.h"
+#include "engine/engine.h"
+
+namespace dolve {
+
+/// The outcome of a sign-in attempt, as the game-services client reports it.
+struct SignInResult {
+  bool isError = false;  ///< Android: the attempt failed
+  bool data = false;     ///< iOS: the local player is signed in
+};
+
+/// A position in content units.
+struct Point {
+  float x = 0, y = 0;
+};
+
+struct Globals {
+  // Results of the game being played or last played, and the power-up stock.
+  std::optional<std::string> gameMode;  ///< "moves", "timed" or "speed"; unset before the first game
+  int totalScore = 0;                   ///< points; in speed mode the level reached
+  int bestCombo = 0;                    ///< the largest group of the game
+  int currentHighScore = 0, currentTimedScore = 0, currentSpeedScore = 0;  ///< bests as the results screens show them
+  int totalPaint = 0, totalExtend = 0;  ///< stock; every change is copied into the records and saved
+  int gamesPlayed = 0;
+  bool soundEnabled = true;    ///< sounds play only while true
+  bool vibrateEnabled = true;  ///< the device vibrates only while true
+
+  // Persistent records.
+  Records records;
+  std::function<void()> saveRecords;  ///< writes records to records.json, at once
+
+  // Board geometry.
+  int cols = 6, rows = 7;
+  float spacing = 96;           ///< distance between neighbouring block centres: w * 0.9 / cols
+  float blockGroupStartX = 0;   ///< resting x of the board layer, set by the game screen
+
+  // Game services.
+  bool isGameNetwork = false;        ///< signed in
+  bool gameNetworkInitSync = false;  ///< earned achievements sent once since launch
+  std::string highscoreID, timedscoreID, speedscoreID;
+  std::string firstgameID, combo5ID, combo10ID, combo15ID, score100ID, score200ID, score300ID, games25ID,
+      games50ID, games100ID, sharedID;
+
+  // The achievement queue.
+  std::vector<std::string> achievementsList;  ///< scene names still to show, in order
+  int currentAchievement = 0;                 ///< position of the screen on display; 0 before the first
+  int achievementsListLength = 0;             ///< the list's length when the queue started
+
+  // Visible content size, content units.
+  float w = 640, h = 960;
+
+  // Theme constants, set at start-up and never changed.
+  engine::Color titleBarColor;
+  float titleBarHeight = 110;
+  float titleOffscreen = -200;
+  Point titlePos{320, 54};
+  std::string titleFontFace = "VarelaRound-Regular";
+  float titleFontSize = 40;
+  engine::Color titleFontColor{1, 1, 1, 1};
+  float buttonW = 370, buttonH = 74;
+  std::string buttonFontFace = "VarelaRound-Regular";
+  float buttonFontSize = 28;
+  engine::Color buttonFontColor{1, 1, 1, 1};
+  engine::Color buttonOverColor{1, 1, 1, 0.8f};
+  float shareW = 84, shareH = 84;
+  std::string gameScoreFont = "Oswald-Light";
+  std::string gameLabelFont = "VarelaRound-Regular";
+  std::string endScoreFont = "Oswald-Light";
+  std::string countFont = "DejaVuSans-Bold";  ///< the bold system font of the stock counts
+  std::string subtitleFontFace = "Oswald-Light";
+  float subtitleFontSize = 54;
+  std::string copyFontFace = "VarelaRound-Regular";
+  float copyFontSize = 28;
+  engine::Color copyFontColor;
+  float copyW = 450;
+  engine::Color newHighFontColor;
+  engine::Color achievementTitleColor{1, 1, 1, 1};
+  Point achievementPos{320, 180};
+  float achievementImageOffset = 0;
+  float achievementTextOffset = 55;
+  float achievementBonusOffset = 40;
+  float achievementSocialOffset = 200;
+  float achievementAndroidOffset = 195, achievementAppleOffset = 210, achievementDefaultOffset = 160;
+
+  // Event sounds, loaded once at start-up.
+  engine::Sound clickSound, blockSound, bonusSound, bloopSound, extendSound, levelSound;
+
+  // Function slots, installed at start-up unless noted.
+  std::function<engine::Color(float, float, float, float)> convertRGB;
+  std::function<double(double, std::optional<int>)> mathRound;
+  std::function<float()> blockSize;
+  std::function<void()> nextAchievement;
+  std::function<void(const engine::TouchEvent&)> shareListener, twitterListener, facebookListener;
+  std::function<void(bool sent)> shareComplete;
+  std::function<void()> ratingPopup;
+  std::function<void(int button)> doRating;
+  std::function<void(const std::string&)> analyticsEvent;
+  std::function<void(const std::string&, const std::string&)> analyticsScore;
+  std::function<void(std::optional<std::string>)> showLeaderboards;
+  std::function<void()> showAchievements;
+  std::function<void(const std::string&, int, std::function<void()>)> submitHighscore;
+  std::function<void(const std::string&, std::function<void()>)> submitAchievement;
+  std::function<void(const SignInResult&)> gameNetworkLoginCallback;
+  Slot closeScene;       ///< the slide-out of the results or achievement screen built last
+  Slot googleGamesIcon;  ///< the menu's switch to its signed-in picture, while a menu exists
+
+  /// Plays a sound if sound is on.
+  void play(engine::Engine& engine, const engine::Sound& sound) const {
+    if (soundEnabled) engine.play(sound);
+  }
+};
+
+}  // namespace dolve

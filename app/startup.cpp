@@ -1,0 +1,125 @@
+#include "app/startup.h"
+
+#include "app/config.h"
+#include "app/helpers.h"
+#include "app/modes.h"
+
+namespace dolve {
+
+namespace {
+
+void installAnalytics(engine::Engine& engine, Globals& g) {
+  g.analyticsEvent = [&engine](const std::string& name) { engine.analytics().log(name); };
+  g.analyticsScore = [&engine](const std::string& name, const std::string& bucket) {
+    engine.analytics().log(name, {{"Points", bucket}});
+  };
+}
+
+void installNextAchievement(engine::Engine& engine, Globals& g) {
+  g.nextAchievement = [&engine, &g] {
+    g.currentAchievement += 1;
+    if (g.currentAchievement >= 1 && g.currentAchievement <= g.achievementsListLength &&
+        g.currentAchievement <= static_cast<int>(g.achievementsList.size())) {
+      engine.scenes().open(g.achievementsList[static_cast<std::size_t>(g.currentAchievement - 1)]);
+      return;
+    }
+    if (!g.gameMode) return;
+    if (const ModeRules* rules = modeNamed(*g.gameMode)) engine.scenes().open(rules->resultsScene);
+  };
+}
+
+void setIdentifiers(Globals& g, const GameConfig& c) {
+  g.highscoreID = c.highscoreID, g.timedscoreID = c.timedscoreID, g.speedscoreID = c.speedscoreID;
+  g.firstgameID = c.firstgameID, g.combo5ID = c.combo5ID, g.combo10ID = c.combo10ID, g.combo15ID = c.combo15ID;
+  g.score100ID = c.score100ID, g.score200ID = c.score200ID, g.score300ID = c.score300ID;
+  g.games25ID = c.games25ID, g.games50ID = c.games50ID, g.games100ID = c.games100ID, g.sharedID = c.sharedID;
+}
+
+void setTheme(Globals& g) {
+  g.titleBarColor = convertRGB(51, 51, 51, 1);
+  g.titlePos = {g.w / 2, 54};
+  g.copyFontColor = convertRGB(153, 153, 153, 1);
+  g.newHighFontColor = convertRGB(255, 153, 204, 1);
+  g.achievementPos = {g.w / 2, 180};
+}
+
+}  // namespace
+
+std::string firstScene(const engine::SceneManager& scenes, const Globals& g) {
+  std::string name = g.records.tutorialComplete ? "menu" : "howtoplay1";
+  return scenes.has(name) ? name : "dolve";
+}
+
+void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const StartOptions& options) {
+  const GameConfig& config = gameConfig();
+
+  // 1. Services: the engine is up; the analytics logger starts with the platform's key.
+  switch (engine.platform()) {
+    case engine::Platform::Android: engine.analytics().init(config.androidAnalyticsKey); break;
+    case engine::Platform::iOS: engine.analytics().init(config.iosAnalyticsKey); break;
+    case engine::Platform::Other: engine.analytics().init(""); break;
+  }
+
+  // 2. The background of every screen (a desktop has no status bar to hide).
+  engine.setBackground({0.13f, 0.13f, 0.13f, 1});
+
+  // 3. Utilities and saving.
+  g.convertRGB = convertRGB;
+  g.mathRound = mathRound;
+  g.blockSize = [&engine] { return blockSize(engine.platform(), engine.pixelScale()); };
+  g.saveRecords = [&g, &recordsFile] { recordsFile.save(g.records); };
+
+  // 4 and 5. Load, taking defaults for absent keys (and for values of the wrong type).
+  g.records = recordsFromJson(recordsFile.load());
+  // 6. Files from before version 13 get the power-ups their achievements now give.
+  upgradeRecords(g.records);
+  // 7. Stamp and save at every start, so the file exists after the first launch.
+  g.records.version = recordsVersion;
+  g.saveRecords();
+
+  // 8. The visible content size.
+  g.w = engine.w(), g.h = engine.h();
+
+  // 9. Game-services state and the achievement queue start empty.
+  g.isGameNetwork = false, g.gameNetworkInitSync = false;
+  g.achievementsList.clear(), g.currentAchievement = 0, g.achievementsListLength = 0;
+  g.gameMode.reset();
+
+  // 10. Leaderboard and achievement identifiers.
+  setIdentifiers(g, config);
+
+  // 11. Theme and sounds.
+  setTheme(g);
+  g.clickSound = engine.loadSound("sfx_click2.wav");
+  g.blockSound = engine.loadSound("sfx_click2.wav");
+  g.bonusSound = engine.loadSound("sfx_bonus.wav");
+  g.bloopSound = engine.loadSound("sfx_bloop.wav");
+  g.extendSound = engine.loadSound("sfx_extend4.wav");
+  g.levelSound = engine.loadSound("sfx_ding2.wav");
+
+  // 12. In-memory game fields from the records, then the board constants.
+  g.totalScore = 0, g.bestCombo = 0;
+  g.currentHighScore = g.records.highscore;
+  g.currentTimedScore = g.records.timedscore;
+  g.currentSpeedScore = g.records.speedscore;
+  g.totalPaint = g.records.paintItems;
+  g.totalExtend = g.records.extendItems;
+  g.vibrateEnabled = g.records.vibrateEnabled;
+  g.soundEnabled = g.records.soundEnabled;
+  g.gamesPlayed = g.records.gamesPlayed;
+  g.cols = 6, g.rows = 7;
+  g.spacing = static_cast<float>(g.w * 0.9 / g.cols);  // in double, so 640 gives exactly 96
+
+  // 13. Shared functions.
+  installNextAchievement(engine, g);
+  installAnalytics(engine, g);
+
+  // 14. Application events: nothing is saved on suspend or exit, every change was saved
+  // when it was made.
+  engine.setAppEventHandler([](engine::AppEvent) {});
+
+  // 15. The first scene.
+  engine.scenes().open(options.firstScene.empty() ? firstScene(engine.scenes(), g) : options.firstScene);
+}
+
+}  // namespace dolve

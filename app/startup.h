@@ -1,0 +1,27 @@
+#pragma once
+/// The game's entry point: loads and upgrades the records, fills globals, installs the shared
+/// functions, registers the application-event handler and opens the first scene.
+
+#include <iosfwd>
+#include <string>
+
+#include "app/globals.h"
+#include "app/records_file.h"
+#include "engine/engine.h"
+
+namespace dolve {
+
+struct StartOptions {
+  /// Opens this scene first instead of the usual one (a development aid); empty for none.
+  std::string firstScene;
+};
+
+/// Runs the start-up; the scenes must already be registered. warnings gets problems with the
+/// records file (standard error in the game). The RecordsFile lives as long as globals.
+void startUp(engine::Engine& engine, Globals& globals, RecordsFile& recordsFile, const StartOptions& options);
+
+/// The scene opened at start-up: "menu" once the tutorial is complete, else "howtoplay1"; a
+/// scene that does not exist yet is replaced by the moves game screen.
+std::string firstScene(const engine::SceneManager& scenes, const Globals& globals);
+
+}  // namespace dolve

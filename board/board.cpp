@@ -1,0 +1,88 @@
+#include "board/board.h"
+
+#include <cmath>
+
+#include "engine/engine.h"
+
+namespace dolve {
+
+void Block::describe(nlohmann::json& fields) const {
+  fields["name"] = name;
+  fields["col"] = col;
+  fields["row"] = row;
+  fields["colorname"] = colorname;
+}
+
+std::string cellName(int col, int row) { return std::to_string(col) + std::to_string(row); }
+
+Board::Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent)
+    : scene_(scene), g_(globals), rules_(rules), blockGroup_(&parent.addGroup()), fixedBlockScale_(globals.blockSize()) {
+  blockGroup_->x = (g_.w - static_cast<float>(g_.cols - 1) * g_.spacing) / 2;
+  blockGroup_->y = (g_.h - static_cast<float>(g_.rows - 1) * g_.spacing) / 2 - 20;
+}
+
+ColorPair Board::newColor() { return colorTable()[static_cast<std::size_t>(scene_.engine().random().uniform(0, 5))]; }
+
+float Board::blockScale() const { return rules_.blockIsGroup ? fixedBlockScale_ : g_.blockSize(); }
+
+engine::DisplayObject& Board::imageOf(engine::DisplayObject& block) {
+  if (block.kind() == engine::DisplayObject::Kind::Group) {
+    auto& group = static_cast<engine::Group&>(block);
+    if (group.count() == 2) return group.child(1);
+  }
+  return block;
+}
+
+engine::DisplayObject& Board::makeBlock(const ColorPair& color, int col, int row, float x, float y) {
+  engine::DisplayObject* block;
+  if (rules_.blockIsGroup) {
+    // The near-transparent square keeps the whole cell touchable while the image shrinks.
+    engine::Group& group = blockGroup_->addGroup();
+    group.addRect(72, 72, {0, 0, 0, 1}).alpha = 0.01f;
+    group.addImage(color.file, 72, 72);
+    block = &group;
+  } else {
+    block = &blockGroup_->addImage(color.file, 72, 72);
+  }
+  block->setPosition(x, y);
+  auto data = std::make_unique<Block>();
+  data->name = cellName(col, row);
+  data->col = col;
+  data->row = row;
+  data->colorname = color.colorname;
+  block->setData(std::move(data));
+  block->onTouch = [this](const engine::TouchEvent& e) {
+    if (blockListener) blockListener(e);
+  };
+  return *block;
+}
+
+engine::DisplayObject& Board::addBlock(int col, int row, float x, float y) {
+  engine::DisplayObject& block = makeBlock(newColor(), col, row, x, y);
+  block.visible = false;
+  return block;
+}
+
+void Board::showBlocks() {
+  float s = blockScale();
+  engine::Tweens& tweens = scene_.engine().tweens();
+  for (auto& child : blockGroup_->children()) {
+    engine::DisplayObject& block = *child;
+    if (block.visible) continue;
+    Block* info = blockOf(block);
+    block.setScale(0);
+    block.visible = true;
+    // The first fill grows in row by row from the bottom; refills all together.
+    double delay = firstShow ? (7 - (info ? info->row : 0)) * 20.0 : 200.0;
+    tweens.to(block, engine::TweenDef().toScale(s).over(300).after(delay).ease(engine::Easing::OutExpo));
+  }
+  if (!firstShow && g_.soundEnabled && roundRunning()) {
+    scene_.after(200, [this] {
+      if (g_.soundEnabled) scene_.engine().play(g_.bloopSound);
+    });
+  }
+  firstShow = false;
+  boardReady = true;
+}
+
+}  // namespace dolve

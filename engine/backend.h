@@ -1,0 +1,23 @@
+#pragma once
+/// What the engine needs from the machine it runs on: fonts to measure text, sounds, the
+/// vibration motor and a browser. The SDL window, the headless runner and tests each supply one.
+
+#include <string>
+
+#include "engine/display.h"
+
+namespace engine {
+
+class Backend : public TextMeasurer {
+ public:
+  /// Loads a sound file once; returns a handle, or -1 when it cannot be loaded.
+  virtual int loadSound(const std::string& file) = 0;
+  /// Plays a loaded sound; handles of -1 are ignored.
+  virtual void playSound(int handle) = 0;
+  /// Rumbles the device once where it has a motor.
+  virtual void vibrate() = 0;
+  /// Opens a web address in the system's browser or store.
+  virtual void openUrl(const std::string& url) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#include "engine/button.h"
+
+#include "engine/engine.h"
+
+namespace engine {
+
+Button::Button(Stage& stage, ButtonDef def) : Group(stage), def_(std::move(def)) {
+  normal_ = &addImage(def_.normalImage, def_.width, def_.height);
+  pressedImage_ = &addImage(def_.pressedImage, def_.width, def_.height);
+  pressedImage_->visible = false;
+  label_ = &addText(def_.label, def_.labelStyle, def_.labelColor);
+}
+
+Button& Button::add(Group& parent, Engine& engine, ButtonDef def) {
+  Button& b = parent.add(std::make_unique<Button>(parent.stage(), std::move(def)));
+  b.onTouch = [&b](const TouchEvent& e) {
+    if (e.phase != TouchEvent::Phase::Began) return;
+    b.tracking_ = true;
+    b.setPressedLook(true);
+    if (b.def_.onEvent) b.def_.onEvent(e);
+  };
+  // The rest of the touch may happen anywhere on the screen, so follow it screen-wide.
+  Ref<Button> self(b);
+  engine.touches().addScreenHandler(b, [self](const TouchEvent& e) {
+    Button* b = self.get();
+    if (!b || !b->tracking_ || e.phase == TouchEvent::Phase::Began) return;
+    bool over = b->over(e.x, e.y) && visibleOnScreen(*b);
+    if (e.phase == TouchEvent::Phase::Moved) {
+      b->setPressedLook(over);
+      return;
+    }
+    b->tracking_ = false;
+    b->setPressedLook(false);
+    if (over && b->def_.onEvent) {
+      TouchEvent released = e;
+      released.target = b;
+      b->def_.onEvent(released);
+    }
+  });
+  return b;
+}
+
+void Button::setPressedLook(bool on) {
+  pressedLook_ = on;
+  normal_->visible = !on;
+  pressedImage_->visible = on;
+  label_->color = on ? def_.labelPressedColor : def_.labelColor;
+}
+
+bool Button::over(float x, float y) const {
+  Placement p = placementOf(*this);
+  Box b = box();
+  double x1 = p.tx + p.sx * b.minX, x2 = p.tx + p.sx * b.maxX;
+  double y1 = p.ty + p.sy * b.minY, y2 = p.ty + p.sy * b.maxY;
+  return x >= std::min(x1, x2) && x <= std::max(x1, x2) && y >= std::min(y1, y2) && y <= std::max(y1, y2);
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#pragma once
+/// The engine's one clock: virtual time in milliseconds, one-shot and repeating timers, and the
+/// per-frame callbacks that run at 60 frames per second of clock time. Nothing here reads the
+/// system clock: the window feeds it real time, headless runs and tests move it by hand.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/types.h"
+
+namespace engine {
+
+/// Identifies a timer or a frame callback for cancelling it; 0 is never used.
+using TimerId = std::uint64_t;
+
+class Clock {
+ public:
+  /// Milliseconds between two frames.
+  static constexpr double frameMs = 1000.0 / 60.0;
+
+  /// Starts the clock at startMs; the first frame falls one frame later.
+  explicit Clock(double startMs = 0);
+
+  /// The current time in milliseconds.
+  double now() const { return now_; }
+  /// The number of frames run so far.
+  std::int64_t frames() const { return frames_; }
+
+  /// Calls fn once, delayMs from now, unless owner has gone or the timer was cancelled.
+  TimerId after(double delayMs, Tie owner, std::function<void()> fn);
+  /// Calls fn every periodMs from now on, keeping its phase, until cancelled or owner is gone.
+  TimerId every(double periodMs, Tie owner, std::function<void()> fn);
+  /// Stops a timer; unknown or finished ids are ignored.
+  void cancel(TimerId id);
+  /// True while the timer will still fire.
+  bool pending(TimerId id) const { return keys_.count(id) != 0; }
+
+  /// Calls fn at every frame until removed or owner is gone.
+  TimerId onFrame(Tie owner, std::function<void()> fn);
+  /// Stops a frame callback.
+  void removeFrame(TimerId id);
+
+  // Driving: the engine interleaves timers and frames in time order (timers first at a tie).
+
+  /// The due time of the earliest timer, if any.
+  std::optional<double> nextTimerDue() const;
+  /// The time of the next frame.
+  double nextFrameTime() const;
+  /// Moves the clock to the earliest timer and runs it (or drops it when its owner is gone);
+  /// false when there is none.
+  bool runNextTimer();
+  /// Moves the clock to the next frame and counts it; the caller then runs the frame's work.
+  void beginFrame();
+  /// Runs the frame callbacks registered before this frame began.
+  void runFrameCallbacks();
+  /// Moves the clock forward to t without running anything (t must not pass a due event).
+  void moveTo(double t);
+
+ private:
+  struct Key {
+    double due;
+    std::uint64_t seq;
+    bool operator<(const Key& o) const { return due < o.due || (due == o.due && seq < o.seq); }
+  };
+  struct Timer {
+    TimerId id;
+    double period;  // 0 for a one-shot timer
+    Tie owner;
+    std::function<void()> fn;
+  };
+  struct FrameCallback {
+    TimerId id;
+    Tie owner;
+    std::function<void()> fn;
+    bool removed = false;
+  };
+
+  TimerId schedule(double due, double period, Tie owner, std::function<void()> fn, TimerId id);
+
+  double start_;
+  double now_;
+  std::int64_t frames_ = 0;
+  std::uint64_t nextSeq_ = 1;
+  TimerId nextId_ = 1;
+  std::map<Key, Timer> timers_;
+  std::unordered_map<TimerId, Key> keys_;
+  std::vector<FrameCallback> frameCallbacks_;
+};
+
+}  // namespace engine

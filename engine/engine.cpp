@@ -1,0 +1,113 @@
+#include "engine/engine.h"
+
+namespace engine {
+
+Engine::Engine(const EngineConfig& config, Backend& backend)
+    : config_(config),
+      backend_(backend),
+      clock_(config.startMs),
+      events_(clock_),
+      stage_(backend),
+      tweens_(clock_),
+      touches_(stage_),
+      scenes_(*this),
+      popups_(*this),
+      storage_(config.dataDir),
+      analytics_(config.dataDir, clock_, events_) {}
+
+Engine::~Engine() {
+  // Scenes first: their destroy handlers may still use the rest of the engine.
+  scenes_.destroyAll();
+  life_.expire();
+}
+
+Sound Engine::loadSound(const std::string& file) { return Sound{file, backend_.loadSound(file)}; }
+
+void Engine::play(const Sound& sound) {
+  events_.record("sound", {{"file", sound.file}});
+  backend_.playSound(sound.handle);
+}
+
+void Engine::vibrate() {
+  events_.record("vibrate");
+  backend_.vibrate();
+}
+
+void Engine::openUrl(const std::string& url) {
+  events_.record("url", {{"url", url}});
+  backend_.openUrl(url);
+}
+
+void Engine::appEvent(AppEvent e) {
+  if (e == AppEvent::Suspended) {
+    if (suspended_) return;
+    suspended_ = true;
+  } else if (e == AppEvent::Resumed) {
+    if (!suspended_) return;
+    suspended_ = false;
+  }
+  if (appEvents_) appEvents_(e);
+  settle();
+}
+
+void Engine::settle() {
+  // A scene change may remove objects, and a new scene's handlers may ask for another change.
+  for (int guard = 0; guard < 16; ++guard) {
+    stage_.sweep();
+    if (!scenes_.changePending()) break;
+    scenes_.applyPending();
+  }
+  stage_.sweep();
+}
+
+void Engine::runFrame() {
+  clock_.beginFrame();
+  tweens_.update();
+  clock_.runFrameCallbacks();
+  settle();
+}
+
+void Engine::advance(double ms) {
+  if (suspended_ || ms <= 0) return;
+  double target = clock_.now() + ms;
+  for (;;) {
+    auto due = clock_.nextTimerDue();
+    double frame = clock_.nextFrameTime();
+    if (due && *due <= target && *due <= frame) {
+      clock_.runNextTimer();
+      settle();
+    } else if (frame <= target) {
+      runFrame();
+    } else {
+      break;
+    }
+  }
+  clock_.moveTo(target);
+}
+
+void Engine::advanceFrame() {
+  if (suspended_) return;
+  advance(clock_.nextFrameTime() - clock_.now());
+}
+
+void Engine::touchBegan(float x, float y) {
+  touches_.began(x, y, clock_.now());
+  settle();
+}
+
+void Engine::touchMoved(float x, float y) {
+  touches_.moved(x, y, clock_.now());
+  settle();
+}
+
+void Engine::touchEnded(float x, float y) {
+  touches_.ended(x, y, clock_.now());
+  settle();
+}
+
+void Engine::touchCancelled() {
+  touches_.cancelled(clock_.now());
+  settle();
+}
+
+}  // namespace engine

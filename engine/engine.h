@@ -1,0 +1,126 @@
+#pragma once
+/// The engine: one object that owns the clock, the display tree, tweens, touches, scenes,
+/// popups, sounds, storage, analytics and the random generator, and that runs every step in
+/// the same order: timers and frames in time order (timers first at a tie; a frame moves the
+/// tweens, then runs the frame callbacks), and after each of them the removed objects are freed
+/// and a requested scene change is carried out.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/analytics.h"
+#include "engine/backend.h"
+#include "engine/clock.h"
+#include "engine/display.h"
+#include "engine/events.h"
+#include "engine/popups.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+#include "engine/storage.h"
+#include "engine/touch.h"
+#include "engine/tween.h"
+
+namespace engine {
+
+/// How the engine is set up.
+struct EngineConfig {
+  Platform platform = Platform::Other;
+  float contentWidth = 640;   ///< the visible content area, content units (w)
+  float contentHeight = 960;  ///< (h)
+  float pixelScale = 1;       ///< device pixels per content unit
+  double startMs = 0;         ///< the clock's first reading
+  std::string dataDir;        ///< the app's documents folder
+};
+
+/// A sound loaded once and played by its handle.
+struct Sound {
+  std::string file;
+  int handle = -1;
+};
+
+enum class AppEvent { Started, Suspended, Resumed, Exiting };
+
+class Engine {
+ public:
+  Engine(const EngineConfig& config, Backend& backend);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Clock& clock() { return clock_; }
+  Tweens& tweens() { return tweens_; }
+  Stage& stage() { return stage_; }
+  Touches& touches() { return touches_; }
+  SceneManager& scenes() { return scenes_; }
+  Popups& popups() { return popups_; }
+  EventLog& events() { return events_; }
+  JsonStore& storage() { return storage_; }
+  Analytics& analytics() { return analytics_; }
+  Random& random() { return random_; }
+  Backend& backend() { return backend_; }
+
+  /// The clock's reading, ms.
+  double now() const { return clock_.now(); }
+  /// Callbacks tied to this live as long as the application.
+  Tie tie() const { return life_.tie(); }
+
+  Platform platform() const { return config_.platform; }
+  /// Width and height of the visible content area, content units.
+  float w() const { return config_.contentWidth; }
+  float h() const { return config_.contentHeight; }
+  /// Device pixels per content unit; "@2x" pictures are used from 1.5 on.
+  float pixelScale() const { return config_.pixelScale; }
+  void setPixelScale(float s) { config_.pixelScale = s; }
+  const std::string& dataDir() const { return config_.dataDir; }
+
+  /// The colour behind every scene.
+  Color background() const { return background_; }
+  void setBackground(Color c) { background_ = c; }
+
+  Sound loadSound(const std::string& file);
+  void play(const Sound& sound);
+  void vibrate();
+  void openUrl(const std::string& url);
+
+  /// The game's handler of application events.
+  void setAppEventHandler(std::function<void(AppEvent)> fn) { appEvents_ = std::move(fn); }
+  /// Reports an application event; while suspended the clock stands still.
+  void appEvent(AppEvent e);
+  bool suspended() const { return suspended_; }
+
+  /// Runs everything that falls due in the next ms milliseconds of clock time.
+  void advance(double ms);
+  /// Runs everything due up to (and including) the next frame.
+  void advanceFrame();
+  /// A touch's phases, delivered at the current clock time.
+  void touchBegan(float x, float y);
+  void touchMoved(float x, float y);
+  void touchEnded(float x, float y);
+  void touchCancelled();
+
+  /// Frees removed objects and carries out a requested scene change; runs after every event.
+  void settle();
+
+ private:
+  void runFrame();
+
+  EngineConfig config_;
+  Backend& backend_;
+  Lifetime life_;
+  Clock clock_;
+  EventLog events_;
+  Stage stage_;
+  Tweens tweens_;
+  Touches touches_;
+  SceneManager scenes_;
+  Popups popups_;
+  JsonStore storage_;
+  Analytics analytics_;
+  Random random_;
+  Color background_{0, 0, 0, 1};
+  std::function<void(AppEvent)> appEvents_;
+  bool suspended_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#include "engine/events.h"
+
+namespace engine {
+
+void EventLog::record(const std::string& type, nlohmann::json fields) {
+  if (!enabled_) return;
+  nlohmann::json e = {{"t", clock_.now()}, {"type", type}};
+  if (fields.is_object())
+    for (auto& [k, v] : fields.items()) e[k] = v;
+  events_.push_back(std::move(e));
+}
+
+std::vector<nlohmann::json> EventLog::ofType(const std::string& type) const {
+  std::vector<nlohmann::json> out;
+  for (auto& e : events_)
+    if (e["type"] == type) out.push_back(e);
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,131 @@
+#include "engine/popups.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/engine.h"
+
+namespace engine {
+
+namespace {
+
+// Remembers which button of a popup the finger went down on, so that a press needs the
+// touch to begin and end on the same button.
+struct Armed {
+  int button = 0;
+};
+
+}  // namespace
+
+Group& Popups::build(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                     std::size_t slot) {
+  float w = engine_.w(), h = engine_.h();
+  Group& g = engine_.stage().overlayLayer().addGroup();
+  Rect& dim = g.addRect(w, h, style_.dim);
+  dim.setPosition(w / 2, h / 2);
+  dim.onTouch = [](const TouchEvent&) {};  // swallows touches beside the panel
+
+  float panelW = std::min(w - 60, 500.0f);
+  float textW = panelW - 60;
+  Text& titleText = g.addText(title, {style_.font, 34, textW, TextStyle::Align::Center}, style_.title);
+  Text& messageText = g.addText(message, {style_.font, 26, textW, TextStyle::Align::Center}, style_.message);
+
+  bool sideBySide = buttons.size() <= 2;
+  float buttonH = 64, gap = 16;
+  float buttonW = sideBySide && buttons.size() == 2 ? (textW - gap) / 2 : textW;
+  float buttonsH = sideBySide ? buttonH : buttons.size() * buttonH + (buttons.size() - 1) * gap;
+  float panelH = 40 + titleText.size().height + 20 + messageText.size().height + 36 + buttonsH + 30;
+
+  Rect& panel = g.addRect(panelW, panelH, style_.panel);
+  panel.setPosition(w / 2, h / 2);
+  g.toBack(panel);
+  g.toBack(dim);
+
+  float top = h / 2 - panelH / 2;
+  titleText.setPosition(w / 2, top + 40 + titleText.size().height / 2);
+  float messageTop = top + 40 + titleText.size().height + 20;
+  messageText.setPosition(w / 2, messageTop + messageText.size().height / 2);
+  float buttonsTop = messageTop + messageText.size().height + 36;
+
+  auto armed = std::make_shared<Armed>();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    Group& b = g.addGroup();
+    Rect& face = b.addRect(buttonW, buttonH, style_.button);
+    b.addText(buttons[i], {style_.font, 28, 0, TextStyle::Align::Center}, style_.buttonText);
+    if (sideBySide) {
+      float left = w / 2 - textW / 2;
+      b.setPosition(left + buttonW / 2 + i * (buttonW + gap), buttonsTop + buttonH / 2);
+    } else {
+      b.setPosition(w / 2, buttonsTop + buttonH / 2 + i * (buttonH + gap));
+    }
+    int number = static_cast<int>(i) + 1;
+    Ref<Rect> faceRef(face);
+    b.onTouch = [this, armed, number, faceRef, slot](const TouchEvent& e) {
+      if (e.phase == TouchEvent::Phase::Began) {
+        armed->button = number;
+        if (faceRef) faceRef->fill = style_.buttonPressed;
+      } else if (e.phase == TouchEvent::Phase::Ended) {
+        if (faceRef) faceRef->fill = style_.button;
+        if (armed->button == number) close(slot, number);
+        armed->button = 0;
+      }
+    };
+  }
+  return g;
+}
+
+void Popups::alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                   std::function<void(int)> onButton) {
+  engine_.events().record("alert", {{"title", title}, {"message", message}, {"buttons", buttons}});
+  std::vector<std::string> labels = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
+  std::size_t slot = stack_.size();
+  Group& g = build(title, message, labels, slot);
+  stack_.push_back({Ref<Group>(g), false, static_cast<int>(labels.size()), std::move(onButton)});
+  updateModal();
+}
+
+void Popups::share(const ShareRequest& request, std::function<void(bool sent)> onDone) {
+  engine_.events().record("share", {{"message", request.message}, {"service", request.service}, {"url", request.url}});
+  std::string title = request.service == "twitter" ? "Twitter" : request.service == "facebook" ? "Facebook" : "Share";
+  std::string body = request.message;
+  if (!request.url.empty()) body += "\n" + request.url;
+  std::size_t slot = stack_.size();
+  Group& g = build(title, body, {"Cancel", "Post"}, slot);
+  auto handler = [onDone = std::move(onDone)](int button) {
+    if (onDone) onDone(button == 2);
+  };
+  stack_.push_back({Ref<Group>(g), true, 2, std::move(handler)});
+  updateModal();
+}
+
+void Popups::close(std::size_t slot, int button) {
+  if (slot >= stack_.size()) return;
+  Open closing = std::move(stack_[slot]);
+  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(slot));
+  if (auto* g = closing.group.get()) g->removeSelf();
+  updateModal();
+  if (closing.isShare) {
+    engine_.events().record("share-ended", {{"sent", button == 2}});
+  } else {
+    engine_.events().record("alert-button", {{"button", button}});
+  }
+  if (closing.onButton) closing.onButton(button);
+}
+
+bool Popups::pressAlert(int n) {
+  if (stack_.empty() || stack_.back().isShare || n < 1 || n > stack_.back().buttons) return false;
+  close(stack_.size() - 1, n);
+  engine_.settle();
+  return true;
+}
+
+bool Popups::endShare(bool sent) {
+  if (stack_.empty() || !stack_.back().isShare) return false;
+  close(stack_.size() - 1, sent ? 2 : 1);
+  engine_.settle();
+  return true;
+}
+
+void Popups::updateModal() { engine_.touches().setModalRoot(stack_.empty() ? nullptr : stack_.back().group.get()); }
+
+}  // namespace engine

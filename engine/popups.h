@@ -1,0 +1,69 @@
+#pragma once
+/// Native alerts and the social-share popup. Phones draw these themselves; here each is a modal
+/// overlay above the scene with its own buttons. The clock keeps running underneath.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+
+namespace engine {
+
+class Engine;
+
+/// How the overlays look; the game supplies its font.
+struct PopupStyle {
+  std::string font;
+  Color dim{0, 0, 0, 0.6f};
+  Color panel{0.2f, 0.2f, 0.2f, 1};
+  Color title{1, 1, 1, 1};
+  Color message{0.8f, 0.8f, 0.8f, 1};
+  Color button{0.32f, 0.32f, 0.32f, 1};
+  Color buttonPressed{0.45f, 0.45f, 0.45f, 1};
+  Color buttonText{1, 1, 1, 1};
+};
+
+/// A post for the share popup.
+struct ShareRequest {
+  std::string message;
+  std::string service;  ///< "twitter", "facebook", or empty for the generic popup
+  std::string url;      ///< a web address attached to the post; may be empty
+};
+
+class Popups {
+ public:
+  explicit Popups(Engine& engine) : engine_(engine) {}
+  void setStyle(PopupStyle style) { style_ = std::move(style); }
+
+  /// Shows an alert; onButton hears the pressed button's number, counted from 1.
+  void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+             std::function<void(int)> onButton = {});
+  /// Shows the share popup with "Post" and "Cancel"; onDone hears whether the post was sent.
+  void share(const ShareRequest& request, std::function<void(bool sent)> onDone = {});
+
+  /// True while any popup is on screen.
+  bool open() const { return !stack_.empty(); }
+  /// Presses button n of the alert on top; false when there is none or no such button.
+  bool pressAlert(int n);
+  /// Ends the share popup on top; false when the top popup is not a share popup.
+  bool endShare(bool sent);
+
+ private:
+  struct Open {
+    Ref<Group> group;
+    bool isShare = false;
+    int buttons = 0;
+    std::function<void(int)> onButton;  // share: 1 = Post, 2 = Cancel
+  };
+  Group& build(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+               std::size_t slot);
+  void close(std::size_t slot, int button);
+  void updateModal();
+
+  Engine& engine_;
+  PopupStyle style_;
+  std::vector<Open> stack_;
+};
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+#include "engine/scene.h"
+
+#include <iostream>
+
+#include "engine/engine.h"
+
+namespace engine {
+
+Scene::~Scene() = default;
+
+TimerId Scene::after(double ms, std::function<void()> fn) { return engine_.clock().after(ms, tie(), std::move(fn)); }
+
+TimerId Scene::every(double ms, std::function<void()> fn) { return engine_.clock().every(ms, tie(), std::move(fn)); }
+
+TimerId Scene::onFrame(std::function<void()> fn) { return engine_.clock().onFrame(tie(), std::move(fn)); }
+
+TimerId Scene::onScreenTouch(std::function<void(const TouchEvent&)> fn) {
+  return engine_.touches().addScreenHandler(view(), std::move(fn));
+}
+
+SceneManager::~SceneManager() = default;
+
+void SceneManager::add(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }
+
+bool SceneManager::open(const std::string& name) {
+  engine_.events().record("scene", {{"name", name}});
+  if (!has(name)) {
+    std::cerr << "dolve: there is no scene named \"" << name << "\"; staying on \"" << currentName() << "\"\n";
+    return false;
+  }
+  pending_ = name;
+  return true;
+}
+
+std::unique_ptr<Scene> SceneManager::build(const std::string& name) {
+  std::unique_ptr<Scene> scene = factories_.at(name)(engine_);
+  scene->name_ = name;
+  scene->view_ = &engine_.stage().sceneLayer().addGroup();
+  scene->create();
+  return scene;
+}
+
+void SceneManager::destroyScene(std::unique_ptr<Scene> scene) {
+  scene->destroy();
+  scene->life_.expire();
+  if (scene->view_) scene->view_->removeSelf();
+  scene->view_ = nullptr;
+}
+
+void SceneManager::applyPending() {
+  if (!pending_ || applying_) return;
+  std::string name = *pending_;
+  pending_.reset();
+  applying_ = true;
+
+  std::unique_ptr<Scene> next;
+  if (current_ && current_->name() != name) {
+    auto kept = kept_.find(name);
+    if (kept != kept_.end()) {
+      next = std::move(kept->second);
+      kept_.erase(kept);
+      next->view().visible = true;
+    }
+  }
+  if (!next) {
+    // A hidden copy of the same name is stale once a fresh one is asked for.
+    if (auto kept = kept_.find(name); kept != kept_.end()) {
+      auto stale = std::move(kept->second);
+      kept_.erase(kept);
+      destroyScene(std::move(stale));
+    }
+    next = build(name);
+  }
+  next->view().toFront();
+
+  std::unique_ptr<Scene> old = std::move(current_);
+  if (old) old->willHide();
+  next->willShow();
+  if (old) {
+    old->didHide();
+    // Reopening the scene on display always retires the old instance.
+    if (old->discardRequested_ || old->name() == name) {
+      destroyScene(std::move(old));
+    } else {
+      old->view().visible = false;
+      std::string oldName = old->name();
+      kept_[oldName] = std::move(old);
+    }
+  }
+  current_ = std::move(next);
+  current_->didShow();
+  applying_ = false;
+}
+
+void SceneManager::remove(const std::string& name) {
+  auto it = kept_.find(name);
+  if (it == kept_.end()) return;
+  auto scene = std::move(it->second);
+  kept_.erase(it);
+  destroyScene(std::move(scene));
+}
+
+void SceneManager::destroyAll() {
+  pending_.reset();
+  if (current_) destroyScene(std::move(current_));
+  while (!kept_.empty()) remove(kept_.begin()->first);
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#pragma once
+/// Scenes and the scene manager. A scene is registered by name and opened by name. When one
+/// scene replaces another the order is: the new one is created, the old one will hide, the new
+/// one will show, the old one did hide (and is destroyed if it asked to be discarded), the new
+/// one did show. Opening the scene on display builds a fresh one and retires the old one like
+/// any other exit. A change requested inside a handler takes effect once that handler returns.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/clock.h"
+#include "engine/display.h"
+
+namespace engine {
+
+class Engine;
+
+class Scene {
+ public:
+  explicit Scene(Engine& engine) : engine_(engine) {}
+  virtual ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  /// Build the display objects; called once per instance, before the scene is shown.
+  virtual void create() {}
+  /// Called just before the scene comes on screen, and once it is there.
+  virtual void willShow() {}
+  virtual void didShow() {}
+  /// Called just before the scene leaves the screen, and once it has left.
+  virtual void willHide() {}
+  virtual void didHide() {}
+  /// Called when the scene is discarded, before its objects and callbacks go.
+  virtual void destroy() {}
+
+  Engine& engine() const { return engine_; }
+  /// The scene's root group; everything it shows goes in here.
+  Group& view() const { return *view_; }
+  const std::string& name() const { return name_; }
+  /// Callbacks tied to this die with the scene.
+  Tie tie() const { return life_.tie(); }
+
+  /// A one-shot timer owned by this scene.
+  TimerId after(double ms, std::function<void()> fn);
+  /// A repeating timer owned by this scene.
+  TimerId every(double ms, std::function<void()> fn);
+  /// A per-frame callback owned by this scene.
+  TimerId onFrame(std::function<void()> fn);
+  /// A screen-wide touch handler owned by this scene.
+  TimerId onScreenTouch(std::function<void(const TouchEvent&)> fn);
+  /// Asks to be destroyed once hidden (call it from didHide), so the next visit builds afresh.
+  void discard() { discardRequested_ = true; }
+
+ private:
+  friend class SceneManager;
+  Engine& engine_;
+  std::string name_;
+  Group* view_ = nullptr;
+  Lifetime life_;
+  bool discardRequested_ = false;
+};
+
+class SceneManager {
+ public:
+  using Factory = std::function<std::unique_ptr<Scene>(Engine&)>;
+
+  explicit SceneManager(Engine& engine) : engine_(engine) {}
+  ~SceneManager();
+
+  /// Registers a scene under a name; a second registration replaces the first.
+  void add(const std::string& name, Factory factory);
+  bool has(const std::string& name) const { return factories_.count(name) != 0; }
+
+  /// Asks for the named scene; it comes on screen at the next safe point. An unknown name is
+  /// reported on standard error and changes nothing. Returns false for an unknown name.
+  bool open(const std::string& name);
+  /// Destroys a hidden scene that was kept (not discarded); does nothing to the one on display.
+  void remove(const std::string& name);
+
+  /// The scene on display, if any.
+  Scene* current() const { return current_.get(); }
+  std::string currentName() const { return current_ ? current_->name() : std::string(); }
+  /// True while a scene change waits to happen.
+  bool changePending() const { return pending_.has_value(); }
+
+  /// Carries out a requested change; the engine calls it after every event.
+  void applyPending();
+  /// Destroys every scene (at shutdown).
+  void destroyAll();
+
+ private:
+  std::unique_ptr<Scene> build(const std::string& name);
+  void destroyScene(std::unique_ptr<Scene> scene);
+
+  Engine& engine_;
+  std::map<std::string, Factory> factories_;
+  std::unique_ptr<Scene> current_;
+  std::map<std::string, std::unique_ptr<Scene>> kept_;  // hidden scenes that were not discarded
+  std::optional<std::string> pending_;
+  bool applying_ = false;
+};
+
+}  // namespace engine

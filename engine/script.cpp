@@ -1,0 +1,121 @@
+#include "engine/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "engine/dump.h"
+#include "engine/engine.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool number(const std::string& text, double& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+}  // namespace
+
+void ScriptRunner::frame() { engine_.advanceFrame(); }
+
+ScriptRunner::Result ScriptRunner::run(const std::string& line) {
+  auto w = words(line);
+  if (w.empty() || w[0][0] == '#') return {};
+  const std::string& cmd = w[0];
+  auto bad = [&](const std::string& why) { return Result{false, false, why}; };
+
+  std::vector<double> n;
+  auto numbers = [&](std::size_t from, std::size_t least, std::size_t most) -> bool {
+    if (w.size() < from + least || w.size() > from + most) return false;
+    for (std::size_t i = from; i < w.size(); ++i) {
+      double v;
+      if (!number(w[i], v)) return false;
+      n.push_back(v);
+    }
+    return true;
+  };
+
+  if (cmd == "wait") {
+    if (!numbers(1, 1, 1) || n[0] < 0) return bad("wait takes one time in ms");
+    engine_.advance(n[0]);
+  } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
+    if (!numbers(1, 2, 2)) return bad(cmd + " takes X and Y");
+    float x = static_cast<float>(n[0]), y = static_cast<float>(n[1]);
+    if (cmd == "down" || cmd == "tap") engine_.touchBegan(x, y);
+    if (cmd == "move") engine_.touchMoved(x, y);
+    if (cmd == "tap") frame();
+    if (cmd == "up" || cmd == "tap") engine_.touchEnded(x, y);
+    frame();
+  } else if (cmd == "drag") {
+    if (!numbers(1, 4, 5)) return bad("drag takes X1 Y1 X2 Y2 and an optional time in ms");
+    double ms = n.size() == 5 ? n[4] : 300;
+    if (ms < 0) return bad("drag time must not be negative");
+    float x1 = static_cast<float>(n[0]), y1 = static_cast<float>(n[1]);
+    float x2 = static_cast<float>(n[2]), y2 = static_cast<float>(n[3]);
+    engine_.touchBegan(x1, y1);
+    frame();
+    int steps = static_cast<int>(std::lround(ms / Clock::frameMs));
+    for (int i = 1; i <= steps; ++i) {
+      float t = static_cast<float>(i) / static_cast<float>(steps);
+      engine_.touchMoved(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+      frame();
+    }
+    engine_.touchEnded(x2, y2);
+    frame();
+  } else if (cmd == "alert") {
+    if (!numbers(1, 1, 1) || n[0] != std::floor(n[0])) return bad("alert takes a button number");
+    if (!engine_.popups().pressAlert(static_cast<int>(n[0]))) return bad("no alert with that button is on display");
+  } else if (cmd == "share") {
+    if (w.size() != 2 || (w[1] != "sent" && w[1] != "cancelled")) return bad("share takes sent or cancelled");
+    if (!engine_.popups().endShare(w[1] == "sent")) return bad("no share popup is on display");
+  } else if (cmd == "shot") {
+    if (w.size() != 2) return bad("shot takes a file path");
+    if (!shot_) return bad("screenshots are not available here");
+    std::string error = shot_(w[1]);
+    if (!error.empty()) return bad(error);
+  } else if (cmd == "dump") {
+    if (w.size() != 2) return bad("dump takes a file path or -");
+    nlohmann::json state = dumpState(engine_);
+    if (w[1] == "-") {
+      out_ << state.dump() << std::endl;
+    } else {
+      std::ofstream f(w[1]);
+      if (!(f << state.dump(1) << '\n')) return bad("cannot write " + w[1]);
+    }
+  } else if (cmd == "quit") {
+    if (w.size() != 1) return bad("quit takes nothing");
+    return {true, true, {}};
+  } else {
+    return bad("unknown command \"" + cmd + "\"");
+  }
+  return {};
+}
+
+int ScriptRunner::runAll(std::istream& in, const std::string& sourceName, std::ostream& err) {
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Result r = run(line);
+    if (!r.ok) {
+      err << "dolve: " << sourceName << ":" << number << ": " << r.error << ": " << line << "\n";
+      return 2;
+    }
+    if (r.quit) break;
+  }
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+/// Touch routing. Each phase of a touch goes to every object under the finger that has a
+/// handler, front to back, then to the screen-wide handlers. Nothing captures a touch: the
+/// ended phase reaches whatever lies under the finger when it is lifted. An object can be hit
+/// while it and its parents are visible and it is not fully transparent on screen.
+/// One finger at a time, as the game expects.
+
+#include <functional>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/display.h"
+
+namespace engine {
+
+class Touches {
+ public:
+  explicit Touches(Stage& stage) : stage_(stage) {}
+
+  /// Adds a handler that hears every phase of every touch; it lives as long as scope does and
+  /// hears nothing while a modal overlay that does not contain scope is up.
+  TimerId addScreenHandler(DisplayObject& scope, std::function<void(const TouchEvent&)> fn);
+  void removeScreenHandler(TimerId id);
+
+  /// While set, only objects inside root are touched (a modal overlay); null for none.
+  void setModalRoot(Group* root) { modal_ = Ref<Group>(root); }
+
+  void began(float x, float y, double time);
+  void moved(float x, float y, double time);
+  void ended(float x, float y, double time);
+  /// The platform took the touch away: it ends where the finger last was.
+  void cancelled(double time);
+
+  /// True between a touch's beginning and its end.
+  bool down() const { return down_; }
+
+  /// The objects with handlers under (x, y), front to back, as the next phase would reach them.
+  std::vector<DisplayObject*> hits(float x, float y) const;
+
+ private:
+  struct ScreenHandler {
+    TimerId id;
+    Ref<DisplayObject> scope;
+    std::function<void(const TouchEvent&)> fn;
+  };
+  void deliver(TouchEvent::Phase phase, float x, float y, double time);
+  bool inModalScope(const DisplayObject& o) const;
+
+  Stage& stage_;
+  Ref<Group> modal_;
+  std::vector<ScreenHandler> handlers_;
+  TimerId nextId_ = 1;
+  bool down_ = false;
+  float xStart_ = 0, yStart_ = 0, lastX_ = 0, lastY_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#include "engine/tween.h"
+
+#include <vector>
+
+namespace engine {
+
+TimerId Tweens::to(DisplayObject& object, TweenDef def) {
+  TimerId id = nextId_++;
+  Tween& t = tweens_[id];
+  t.target = Ref<DisplayObject>(object);
+  t.def = std::move(def);
+  if (t.def.delay <= 0) {
+    begin(id);
+  } else {
+    t.timer = clock_.after(t.def.delay, object.tie(), [this, id] { begin(id); });
+  }
+  return id;
+}
+
+void Tweens::begin(TimerId id) {
+  auto it = tweens_.find(id);
+  if (it == tweens_.end()) return;
+  Tween& t = it->second;
+  DisplayObject* o = t.target.get();
+  if (!o) {
+    tweens_.erase(it);
+    return;
+  }
+  t.from = {o->x, o->y, o->xScale, o->yScale, o->alpha};
+  t.start = clock_.now();
+  t.started = true;
+  t.timer = clock_.after(t.def.time, o->tie(), [this, id] { finish(id); });
+}
+
+void Tweens::finish(TimerId id) {
+  auto it = tweens_.find(id);
+  if (it == tweens_.end()) return;
+  Tween t = std::move(it->second);
+  tweens_.erase(it);
+  DisplayObject* o = t.target.get();
+  if (!o) return;
+  apply(*o, t, 1.0);
+  if (t.def.onComplete) t.def.onComplete();
+}
+
+void Tweens::apply(DisplayObject& o, const Tween& t, double p) {
+  auto lerp = [p](float a, float b) { return p >= 1 ? b : static_cast<float>(a + (b - a) * p); };
+  if (t.def.x) o.x = lerp(t.from.x, *t.def.x);
+  if (t.def.y) o.y = lerp(t.from.y, *t.def.y);
+  if (t.def.xScale) o.xScale = lerp(t.from.xScale, *t.def.xScale);
+  if (t.def.yScale) o.yScale = lerp(t.from.yScale, *t.def.yScale);
+  if (t.def.alpha) o.alpha = lerp(t.from.alpha, *t.def.alpha);
+}
+
+void Tweens::cancel(TimerId id) {
+  auto it = tweens_.find(id);
+  if (it == tweens_.end()) return;
+  clock_.cancel(it->second.timer);
+  tweens_.erase(it);
+}
+
+void Tweens::cancelAll(const DisplayObject& object) {
+  std::vector<TimerId> ids;
+  for (auto& [id, t] : tweens_)
+    if (t.target.is(&object)) ids.push_back(id);
+  for (TimerId id : ids) cancel(id);
+}
+
+bool Tweens::animating(const DisplayObject& object) const {
+  for (auto& [id, t] : tweens_)
+    if (t.target.is(&object)) return true;
+  return false;
+}
+
+void Tweens::update() {
+  double now = clock_.now();
+  for (auto it = tweens_.begin(); it != tweens_.end();) {
+    Tween& t = it->second;
+    DisplayObject* o = t.target.get();
+    if (!o) {
+      it = tweens_.erase(it);  // its timers die with the object
+      continue;
+    }
+    if (t.started) {
+      double p = t.def.time > 0 ? (now - t.start) / t.def.time : 1.0;
+      // The end value is written by the end timer, which also calls the completion.
+      if (p < 1) apply(*o, t, ease(t.def.easing, p));
+    }
+    ++it;
+  }
+}
+
+}  // namespace engine

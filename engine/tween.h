@@ -1,0 +1,78 @@
+#pragma once
+/// Tweens of a display object's x, y, xScale, yScale and alpha on the engine's clock. A tween
+/// takes its start values when its delay has passed, moves every frame, writes its end values
+/// exactly when its time is up and then calls its completion once. A tween dies with its object.
+
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "engine/clock.h"
+#include "engine/display.h"
+#include "engine/easing.h"
+
+namespace engine {
+
+/// What a tween changes and how; unset values are left alone.
+struct TweenDef {
+  std::optional<float> x, y, xScale, yScale, alpha;
+  double time = 500;   ///< duration, ms
+  double delay = 0;    ///< wait before starting, ms
+  Easing easing = Easing::Linear;
+  std::function<void()> onComplete;  ///< called once, at the end, if the object still exists
+
+  // Fluent setters, for readable one-line tweens:
+  //   tweens.to(block, TweenDef().toScale(s).over(300).after(delay).ease(Easing::OutExpo));
+  TweenDef& toX(float v) { x = v; return *this; }
+  TweenDef& toY(float v) { y = v; return *this; }
+  TweenDef& toScale(float s) { xScale = yScale = s; return *this; }
+  TweenDef& toAlpha(float v) { alpha = v; return *this; }
+  TweenDef& over(double ms) { time = ms; return *this; }
+  TweenDef& after(double ms) { delay = ms; return *this; }
+  TweenDef& ease(Easing e) { easing = e; return *this; }
+  TweenDef& then(std::function<void()> fn) { onComplete = std::move(fn); return *this; }
+};
+
+class Tweens {
+ public:
+  explicit Tweens(Clock& clock) : clock_(clock) {}
+  Tweens(const Tweens&) = delete;
+  Tweens& operator=(const Tweens&) = delete;
+
+  /// Starts a tween of object; returns its id.
+  TimerId to(DisplayObject& object, TweenDef def);
+  /// Stops a tween where it stands, without its completion.
+  void cancel(TimerId id);
+  /// Stops every tween of the object.
+  void cancelAll(const DisplayObject& object);
+  /// True while the tween has not finished.
+  bool running(TimerId id) const { return tweens_.count(id) != 0; }
+  /// True while the object has an unfinished tween.
+  bool animating(const DisplayObject& object) const;
+
+  /// Moves every started tween to the clock's time; the engine calls it at each frame.
+  void update();
+
+ private:
+  struct Values {
+    float x = 0, y = 0, xScale = 1, yScale = 1, alpha = 1;
+  };
+  struct Tween {
+    Ref<DisplayObject> target;
+    TweenDef def;
+    Values from;
+    double start = 0;
+    bool started = false;
+    TimerId timer = 0;  // the start timer, then the end timer
+  };
+
+  void begin(TimerId id);
+  void finish(TimerId id);
+  static void apply(DisplayObject& o, const Tween& t, double progress);
+
+  Clock& clock_;
+  TimerId nextId_ = 1;
+  std::map<TimerId, Tween> tweens_;
+};
+
+}  // namespace engine

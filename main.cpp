@@ -1,0 +1,114 @@
+// Reads the command line, picks the window or the headless runner, builds the game and runs.
+
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/records_file.h"
+#include "app/startup.h"
+#include "engine/sdl/run.h"
+#include "scenes/registry.h"
+
+namespace {
+
+const char* usage =
+    "usage: dolve [--headless --script FILE] [--data-dir DIR] [--platform android|ios|other]\n"
+    "             [--seed N] [--size WxH] [--scale S] [--scene NAME]\n";
+
+struct Options {
+  bool headless = false;
+  engine::sdl::RunConfig run;
+  std::string scene;
+};
+
+bool parseNumber(const std::string& text, double& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+// Returns an error message, empty when the command line is good.
+std::string parse(int argc, char** argv, Options& o) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--script") {
+      if (!value(o.run.scriptPath)) return "--script needs a file (or - for standard input)";
+    } else if (a == "--data-dir") {
+      if (!value(o.run.dataDir) || o.run.dataDir.empty()) return "--data-dir needs a folder";
+    } else if (a == "--platform") {
+      if (!value(v) || !engine::parsePlatform(v, o.run.platform)) return "--platform takes android, ios or other";
+    } else if (a == "--seed") {
+      double n;
+      if (!value(v) || !parseNumber(v, n) || n < 0 || n != static_cast<double>(static_cast<long long>(n)))
+        return "--seed takes a whole number of seconds";
+      o.run.seedSeconds = static_cast<long long>(n);
+    } else if (a == "--size") {
+      auto x = value(v) ? v.find('x') : std::string::npos;
+      double w, h;
+      if (x == std::string::npos || !parseNumber(v.substr(0, x), w) || !parseNumber(v.substr(x + 1), h) || w < 1 ||
+          h < 1 || w > 640 || h > 960)
+        return "--size takes WxH, at most 640x960 (the visible part of the 640 by 960 content area)";
+      o.run.contentWidth = static_cast<float>(w), o.run.contentHeight = static_cast<float>(h);
+    } else if (a == "--scale") {
+      double s;
+      if (!value(v) || !parseNumber(v, s) || s <= 0 || s > 8) return "--scale takes a number of pixels per unit, up to 8";
+      o.run.pixelScale = static_cast<float>(s);
+    } else if (a == "--scene") {
+      if (!value(o.scene)) return "--scene needs a scene name";
+    } else if (a == "--help" || a == "-h") {
+      return "help";
+    } else {
+      return "unknown option " + a;
+    }
+  }
+  if (o.headless && o.run.scriptPath.empty()) return "--headless needs --script FILE (or --script -)";
+  if (!o.headless && !o.run.scriptPath.empty()) return "--script runs only with --headless";
+  if (!o.scene.empty()) {
+    auto names = dolve::sceneNames();
+    if (std::find(names.begin(), names.end(), o.scene) == names.end()) {
+      std::string known;
+      for (auto& n : names) known += (known.empty() ? "" : ", ") + n;
+      return "there is no scene named \"" + o.scene + "\" (known scenes: " + known + ")";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error = parse(argc, argv, options);
+  if (error == "help") {
+    std::cout << usage;
+    return 0;
+  }
+  if (!error.empty()) {
+    std::cerr << "dolve: " << error << "\n" << usage;
+    return 2;
+  }
+
+  // The game outlives the engine's scenes, which refer to it until they are destroyed.
+  std::unique_ptr<dolve::Globals> globals;
+  std::unique_ptr<dolve::RecordsFile> recordsFile;
+  auto start = [&](engine::Engine& engine) {
+    globals = std::make_unique<dolve::Globals>();
+    recordsFile = std::make_unique<dolve::RecordsFile>(engine.storage(), std::cerr);
+    dolve::registerScenes(engine.scenes(), *globals);
+    dolve::startUp(engine, *globals, *recordsFile, {options.scene});
+  };
+  return options.headless ? engine::sdl::runHeadless(options.run, start) : engine::sdl::runWindow(options.run, start);
+}

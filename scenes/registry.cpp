@@ -1,0 +1,41 @@
+#include "scenes/registry.h"
+
+#include <functional>
+#include <memory>
+
+#include "app/modes.h"
+#include "scenes/dolve.h"
+
+namespace dolve {
+
+namespace {
+
+struct Entry {
+  std::string name;
+  std::function<std::unique_ptr<engine::Scene>(engine::Engine&, Globals&)> make;
+};
+
+std::vector<Entry> entries() {
+  std::vector<Entry> out;
+  for (const ModeRules* rules : {modeNamed("moves")}) {
+    out.push_back({rules->scene, [rules](engine::Engine& e, Globals& g) {
+                     return std::make_unique<GameScreen>(e, g, *rules);
+                   }});
+  }
+  return out;
+}
+
+}  // namespace
+
+void registerScenes(engine::SceneManager& scenes, Globals& globals) {
+  for (auto& entry : entries())
+    scenes.add(entry.name, [&globals, make = entry.make](engine::Engine& e) { return make(e, globals); });
+}
+
+std::vector<std::string> sceneNames() {
+  std::vector<std::string> names;
+  for (auto& entry : entries()) names.push_back(entry.name);
+  return names;
+}
+
+}  // namespace dolve

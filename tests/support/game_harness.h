@@ -1,0 +1,85 @@
+#pragma once
+/// The whole game on a fake backend and a virtual clock: start-up, every scene, and a player's
+/// fingers. Tests drive it as a player would.
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/globals.h"
+#include "app/records_file.h"
+#include "app/startup.h"
+#include "engine/engine.h"
+#include "scenes/registry.h"
+#include "tests/support/fake_backend.h"
+#include "tests/support/temp_dir.h"
+
+namespace testing_support {
+
+struct HarnessOptions {
+  float w = 640, h = 960;
+  float pixelScale = 1;
+  engine::Platform platform = engine::Platform::Other;
+  double startMs = 0;
+  std::string firstScene;  ///< empty: the usual first scene
+  std::string dataDir;     ///< empty: a fresh temporary folder
+};
+
+class GameHarness {
+ public:
+  explicit GameHarness(HarnessOptions options = {}) : options_(std::move(options)) {}
+
+  /// Writes records.json before start-up.
+  void writeRecords(const std::string& text) {
+    std::ofstream(recordsPath()) << text;
+  }
+  /// Starts the game as a launch does.
+  void start() {
+    engine::EngineConfig config;
+    config.platform = options_.platform;
+    config.contentWidth = options_.w, config.contentHeight = options_.h;
+    config.pixelScale = options_.pixelScale;
+    config.startMs = options_.startMs;
+    config.dataDir = dataDir();
+    engine = std::make_unique<engine::Engine>(config, backend);
+    recordsFile = std::make_unique<dolve::RecordsFile>(engine->storage(), warnings);
+    dolve::registerScenes(engine->scenes(), globals);
+    dolve::startUp(*engine, globals, *recordsFile, {options_.firstScene});
+    engine->settle();
+    engine->appEvent(engine::AppEvent::Started);
+  }
+
+  const std::string& dataDir() const { return options_.dataDir.empty() ? temp.path() : options_.dataDir; }
+  std::string recordsPath() const { return dataDir() + "/records.json"; }
+  /// The records file as it is on disk now.
+  nlohmann::json storedRecords() const {
+    std::ifstream in(recordsPath());
+    std::stringstream s;
+    s << in.rdbuf();
+    return nlohmann::json::parse(s.str(), nullptr, false);
+  }
+
+  void wait(double ms) { engine->advance(ms); }
+  void frame() { engine->advanceFrame(); }
+  void tap(float x, float y) {
+    engine->touchBegan(x, y);
+    frame();
+    engine->touchEnded(x, y);
+    frame();
+  }
+
+  TempDir temp;
+  FakeBackend backend;
+  dolve::Globals globals;
+  std::ostringstream warnings;
+  std::unique_ptr<dolve::RecordsFile> recordsFile;  // outlives the engine: scenes may save as they go
+  std::unique_ptr<engine::Engine> engine;
+
+ private:
+  HarnessOptions options_;
+};
+
+}  // namespace testing_support
