@@ -51,10 +51,14 @@ engine::DisplayObject& Board::makeBlock(const ColorPair& color, int col, int row
   data->row = row;
   data->colorname = color.colorname;
   block->setData(std::move(data));
-  block->onTouch = [this](const engine::TouchEvent& e) {
-    if (blockListener) blockListener(e);
-  };
+  block->onTouch = [this](const engine::TouchEvent& e) { blockListener(e); };
   return *block;
+}
+
+engine::DisplayObject* Board::blockAt(int col, int row) const {
+  for (auto& child : blockGroup_->children())
+    if (Block* b = blockOf(*child); b && b->col == col && b->row == row) return child.get();
+  return nullptr;
 }
 
 engine::DisplayObject& Board::addBlock(int col, int row, float x, float y) {

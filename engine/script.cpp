@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -77,7 +78,10 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     frame();
   } else if (cmd == "alert") {
     if (!numbers(1, 1, 1) || n[0] != std::floor(n[0])) return bad("alert takes a button number");
-    if (!engine_.popups().pressAlert(static_cast<int>(n[0]))) return bad("no alert with that button is on display");
+    // Range first: converting a number beyond int is undefined.
+    bool inRange = n[0] >= 1 && n[0] <= std::numeric_limits<int>::max();
+    if (!inRange || !engine_.popups().pressAlert(static_cast<int>(n[0])))
+      return bad("no alert with that button is on display");
   } else if (cmd == "share") {
     if (w.size() != 2 || (w[1] != "sent" && w[1] != "cancelled")) return bad("share takes sent or cancelled");
     if (!engine_.popups().endShare(w[1] == "sent")) return bad("no share popup is on display");

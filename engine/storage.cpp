@@ -58,7 +58,14 @@ bool fail(std::string* error, const std::string& what) {
 bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::string* error) const {
   std::string file = path(name);
   std::string temp = file + ".tmp";
-  std::string text = value.dump(2) + "\n";
+  std::string text;
+  try {
+    text = value.dump(2) + "\n";
+  } catch (const nlohmann::json::exception& e) {
+    // A string that is not UTF-8 cannot be written as JSON; the old file stays.
+    if (error) *error = "cannot save " + file + ": " + e.what();
+    return false;
+  }
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(error, "cannot create " + temp);

@@ -50,8 +50,7 @@ std::vector<DisplayObject*> Touches::hits(float x, float y) const {
   return out;
 }
 
-bool Touches::inModalScope(const DisplayObject& o) const {
-  Group* root = modal_.get();
+bool Touches::inModalScope(const DisplayObject& o, const Group* root) {
   if (!root) return true;
   for (const DisplayObject* p = &o; p; p = p->parent())
     if (p == root) return true;
@@ -63,6 +62,14 @@ void Touches::deliver(TouchEvent::Phase phase, float x, float y, double time) {
   TouchEvent e;
   e.phase = phase;
   e.x = x, e.y = y, e.xStart = xStart_, e.yStart = yStart_, e.time = time;
+
+  // Who may hear this phase is settled before anyone hears it: a handler that closes the modal
+  // overlay or adds a screen handler must not let the scene below hear the rest of this phase.
+  // The modal root is only compared by address, so its removal meanwhile is harmless.
+  const Group* modal = modal_.get();
+  std::erase_if(handlers_, [](const ScreenHandler& h) { return !h.scope; });
+  std::vector<TimerId> ids;
+  for (auto& h : handlers_) ids.push_back(h.id);
 
   // Take the list first: handlers may remove objects, which then hear nothing more.
   std::vector<Ref<DisplayObject>> targets;
@@ -76,14 +83,11 @@ void Touches::deliver(TouchEvent::Phase phase, float x, float y, double time) {
   }
 
   e.target = nullptr;
-  std::erase_if(handlers_, [](const ScreenHandler& h) { return !h.scope; });
-  std::vector<TimerId> ids;
-  for (auto& h : handlers_) ids.push_back(h.id);
   for (TimerId id : ids) {
     auto it = std::find_if(handlers_.begin(), handlers_.end(), [id](auto& h) { return h.id == id; });
     if (it == handlers_.end()) continue;
     DisplayObject* scope = it->scope.get();
-    if (!scope || !inModalScope(*scope)) continue;
+    if (!scope || !inModalScope(*scope, modal)) continue;
     auto fn = it->fn;
     fn(e);
   }

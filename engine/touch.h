@@ -44,7 +44,7 @@ class Touches {
     std::function<void(const TouchEvent&)> fn;
   };
   void deliver(TouchEvent::Phase phase, float x, float y, double time);
-  bool inModalScope(const DisplayObject& o) const;
+  static bool inModalScope(const DisplayObject& o, const Group* root);
 
   Stage& stage_;
   Ref<Group> modal_;

@@ -1,13 +1,16 @@
 #pragma once
-/// The game screen of each mode ("dolve", "dolve-timed", "dolve-speed"): one design, read
-/// from the mode's row of the table of modes.
+/// The game screen of each mode ("dolve", "dolve-timed", "dolve-speed"): one design read from
+/// the mode's row of the table of modes. Layers, back to front: paintBackground, paintTopGroup,
+/// topGroup (the HUD), pauseGroup, bottomGroup (power-ups and pause), paintGroup (the
+/// palette), blockGroup (the board), and the floating gain labels above all.
 
 #include <memory>
-#include <optional>
 
 #include "app/globals.h"
 #include "app/modes.h"
 #include "board/board.h"
+#include "board/hud.h"
+#include "board/round.h"
 #include "engine/scene.h"
 
 namespace dolve {
@@ -22,12 +25,49 @@ class GameScreen : public engine::Scene {
   void didHide() override;
 
   Board& board() { return *board_; }
+  Round& round() { return *round_; }
+  Hud& hud() { return *hud_; }
   const ModeRules& rules() const { return rules_; }
+  /// True while the pause menu is up.
+  bool paused() const { return paused_; }
+
+  engine::Group& topGroup() const { return *topGroup_; }
+  engine::Group& bottomGroup() const { return *bottomGroup_; }
+  engine::Group& pauseGroup() const { return *pauseGroup_; }
+  engine::Group& paintGroup() const { return *paintGroup_; }
+  engine::Group& paintTopGroup() const { return *paintTopGroup_; }
+  engine::Rect& paintBackground() const { return *paintBackground_; }
 
  private:
+  void buildBottomBar();
+  void buildHud();
+  void buildPauseMenu();
+  void buildPalette();
+
+  void pauseListener(const engine::TouchEvent& e);
+  void resumeListener(const engine::TouchEvent& e);
+  void restartListener(const engine::TouchEvent& e);
+  void quitListener(const engine::TouchEvent& e);
+  void pause();
+  void resume();
+  void slide(engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y);
+  void click();
+
   Globals& g_;
   const ModeRules& rules_;
   std::unique_ptr<Board> board_;
+  std::unique_ptr<Hud> hud_;
+  std::unique_ptr<Round> round_;
+  bool paused_ = false;
+
+  engine::Rect* paintBackground_ = nullptr;
+  engine::Group* paintTopGroup_ = nullptr;
+  engine::Group* topGroup_ = nullptr;
+  engine::Group* pauseGroup_ = nullptr;
+  engine::Group* bottomGroup_ = nullptr;
+  engine::Group* paintGroup_ = nullptr;
+  engine::Group* labelGroup_ = nullptr;
+  engine::Image* pauseButton_ = nullptr;
 };
 
 }  // namespace dolve

@@ -53,7 +53,7 @@ TEST(Globals, SpacingAndThemeFollowTheVisibleWidth) {
     float spacing;
   };
   for (Case c : {Case{640, 96}, Case{540, 81}}) {
-    testing_support::HarnessOptions options;
+    testing_support::HarnessOptions options = testing_support::GameHarness::blank();
     options.w = c.w;
     testing_support::GameHarness game(options);
     game.start();
@@ -66,7 +66,7 @@ TEST(Globals, SpacingAndThemeFollowTheVisibleWidth) {
 }
 
 TEST(Globals, BlockSizeSlotFollowsThePlatform) {
-  testing_support::HarnessOptions ios;
+  testing_support::HarnessOptions ios = testing_support::GameHarness::blank();
   ios.platform = engine::Platform::iOS;
   testing_support::GameHarness small(ios);
   small.start();
@@ -79,7 +79,7 @@ TEST(Globals, BlockSizeSlotFollowsThePlatform) {
 }
 
 TEST(Analytics, EventsCarryTheirNameAndOnePointsParameter) {
-  testing_support::GameHarness game;
+  testing_support::GameHarness game(testing_support::GameHarness::blank());
   game.start();
   game.globals.analyticsEvent("Game Start");
   game.globals.analyticsScore("Moves Score", "100-199");

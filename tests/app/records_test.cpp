@@ -18,7 +18,7 @@ json startWith(GameHarness& game, const std::string& file) {
 }
 
 TEST(Records, FirstLaunchWritesEveryDefaultAndTheStamp) {
-  GameHarness game;
+  GameHarness game(GameHarness::blank());
   game.start();
   json stored = game.storedRecords();
   const json expected = {
@@ -53,7 +53,7 @@ TEST(Records, UpgradeAddsPowerUpsOnlyForVersionsBelowThirteen) {
       {R"({"version": "12", "combo5": true})", 2, 2},                      // a version that is no number
   };
   for (const Case& c : cases) {
-    GameHarness game;
+    GameHarness game(GameHarness::blank());
     json stored = startWith(game, c.file);
     EXPECT_EQ(stored["paintItems"], c.paint) << c.file;
     EXPECT_EQ(stored["extendItems"], c.extend) << c.file;
@@ -64,6 +64,7 @@ TEST(Records, UpgradeAddsPowerUpsOnlyForVersionsBelowThirteen) {
     // A second start reads version 17 and changes nothing.
     testing_support::HarnessOptions again;
     again.dataDir = game.dataDir();
+    again.firstScene = "blank";
     GameHarness restarted(again);
     restarted.start();
     EXPECT_EQ(restarted.storedRecords(), stored) << c.file;
@@ -71,7 +72,7 @@ TEST(Records, UpgradeAddsPowerUpsOnlyForVersionsBelowThirteen) {
 }
 
 TEST(Records, StoredValuesWinOverDefaultsAndSeedGlobals) {
-  GameHarness game;
+  GameHarness game(GameHarness::blank());
   json stored = startWith(game, R"({"soundEnabled": false, "vibrateEnabled": false, "paintItems": 0,
                                     "highscore": 250, "timedscore": 40, "speedscore": 7, "gamesPlayed": 9})");
   EXPECT_EQ(stored["soundEnabled"], false);
@@ -85,7 +86,7 @@ TEST(Records, StoredValuesWinOverDefaultsAndSeedGlobals) {
 }
 
 TEST(Records, UnknownKeysSurviveStartAndLaterSaves) {
-  GameHarness game;
+  GameHarness game(GameHarness::blank());
   json stored = startWith(game, R"({"cloudId": "abc", "nested": {"a": [1, 2]}, "highscore": 3})");
   EXPECT_EQ(stored["cloudId"], "abc");
   EXPECT_EQ(stored["nested"], (json{{"a", {1, 2}}}));
@@ -98,7 +99,7 @@ TEST(Records, UnknownKeysSurviveStartAndLaterSaves) {
 }
 
 TEST(Records, ValuesOfTheWrongTypeReadAsAbsent) {
-  GameHarness game;
+  GameHarness game(GameHarness::blank());
   json stored = startWith(game, R"({"highscore": "120", "soundEnabled": 0, "paintItems": 2.5,
                                     "extendItems": 1e300, "gamesPlayed": null, "combo5": "yes",
                                     "timedscore": 14.0, "speedscore": -3})");
@@ -115,7 +116,7 @@ TEST(Records, ValuesOfTheWrongTypeReadAsAbsent) {
 
 TEST(Records, AFileThatIsNotAnObjectIsSetAsideNotOverwritten) {
   for (const std::string bad : {"{\"highscore\": 12", "[1, 2, 3]", "null", "\"text\"", "", "\xff\xfe{}"}) {
-    GameHarness game;
+    GameHarness game(GameHarness::blank());
     std::ofstream(game.recordsPath() + ".bad") << "an older damaged file";
     json stored = startWith(game, bad);
 
@@ -138,14 +139,16 @@ TEST(Records, AFailedSaveWarnsOnceAndTheGameKeepsItsRecords) {
   options.dataDir = temp.file("plain-file") + "/data";  // can never be created
   GameHarness game(options);
   game.start();
+  // One warning for the stamp saved at start, one for the first-play flag the board saves.
   std::string first = game.warnings.str();
-  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
+  auto lines = std::count(first.begin(), first.end(), '\n');
+  EXPECT_EQ(lines, 2) << first;
   EXPECT_NE(first.find("could not save"), std::string::npos);
 
   game.globals.records.highscore = 40;
   game.globals.saveRecords();
   std::string all = game.warnings.str();
-  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 2);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), lines + 1);
   EXPECT_EQ(game.globals.records.highscore, 40);
   EXPECT_EQ(game.engine->scenes().currentName(), "dolve");
 }
@@ -163,7 +166,7 @@ TEST(Records, TheFirstSceneFollowsTheTutorialFlag) {
       {true, false, "dolve"},
   };
   for (const Case& c : cases) {
-    GameHarness game;
+    GameHarness game(GameHarness::blank());
     game.start();
     engine::SceneManager& scenes = game.engine->scenes();
     if (c.menuExists) {

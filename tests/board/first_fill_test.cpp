@@ -55,7 +55,7 @@ TEST(FirstFill, BoardLayerIsCentredAndStandsTwentyUnitsAboveTheMiddle) {
     auto& group = screen(game).board().blockGroup();
     EXPECT_FLOAT_EQ(group.x, c.x);
     EXPECT_FLOAT_EQ(group.y, c.y);
-    EXPECT_FLOAT_EQ(game.globals.blockGroupStartX, 0) << "set by the full game screen, not yet here";
+    EXPECT_FLOAT_EQ(game.globals.blockGroupStartX, c.x);
   }
 }
 

@@ -3,41 +3,22 @@
 /// fresh temporary folder, removed afterwards.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "engine/engine.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/temp_dir.h"
 
 namespace engine_tests {
 
-/// A folder of its own for one test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dolve-engine-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "cannot make a temporary folder";
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::TempDir;
 
 inline engine::EngineConfig testConfig(const TempDir& dir) {
   engine::EngineConfig c;
   c.contentWidth = 640;
   c.contentHeight = 960;
-  c.dataDir = (dir.path() / "data").string();
+  c.dataDir = dir.file("data");
   return c;
 }
 

@@ -24,13 +24,19 @@ struct HarnessOptions {
   float pixelScale = 1;
   engine::Platform platform = engine::Platform::Other;
   double startMs = 0;
-  std::string firstScene;  ///< empty: the usual first scene
+  std::string firstScene;  ///< empty: the usual first scene; "blank" for an empty one
   std::string dataDir;     ///< empty: a fresh temporary folder
 };
 
 class GameHarness {
  public:
   explicit GameHarness(HarnessOptions options = {}) : options_(std::move(options)) {}
+  /// A harness whose first scene shows nothing, for tests of the start-up alone.
+  static HarnessOptions blank() {
+    HarnessOptions o;
+    o.firstScene = "blank";
+    return o;
+  }
 
   /// Writes records.json before start-up.
   void writeRecords(const std::string& text) {
@@ -47,6 +53,7 @@ class GameHarness {
     engine = std::make_unique<engine::Engine>(config, backend);
     recordsFile = std::make_unique<dolve::RecordsFile>(engine->storage(), warnings);
     dolve::registerScenes(engine->scenes(), globals);
+    engine->scenes().add("blank", [](engine::Engine& e) { return std::make_unique<engine::Scene>(e); });
     dolve::startUp(*engine, globals, *recordsFile, {options_.firstScene});
     engine->settle();
     engine->appEvent(engine::AppEvent::Started);

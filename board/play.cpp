@@ -1,0 +1,234 @@
+// The moving half of the board: picking blocks up, dragging, matching a tap, mixing a drag,
+// and the collapse with its refill. boardReady is the one lock: false from the end of a touch
+// that starts a move until the move has resolved.
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/board.h"
+#include "board/rules.h"
+#include "engine/engine.h"
+
+namespace dolve {
+
+namespace {
+constexpr float dragThreshold = 20;  // units the finger must move before a touch is a drag
+constexpr double fallMs = 350;
+}  // namespace
+
+void Board::setImageTint(engine::DisplayObject& block, float grey) { imageOf(block).setTint(grey, grey, grey); }
+
+void Board::blockListener(const engine::TouchEvent& e) {
+  engine::DisplayObject& block = *e.target;
+  if (e.phase == engine::TouchEvent::Phase::Began) {
+    if (!boardReady) return;
+    if (paintMode()) {
+      // No block is picked up while the palette is open.
+      if (paintColorChosen()) changeColor(block);
+      return;
+    }
+    Block* info = blockOf(block);
+    if (!info) return;
+    selectedBlock = engine::Ref<engine::DisplayObject>(block);
+    info->xStart = block.x;
+    info->yStart = block.y;
+    block.toFront();
+    setImageTint(block, 0.7f);
+  } else if (e.phase == engine::TouchEvent::Phase::Ended) {
+    setImageTint(block, 1);
+  }
+}
+
+void Board::touchListener(const engine::TouchEvent& e) {
+  using Phase = engine::TouchEvent::Phase;
+  if (e.phase == Phase::Began) {
+    touchPoint = {e.x, e.y, e.xStart, e.yStart};
+    return;
+  }
+  if (e.phase == Phase::Moved) {
+    touchPoint.x = e.x, touchPoint.y = e.y;
+    return;
+  }
+  touchPoint.x = e.x, touchPoint.y = e.y;
+  engine::DisplayObject* held = selectedBlock.get();
+  if (!held) return;
+  if (!boardReady) {
+    // The round ran out while the block was held: it goes back to its place, untinted, and
+    // nothing is left held.
+    if (isDragging) putBack(*held), boardReady = false;
+    setImageTint(*held, 1);
+    isDragging = false;
+    dragDirection.clear();
+    selectedBlock.reset();
+    return;
+  }
+  boardReady = false;
+  if (isDragging) {
+    checkCollision(*held);
+  } else {
+    findNeighbors(*held);
+    scene_.after(1, [this] { removeItems(); });
+  }
+  isDragging = false;
+  dragDirection.clear();
+  selectedBlock.reset();
+}
+
+void Board::dragStep() {
+  engine::DisplayObject* held = selectedBlock.get();
+  if (!held) return;
+  Block* info = blockOf(*held);
+  float dx = touchPoint.x - touchPoint.xStart, dy = touchPoint.y - touchPoint.yStart;
+  if (!isDragging) {
+    if (std::abs(dx) > dragThreshold) dragDirection = "horz", isDragging = true;
+    else if (std::abs(dy) > dragThreshold) dragDirection = "vert", isDragging = true;
+    if (isDragging) {
+      // A block still falling from the last collapse: the drag takes over from its tween
+      // and works from the cell the block belongs to, so it never targets a row it is
+      // only passing through.
+      auto& tweens = scene_.engine().tweens();
+      if (info->fall && tweens.running(info->fall)) {
+        tweens.cancel(info->fall);
+        info->xStart = static_cast<float>(info->col) * g_.spacing;
+        info->yStart = static_cast<float>(info->row) * g_.spacing;
+      }
+    }
+  }
+  float s = g_.spacing;
+  if (dragDirection == "horz") {
+    held->x = std::clamp(info->xStart + dx, info->xStart - s, info->xStart + s);
+    held->y = info->yStart;
+  } else if (dragDirection == "vert") {
+    held->x = info->xStart;
+    held->y = std::clamp(info->yStart + dy, info->yStart - s, info->yStart + s);
+  }
+}
+
+void Board::findNeighbors(engine::DisplayObject& block) {
+  Block* b = blockOf(block);
+  if (!b) return;
+  const std::string around[4] = {cellName(b->col - 1, b->row), cellName(b->col + 1, b->row),
+                                 cellName(b->col, b->row - 1), cellName(b->col, b->row + 1)};
+  // Take the matches first: the recursion below must not walk a list it may reorder.
+  std::vector<engine::DisplayObject*> matches;
+  for (auto& child : blockGroup_->children()) {
+    Block* other = blockOf(*child);
+    if (!other || other->colorname != b->colorname) continue;
+    // Off-grid names ("-13", "63", "3-1", "37") never equal a real cell's name.
+    if (std::find(std::begin(around), std::end(around), other->name) != std::end(around))
+      matches.push_back(child.get());
+  }
+  for (auto* m : matches) checkTripletArray(*m);
+}
+
+bool Board::checkTripletArray(engine::DisplayObject& block) {
+  for (auto& r : tripletArray)
+    if (r.is(&block)) return false;
+  tripletArray.emplace_back(block);
+  findNeighbors(block);
+  return true;
+}
+
+void Board::removeItems() {
+  int n = static_cast<int>(tripletArray.size());
+  if (n >= 3) {
+    if (roundRunning()) {
+      for (auto& r : tripletArray)
+        if (auto* b = r.get()) b->removeSelf();
+      groupCleared(n);
+      collapseStack();
+    }
+    // Once the round has run out the group stays and the board stays locked.
+  } else {
+    // A single or a pair: nothing happens but the board is free again. The held block may
+    // have been falling when it was touched; it settles in its cell.
+    boardReady = true;
+  }
+  if (g_.bestCombo < n) g_.bestCombo = n;
+  tripletArray.clear();
+}
+
+void Board::putBack(engine::DisplayObject& block) {
+  Block* info = blockOf(block);
+  block.x = info->xStart;
+  block.y = info->yStart;
+  setImageTint(block, 1);
+  boardReady = true;
+}
+
+void Board::checkCollision(engine::DisplayObject& held) {
+  Block* h = blockOf(held);
+  int c = static_cast<int>(g_.mathRound(held.x / g_.spacing, 0));
+  int r = static_cast<int>(g_.mathRound(held.y / g_.spacing, 0));
+  if (c < 0 || c >= g_.cols || r < 0 || r >= g_.rows) return putBack(held);
+  engine::DisplayObject* target = blockAt(c, r);
+  if (!target) return putBack(held);
+  auto mixed = mixResult(h->colorname, blockOf(*target)->colorname);
+  if (!mixed) return putBack(held);  // also the block's own cell: a colour never mixes with itself
+  held.x = target->x;
+  held.y = target->y;
+  target->removeSelf();
+  h->colorname = *mixed;
+  h->name = cellName(c, r);
+  h->col = c;
+  h->row = r;
+  dolveBlock(held);
+}
+
+void Board::dolveBlock(engine::DisplayObject& held) {
+  Block* h = blockOf(held);
+  engine::DisplayObject& mixed = makeBlock(colorNamed(h->colorname), h->col, h->row, held.x, held.y);
+  // The mixed block appears at full size at once, without a pop-in.
+  mixed.setScale(blockScale());
+  if (rules_.blockIsGroup) imageOf(mixed).setScale(imageScale);
+  held.removeSelf();
+  collapseStack();
+}
+
+void Board::collapseStack() {
+  std::vector<engine::DisplayObject*> sorted;
+  for (auto& child : blockGroup_->children())
+    if (blockOf(*child)) sorted.push_back(child.get());
+  // The numeric value of a name orders the blocks column by column, top to bottom.
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) {
+    return std::stoi(blockOf(*a)->name) < std::stoi(blockOf(*b)->name);
+  });
+  std::vector<std::vector<engine::DisplayObject*>> columns(static_cast<std::size_t>(g_.cols));
+  for (auto* b : sorted) {
+    int col = blockOf(*b)->col;
+    if (col >= 0 && col < g_.cols) columns[static_cast<std::size_t>(col)].push_back(b);
+  }
+  for (int col = 0; col < g_.cols; ++col) {
+    auto& column = columns[static_cast<std::size_t>(col)];
+    int k = static_cast<int>(column.size());
+    for (int i = 0; i < k; ++i) {
+      Block* b = blockOf(*column[static_cast<std::size_t>(i)]);
+      b->row = g_.rows - k + i;
+      b->col = col;
+      b->name = cellName(col, b->row);
+    }
+  }
+  auto& tweens = scene_.engine().tweens();
+  for (auto& child : blockGroup_->children()) {
+    Block* b = blockOf(*child);
+    if (!b) continue;
+    cellMap[b->name] = engine::Ref<engine::DisplayObject>(*child);
+    // Every block gets the tween, those that stay put too.
+    if (b->fall) tweens.cancel(b->fall);
+    b->fall = tweens.to(*child, engine::TweenDef()
+                                    .toY(static_cast<float>(b->row) * g_.spacing)
+                                    .over(fallMs)
+                                    .ease(engine::Easing::OutBounce));
+  }
+  if (roundRunning()) {
+    for (int col = 0; col < g_.cols; ++col)
+      for (int row = 0; row < g_.rows; ++row)
+        if (!cellMap.count(cellName(col, row)))
+          addBlock(col, row, static_cast<float>(col) * g_.spacing, static_cast<float>(row) * g_.spacing);
+    scene_.after(rules_.showBlocksDelay, [this] { showBlocks(); });
+  }
+  // Once the round is over nothing is refilled and the board stays locked.
+  cellMap.clear();
+}
+
+}  // namespace dolve

@@ -1,0 +1,88 @@
+#include "board/round.h"
+
+#include "board/rules.h"
+#include "engine/engine.h"
+
+namespace dolve {
+
+Round::Round(engine::Scene& scene, Globals& g, const ModeRules& rules, Board& board, Hud& hud, engine::Group& labels)
+    : scene_(scene), g_(g), rules_(rules), board_(board), hud_(hud), labels_(labels) {}
+
+bool Round::running() const {
+  switch (rules_.budget) {
+    case Budget::Moves: return movesLeft > 0;
+    case Budget::Time: return timeLeft > 0;
+    case Budget::Shrink: return board_.imageScale > 0.01f;
+  }
+  return false;
+}
+
+void Round::gain(const std::string& text, float x, float y) { showGain(scene_.engine(), g_, labels_, text, x, y); }
+
+void Round::setStock(int Globals::*stock, int Records::*record, PowerUpButton& button, int value) {
+  g_.*stock = value;
+  if (auto* count = button.count.get()) count->setText(std::to_string(value));
+  g_.records.*record = value;
+  g_.saveRecords();
+}
+
+void Round::doScore(int n) {
+  int p = pointsFor(n);
+  gain("+" + std::to_string(p), g_.w - 45, 140);
+  if (rules_.budget == Budget::Shrink) {
+    levelPoints += p;
+    hud_.setScore(std::to_string(levelPoints) + " / " + std::to_string(levelTarget));
+  } else {
+    g_.totalScore += p;
+    hud_.setScore(std::to_string(g_.totalScore));
+  }
+
+  if (n >= 10) {
+    award(true);
+  } else if (g_.soundEnabled) {
+    scene_.engine().play(g_.blockSound);
+  }
+  // The level stands in totalScore in speed mode, so there the award needs level 200.
+  if (!extendBonusGiven && g_.totalScore >= 200) {
+    extendBonusGiven = true;
+    award(false);
+  }
+}
+
+void Round::award(bool paintAward) {
+  engine::Engine& engine = scene_.engine();
+  if (paintAward) {
+    setStock(&Globals::totalPaint, &Records::paintItems, paint, g_.totalPaint + 1);
+    gain("+1", 240, g_.h - 100);
+  } else {
+    setStock(&Globals::totalExtend, &Records::extendItems, extend, g_.totalExtend + 1);
+    gain("+1", 90, g_.h - 100);
+  }
+  if (g_.vibrateEnabled) engine.vibrate();
+  if (paintAward) {
+    if (auto* b = paint.button.get()) b->setFrame(1);
+  } else if (!extendUsed) {
+    // Once extend has been used the button stays unavailable for the rest of the round.
+    if (auto* b = extend.button.get()) b->setFrame(1);
+  }
+  if (g_.soundEnabled) engine.play(g_.bonusSound);
+}
+
+void Round::doMoves() {
+  movesLeft -= 1;
+  hud_.setBudget(std::to_string(movesLeft));
+  hud_.setBudgetLabel(movesLeft == 1 ? "MOVE LEFT" : "MOVES LEFT");
+  if (movesLeft <= 0) {
+    board_.boardReady = false;
+    endGame();
+  }
+}
+
+void Round::endGame() {
+  if (ended_) return;
+  ended_ = true;
+  board_.boardReady = false;
+  scene_.after(rules_.endDelay, [this] { scene_.engine().scenes().open("endgame"); });
+}
+
+}  // namespace dolve

@@ -1,0 +1,16 @@
+#pragma once
+/// The board's plain rules: the mixing table and the points of a cleared group.
+
+#include <optional>
+#include <string>
+
+namespace dolve {
+
+/// The colour that a held block of colour held makes with a target of colour target, or
+/// nothing: only two different primaries mix, and secondaries never mix further.
+std::optional<std::string> mixResult(const std::string& held, const std::string& target);
+
+/// The points of a cleared group of n blocks: n up to three, then two more for each further block.
+int pointsFor(int n);
+
+}  // namespace dolve

@@ -1,0 +1,98 @@
+#include "engine/sdl/sdl_backend.h"
+
+#include <cmath>
+
+namespace engine::sdl {
+
+int pointSizeFor(float size, float pixelScale) {
+  return std::max(1, static_cast<int>(std::lround(size * pixelScale)));
+}
+
+SdlBackend::SdlBackend(std::string assetsDir, bool devices, std::ostream& warnings)
+    : assetsDir_(std::move(assetsDir)), devices_(devices), warnings_(warnings), fonts_(assetsDir_, warnings_) {
+  if (!devices_) return;
+  audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (audioSubsystem_ && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+    audioOpen_ = true;
+    Mix_AllocateChannels(16);
+  } else {
+    warnings_.once("audio", std::string("no audio device (") + SDL_GetError() + "); the game plays without sound");
+  }
+  // A rumble motor is rare on a desktop; without one, vibrate() does nothing.
+  hapticSubsystem_ = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+  if (hapticSubsystem_ && SDL_NumHaptics() > 0) {
+    haptic_ = SDL_HapticOpen(0);
+    if (haptic_ && SDL_HapticRumbleInit(haptic_) != 0) {
+      SDL_HapticClose(haptic_);
+      haptic_ = nullptr;
+    }
+  }
+}
+
+SdlBackend::~SdlBackend() {
+  for (auto& s : sounds_)
+    if (s.chunk) Mix_FreeChunk(s.chunk);
+  if (audioOpen_) Mix_CloseAudio();
+  if (audioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (haptic_) SDL_HapticClose(haptic_);
+  if (hapticSubsystem_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+}
+
+Size SdlBackend::measure(const std::string& text, const TextStyle& style) {
+  TTF_Font* font = fonts_.get(style.font, pointSizeFor(style.size, 1));
+  bool lines = multiLine(text, style);
+  if (!font) {
+    // The same rule of thumb as a typical sans-serif: half an em per character, 1.2 em lines.
+    float width = static_cast<float>(text.size()) * style.size * 0.5f;
+    float count = 1;
+    if (style.wrapWidth > 0) count = std::max(1.0f, std::ceil(width / style.wrapWidth)), width = style.wrapWidth;
+    return {width, count * style.size * 1.2f};
+  }
+  float lineHeight = static_cast<float>(TTF_FontHeight(font));
+  if (!lines) {
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return {0, lineHeight};
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+  // SDL_ttf has no way to size wrapped text other than laying it out, so lay it out.
+  SDL_Surface* s = renderWhite(font, text, true, static_cast<int>(std::lround(style.wrapWidth)), style.align);
+  if (!s) return {style.wrapWidth, lineHeight};
+  Size out{style.wrapWidth > 0 ? style.wrapWidth : static_cast<float>(s->w), static_cast<float>(s->h)};
+  SDL_FreeSurface(s);
+  return out;
+}
+
+int SdlBackend::loadSound(const std::string& file) {
+  auto known = soundHandles_.find(file);
+  if (known != soundHandles_.end()) return known->second;
+  LoadedSound sound{file, nullptr};
+  if (audioOpen_) {
+    std::string path = assetsDir_.empty() ? file : assetsDir_ + "/" + file;
+    sound.chunk = Mix_LoadWAV(path.c_str());
+    if (!sound.chunk) {
+      warnings_.once("sound:" + file, "cannot load sound " + path + " (" + Mix_GetError() + ")");
+      soundHandles_[file] = -1;
+      return -1;
+    }
+  }
+  int handle = static_cast<int>(sounds_.size());
+  sounds_.push_back(std::move(sound));
+  soundHandles_[file] = handle;
+  return handle;
+}
+
+void SdlBackend::playSound(int handle) {
+  if (handle < 0 || handle >= static_cast<int>(sounds_.size())) return;
+  if (Mix_Chunk* chunk = sounds_[handle].chunk) Mix_PlayChannel(-1, chunk, 0);
+}
+
+void SdlBackend::vibrate() {
+  if (haptic_) SDL_HapticRumblePlay(haptic_, 0.6f, 200);
+}
+
+void SdlBackend::openUrl(const std::string& url) {
+  if (!devices_) return;
+  if (SDL_OpenURL(url.c_str()) != 0) warnings_.always("cannot open " + url + " (" + SDL_GetError() + ")");
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,62 @@
+#pragma once
+/// The engine's backend on SDL: text measured with SDL_ttf, sounds played with SDL_mixer, the
+/// rumble of a haptic device and the system browser. Without devices (headless runs) no audio
+/// device is opened, nothing rumbles and no browser starts; sounds still get handles.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/backend.h"
+#include "engine/sdl/fonts.h"
+#include "engine/sdl/warnings.h"
+
+namespace engine::sdl {
+
+class SdlBackend : public Backend {
+ public:
+  /// Reads fonts and sounds from assetsDir; devices opens the audio device and a rumble motor.
+  SdlBackend(std::string assetsDir, bool devices, std::ostream& warnings = std::cerr);
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  /// Measures at point size = style.size, so sizes are content units whatever the pixel scale.
+  /// A multi-line text is as wide as its wrap width (its lines align inside it) and as tall as
+  /// its lines; a missing font gives a rough estimate so layout still works.
+  Size measure(const std::string& text, const TextStyle& style) override;
+  int loadSound(const std::string& file) override;
+  void playSound(int handle) override;
+  void vibrate() override;
+  void openUrl(const std::string& url) override;
+
+  /// True when sounds can be heard.
+  bool audioOpen() const { return audioOpen_; }
+  const std::string& assetsDir() const { return assetsDir_; }
+  FontCache& fonts() { return fonts_; }
+  Warnings& warnings() { return warnings_; }
+
+ private:
+  struct LoadedSound {
+    std::string file;
+    Mix_Chunk* chunk = nullptr;  // null without an audio device
+  };
+
+  std::string assetsDir_;
+  bool devices_;
+  Warnings warnings_;
+  FontCache fonts_;
+  bool audioSubsystem_ = false, audioOpen_ = false, hapticSubsystem_ = false;
+  SDL_Haptic* haptic_ = nullptr;
+  std::vector<LoadedSound> sounds_;
+  std::map<std::string, int> soundHandles_;
+};
+
+/// The whole point size SDL_ttf opens for a size in content units times a pixel scale.
+int pointSizeFor(float size, float pixelScale);
+
+}  // namespace engine::sdl

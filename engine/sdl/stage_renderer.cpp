@@ -1,0 +1,201 @@
+#include "engine/sdl/stage_renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace engine::sdl {
+
+namespace {
+
+Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+void prepare(SDL_Texture* texture) {
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  // Linear filtering so that objects moving or scaling by fractions of a pixel glide smoothly.
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+}
+
+void modulate(SDL_Texture* texture, Color c, float alpha) {
+  SDL_SetTextureColorMod(texture, channel(c.r), channel(c.g), channel(c.b));
+  SDL_SetTextureAlphaMod(texture, channel(c.a * alpha));
+}
+
+}  // namespace
+
+std::string picturePath(const std::string& assetsDir, const std::string& file, float pixelScale) {
+  std::filesystem::path base = assetsDir.empty() ? std::filesystem::path(file) : std::filesystem::path(assetsDir) / file;
+  if (pixelScale >= 1.5f) {
+    std::filesystem::path hi = base;
+    hi.replace_filename(base.stem().string() + "@2x" + base.extension().string());
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(hi, ec)) return hi.string();
+  }
+  return base.string();
+}
+
+StageRenderer::StageRenderer(SDL_Renderer* renderer, SdlBackend& backend) : renderer_(renderer), backend_(backend) {}
+
+StageRenderer::~StageRenderer() {
+  for (auto& [path, p] : pictures_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+}
+
+void StageRenderer::draw(Engine& engine, const Viewport& view) {
+  view_ = view;
+  ++drawCount_;
+  Color bg = engine.background();
+  // Opaque always: a window cannot show through, and screenshots should not either.
+  SDL_SetRenderDrawColor(renderer_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderClear(renderer_);
+
+  // Nothing outside the visible content area may paint over the letterbox bars.
+  SDL_Rect clip{static_cast<int>(std::lround(view.offsetX)), static_cast<int>(std::lround(view.offsetY)),
+                static_cast<int>(std::lround(view.content.width * view.scale)),
+                static_cast<int>(std::lround(view.content.height * view.scale))};
+  SDL_RenderSetClipRect(renderer_, &clip);
+  drawObject(engine.stage().root(), Placement{}, 1);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  evictTexts();
+}
+
+void StageRenderer::drawObject(const DisplayObject& o, const Placement& parent, float parentAlpha) {
+  if (!o.visible) return;
+  float alpha = parentAlpha * o.alpha;
+  if (alpha <= 0) return;
+  Placement p = parent.then(o);
+  switch (o.kind()) {
+    case DisplayObject::Kind::Group:
+      for (auto& c : static_cast<const Group&>(o).children()) drawObject(*c, p, alpha);
+      break;
+    case DisplayObject::Kind::Rect: drawRect(static_cast<const Rect&>(o), p, alpha); break;
+    case DisplayObject::Kind::Image: {
+      auto& image = static_cast<const Image&>(o);
+      drawPicture(o, image.file, nullptr, p, image.width, image.height, alpha);
+      break;
+    }
+    case DisplayObject::Kind::Sprite: {
+      auto& sprite = static_cast<const Sprite&>(o);
+      const Picture& sheet = picture(sprite.file);
+      if (!sheet.texture) break;
+      // Frames are stacked top to bottom and share the sheet's height equally.
+      int frames = std::max(1, sprite.frames);
+      int frameHeight = sheet.height / frames;
+      SDL_Rect source{0, (sprite.frame() - 1) * frameHeight, sheet.width, frameHeight};
+      drawPicture(o, sprite.file, &source, p, sprite.frameWidth, sprite.frameHeight, alpha);
+      break;
+    }
+    case DisplayObject::Kind::Text: drawText(static_cast<const Text&>(o), p, alpha); break;
+  }
+}
+
+SDL_FRect StageRenderer::pixelRect(const Placement& p, float x0, float y0, float x1, float y1,
+                                   SDL_RendererFlip& flip) const {
+  auto px = [&](float x) { return static_cast<float>(view_.offsetX + (p.tx + p.sx * x) * view_.scale); };
+  auto py = [&](float y) { return static_cast<float>(view_.offsetY + (p.ty + p.sy * y) * view_.scale); };
+  float a = px(x0), b = px(x1), c = py(y0), d = py(y1);
+  int f = SDL_FLIP_NONE;
+  if (p.sx < 0) f |= SDL_FLIP_HORIZONTAL;
+  if (p.sy < 0) f |= SDL_FLIP_VERTICAL;
+  flip = static_cast<SDL_RendererFlip>(f);
+  return {std::min(a, b), std::min(c, d), std::abs(b - a), std::abs(d - c)};
+}
+
+void StageRenderer::drawRect(const Rect& r, const Placement& p, float alpha) {
+  SDL_RendererFlip flip;
+  SDL_FRect dest = pixelRect(p, -r.width / 2, -r.height / 2, r.width / 2, r.height / 2, flip);
+  if (dest.w <= 0 || dest.h <= 0) return;
+  Color c{r.fill.r * r.tint.r, r.fill.g * r.tint.g, r.fill.b * r.tint.b, r.fill.a * r.tint.a * alpha};
+  if (c.a <= 0) return;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), channel(c.a));
+  SDL_RenderFillRectF(renderer_, &dest);
+}
+
+const StageRenderer::Picture& StageRenderer::picture(const std::string& file) {
+  std::string path = picturePath(backend_.assetsDir(), file, view_.scale);
+  auto it = pictures_.find(path);
+  if (it != pictures_.end()) return it->second;
+  Picture p;
+  p.texture = IMG_LoadTexture(renderer_, path.c_str());
+  if (p.texture) {
+    prepare(p.texture);
+    SDL_QueryTexture(p.texture, nullptr, nullptr, &p.width, &p.height);
+  } else {
+    backend_.warnings().once("picture:" + path, "cannot load picture " + path + " (" + IMG_GetError() + ")");
+  }
+  return pictures_.emplace(path, p).first->second;
+}
+
+void StageRenderer::drawPicture(const DisplayObject& o, const std::string& file, const SDL_Rect* source,
+                                const Placement& p, float width, float height, float alpha) {
+  const Picture& pic = picture(file);
+  if (!pic.texture) return;
+  SDL_RendererFlip flip;
+  SDL_FRect dest = pixelRect(p, -width / 2, -height / 2, width / 2, height / 2, flip);
+  if (dest.w <= 0 || dest.h <= 0) return;
+  modulate(pic.texture, o.tint, alpha);
+  SDL_RenderCopyExF(renderer_, pic.texture, source, &dest, 0, nullptr, flip);
+}
+
+const StageRenderer::TextTexture* StageRenderer::textTexture(const Text& t) {
+  const TextStyle& style = t.style();
+  // Rendered at the pixel size it is shown at, so text stays crisp at any scale.
+  int points = pointSizeFor(style.size, view_.scale);
+  bool lines = multiLine(t.text(), style);
+  int wrap = lines ? static_cast<int>(std::lround(style.wrapWidth * view_.scale)) : 0;
+  std::string key = style.font + '\x1f' + std::to_string(points) + '\x1f' + std::to_string(wrap) + '\x1f' +
+                    std::to_string(static_cast<int>(style.align)) + '\x1f' + (lines ? "L" : "1") + t.text();
+  auto it = texts_.find(key);
+  if (it == texts_.end()) {
+    TTF_Font* font = backend_.fonts().get(style.font, points);
+    SDL_Surface* surface = renderWhite(font, t.text(), lines, wrap, style.align);
+    if (!surface) return nullptr;
+    TextTexture tt;
+    tt.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    tt.width = surface->w, tt.height = surface->h;
+    SDL_FreeSurface(surface);
+    if (!tt.texture) return nullptr;
+    prepare(tt.texture);
+    it = texts_.emplace(std::move(key), tt).first;
+  }
+  it->second.lastUsed = drawCount_;
+  return &it->second;
+}
+
+void StageRenderer::drawText(const Text& t, const Placement& p, float alpha) {
+  const TextTexture* tt = textTexture(t);
+  if (!tt) return;
+  // The texture is in device pixels; its size in content units follows from the scale.
+  float w = static_cast<float>(tt->width) / view_.scale, h = static_cast<float>(tt->height) / view_.scale;
+  Size block = t.size();
+  // A multi-line block is as wide as its wrap; the rendered lines sit in it by the alignment.
+  float x0 = -w / 2;
+  if (multiLine(t.text(), t.style()) && block.width > w) {
+    if (t.style().align == TextStyle::Align::Left) x0 = -block.width / 2;
+    if (t.style().align == TextStyle::Align::Right) x0 = block.width / 2 - w;
+  }
+  SDL_RendererFlip flip;
+  SDL_FRect dest = pixelRect(p, x0, -h / 2, x0 + w, h / 2, flip);
+  if (dest.w <= 0 || dest.h <= 0) return;
+  Color c{t.color.r * t.tint.r, t.color.g * t.tint.g, t.color.b * t.tint.b, t.color.a * t.tint.a};
+  modulate(tt->texture, c, alpha);
+  SDL_RenderCopyExF(renderer_, tt->texture, nullptr, &dest, 0, nullptr, flip);
+}
+
+void StageRenderer::evictTexts() {
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (drawCount_ - it->second.lastUsed > textLifetime) {
+      SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace engine::sdl

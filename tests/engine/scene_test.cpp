@@ -1,0 +1,204 @@
+// The scene manager: the order of notifications, reuse and discarding, and scene lifetimes.
+
+#include "engine/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/engine/engine_fixture.h"
+
+namespace engine_tests {
+namespace {
+
+using engine::Engine;
+using engine::Scene;
+
+using Log = std::vector<std::string>;
+
+/// Logs every notification as "<event>(<name>#<instance>)".
+class Recorder : public Scene {
+ public:
+  Recorder(Engine& e, Log& log, int instance, bool discards)
+      : Scene(e), log_(log), instance_(instance), discards_(discards) {}
+  void create() override { note("create"); }
+  void willShow() override { note("willShow"); }
+  void didShow() override { note("didShow"); }
+  void willHide() override { note("willHide"); }
+  void didHide() override {
+    note("didHide");
+    if (discards_) discard();
+  }
+  void destroy() override { note("destroy"); }
+  std::string id() const { return name() + "#" + std::to_string(instance_); }
+
+ private:
+  void note(const char* what) { log_.push_back(std::string(what) + "(" + id() + ")"); }
+  Log& log_;
+  int instance_;
+  bool discards_;
+};
+
+class SceneTest : public EngineTest {
+ protected:
+  Log log;
+  std::map<std::string, int> built;
+
+  // The scenes log into this fixture, so they go before it does.
+  void TearDown() override { engine.scenes().destroyAll(); }
+
+  void add(const std::string& name, bool discards) {
+    engine.scenes().add(name, [this, name, discards](Engine& e) {
+      return std::make_unique<Recorder>(e, log, ++built[name], discards);
+    });
+  }
+  void go(const std::string& name) {
+    ASSERT_TRUE(engine.scenes().open(name));
+    engine.settle();
+  }
+  Recorder* current() { return dynamic_cast<Recorder*>(engine.scenes().current()); }
+};
+
+TEST_F(SceneTest, ReplacingADiscardedSceneNotifiesInOrder) {
+  add("A", true);
+  add("B", true);
+  go("A");
+  EXPECT_EQ(log, (Log{"create(A#1)", "willShow(A#1)", "didShow(A#1)"}));
+  log.clear();
+  go("B");
+  EXPECT_EQ(log, (Log{"create(B#1)", "willHide(A#1)", "willShow(B#1)", "didHide(A#1)", "destroy(A#1)",
+                      "didShow(B#1)"}));
+  EXPECT_EQ(engine.scenes().currentName(), "B");
+  EXPECT_EQ(engine.stage().sceneLayer().count(), 1u);  // A's view went with it
+  log.clear();
+  go("A");
+  EXPECT_EQ(log.front(), "create(A#2)");  // a discarded scene is built afresh
+}
+
+TEST_F(SceneTest, AKeptSceneIsHiddenAndReusedWithoutCreate) {
+  add("A", false);
+  add("B", false);
+  go("A");
+  Scene* a = engine.scenes().current();
+  go("B");
+  EXPECT_FALSE(a->view().visible);
+  log.clear();
+  go("A");
+  EXPECT_EQ(log, (Log{"willHide(B#1)", "willShow(A#1)", "didHide(B#1)", "didShow(A#1)"}));
+  EXPECT_EQ(engine.scenes().current(), a);
+  EXPECT_TRUE(a->view().visible);
+  // The scene on display is drawn above the hidden one.
+  auto& layers = engine.stage().sceneLayer().children();
+  EXPECT_EQ(layers.back().get(), &a->view());
+  log.clear();
+  engine.scenes().remove("B");
+  EXPECT_EQ(log, (Log{"destroy(B#1)"}));
+  engine.scenes().remove("A");  // the one on display stays
+  EXPECT_EQ(engine.scenes().current(), a);
+}
+
+TEST_F(SceneTest, ReopeningTheSceneOnDisplayBuildsAFreshOneAndKillsTheOld) {
+  add("A", false);  // even a scene that would be kept
+  go("A");
+  Scene& old = *engine.scenes().current();
+  int timers = 0, frames = 0, touches = 0;
+  old.after(100, [&] { ++timers; });
+  old.every(10, [&] { ++timers; });
+  old.onFrame([&] { ++frames; });
+  old.onScreenTouch([&](const engine::TouchEvent&) { ++touches; });
+  engine::Ref<engine::Rect> oldRect(old.view().addRect(10, 10, {}));
+  log.clear();
+
+  go("A");
+  EXPECT_EQ(log, (Log{"create(A#2)", "willHide(A#1)", "willShow(A#2)", "didHide(A#1)", "destroy(A#1)",
+                      "didShow(A#2)"}));
+  EXPECT_EQ(current()->id(), "A#2");
+  EXPECT_FALSE(oldRect);
+  engine.advance(500);
+  tap(5, 5);
+  EXPECT_EQ(timers, 0);
+  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(touches, 0);
+}
+
+TEST_F(SceneTest, SceneCallbacksLiveAsLongAsTheScene) {
+  add("A", true);
+  add("B", true);
+  go("A");
+  int ticks = 0, frames = 0, touches = 0;
+  Scene& a = *engine.scenes().current();
+  a.every(100, [&] { ++ticks; });
+  a.onFrame([&] { ++frames; });
+  a.onScreenTouch([&](const engine::TouchEvent&) { ++touches; });
+  engine.advance(250);
+  tap(1, 1);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(frames, 15);
+  EXPECT_EQ(touches, 2);
+  go("B");
+  engine.advance(1000);
+  tap(1, 1);
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(frames, 15);
+  EXPECT_EQ(touches, 2);
+}
+
+TEST_F(SceneTest, AnUnknownNameIsReportedAndChangesNothing) {
+  add("A", true);
+  go("A");
+  Scene* a = engine.scenes().current();
+  log.clear();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(engine.scenes().open("nowhere"));
+  std::string err = testing::internal::GetCapturedStderr();
+  engine.settle();
+  EXPECT_NE(err.find("nowhere"), std::string::npos) << err;
+  EXPECT_EQ(engine.scenes().current(), a);
+  EXPECT_FALSE(engine.scenes().changePending());
+  EXPECT_TRUE(log.empty());
+  auto scenes = engine.events().ofType("scene");
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_EQ(scenes.back()["name"], "nowhere");
+}
+
+TEST_F(SceneTest, AChangeAskedForInAHandlerHappensWhenItReturnsAtTheSameTime) {
+  add("A", true);
+  add("B", true);
+  go("A");
+  std::string during;
+  engine.clock().after(123.5, engine.tie(), [&] {
+    engine.scenes().open("B");
+    during = engine.scenes().currentName();
+  });
+  double createdAt = -1;
+  engine.scenes().add("B", [&](Engine& e) {
+    createdAt = e.now();
+    return std::make_unique<Recorder>(e, log, 1, true);
+  });
+  engine.advance(200);
+  EXPECT_EQ(during, "A");
+  EXPECT_EQ(engine.scenes().currentName(), "B");
+  EXPECT_EQ(createdAt, 123.5);
+
+  // From a touch handler too, and a change asked for while showing chains on.
+  add("C", true);
+  engine.scenes().current()->onScreenTouch([&](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchEvent::Phase::Ended) engine.scenes().open("A");
+  });
+  engine.scenes().add("A", [&](Engine& e) {
+    struct Bouncer : Recorder {
+      using Recorder::Recorder;
+      void didShow() override { engine().scenes().open("C"); }
+    };
+    return std::make_unique<Bouncer>(e, log, 9, true);
+  });
+  tap(1, 1);
+  EXPECT_EQ(engine.scenes().currentName(), "C");
+  EXPECT_EQ(engine.now(), 200);
+}
+
+}  // namespace
+}  // namespace engine_tests

@@ -1,0 +1,279 @@
+// The headless script runner, the state dump and the event record.
+
+#include "engine/script.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dump.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace engine_tests {
+namespace {
+
+using engine::TouchEvent;
+
+double frame(int k) { return k * 1000.0 / 60.0; }
+
+struct Touch {
+  char phase;
+  float x, y;
+  double t;
+  bool operator==(const Touch&) const = default;
+};
+
+void PrintTo(const Touch& t, std::ostream* os) { *os << t.phase << "(" << t.x << "," << t.y << ")@" << t.t; }
+
+/// A fresh engine with a script runner and a log of every touch phase.
+struct Harness {
+  TempDir dir;
+  testing_support::FakeBackend backend;
+  engine::Engine engine{testConfig(dir), backend};
+  std::ostringstream out, err;
+  std::vector<std::string> shots;
+  std::string shotError;
+  engine::ScriptRunner runner{engine,
+                              [this](const std::string& path) {
+                                shots.push_back(path);
+                                return shotError;
+                              },
+                              out};
+  std::vector<Touch> touches;
+  std::vector<int> alertButtons;
+
+  Harness() {
+    engine.touches().addScreenHandler(engine.stage().sceneLayer(), [this](const TouchEvent& e) {
+      char p = e.phase == TouchEvent::Phase::Began ? 'b' : e.phase == TouchEvent::Phase::Moved ? 'm' : 'e';
+      touches.push_back({p, e.x, e.y, e.time});
+    });
+  }
+  int run(const std::string& script) {
+    std::istringstream in(script);
+    return runner.runAll(in, "test.script", err);
+  }
+  void openAlert() {
+    engine.popups().alert("T", "M", {"One", "Two"}, [this](int n) { alertButtons.push_back(n); });
+  }
+};
+
+TEST(Script, EachCommandMovesTheClockAndTouchesAsDocumented) {
+  struct Case {
+    const char* script;
+    double now;
+    long frames;
+    std::vector<Touch> touches;
+  };
+  const std::vector<Case> cases = {
+      {"wait 100", 100, 6, {}},
+      {"wait 0", 0, 0, {}},
+      {"wait 2.5", 2.5, 0, {}},
+      {"down 10 20", frame(1), 1, {{'b', 10, 20, 0}}},
+      {"move 5 5", frame(1), 1, {}},  // nothing is down
+      {"down 1 2\nmove 3 4\nup 5 6", frame(3), 3, {{'b', 1, 2, 0}, {'m', 3, 4, frame(1)}, {'e', 5, 6, frame(2)}}},
+      {"tap 7 8", frame(2), 2, {{'b', 7, 8, 0}, {'e', 7, 8, frame(1)}}},
+      {"wait 5\ntap 7 8", frame(2), 2, {{'b', 7, 8, 5}, {'e', 7, 8, frame(1)}}},
+      {"drag 0 0 60 -30 100",
+       frame(8),
+       8,
+       {{'b', 0, 0, 0},
+        {'m', 10, -5, frame(1)},
+        {'m', 20, -10, frame(2)},
+        {'m', 30, -15, frame(3)},
+        {'m', 40, -20, frame(4)},
+        {'m', 50, -25, frame(5)},
+        {'m', 60, -30, frame(6)},
+        {'e', 60, -30, frame(7)}}},
+      {"drag 0 0 10 10 0", frame(2), 2, {{'b', 0, 0, 0}, {'e', 10, 10, frame(1)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Harness h;
+    EXPECT_EQ(h.run(c.script), 0) << h.err.str();
+    EXPECT_DOUBLE_EQ(h.engine.now(), c.now);
+    EXPECT_EQ(h.engine.clock().frames(), c.frames);
+    EXPECT_EQ(h.touches, c.touches);
+  }
+}
+
+TEST(Script, DragTakesThreeHundredMillisecondsUnlessTold) {
+  Harness h;
+  ASSERT_EQ(h.run("drag 100 100 400 700"), 0) << h.err.str();
+  ASSERT_EQ(h.touches.size(), 1u + 18u + 1u);
+  EXPECT_EQ(h.touches[9], (Touch{'m', 250, 400, frame(9)}));
+  EXPECT_EQ(h.touches.back(), (Touch{'e', 400, 700, frame(19)}));
+  EXPECT_EQ(h.engine.clock().frames(), 20);
+}
+
+TEST(Script, ABadLineStopsTheRunWithCodeTwoNamingItsLine) {
+  struct Case {
+    const char* line;
+    bool alertOpen;
+  };
+  const std::vector<Case> cases = {
+      {"bogus 1", false},     {"wait", false},           {"wait ten", false},        {"wait -5", false},
+      {"wait 5 6", false},    {"wait inf", false},       {"wait nan", false},        {"wait 0x10", false},
+      {"tap 1", false},       {"tap 1 2 3", false},      {"down x 2", false},        {"move", false},
+      {"up 1 2e", false},     {"drag 1 2 3", false},     {"drag 1 2 3 4 -1", false}, {"drag 1 2 3 4 5 6", false},
+      {"alert 1", false},     {"alert", true},           {"alert 1.5", true},        {"alert 0", true},
+      {"alert 3", true},      {"alert 4294967297", true}, {"alert 1e300", true},      {"alert -1", true},
+      {"share sent", false},  {"share sent", true},      {"share maybe", false},     {"quit now", false},
+      {"dump", false},        {"dump a b", false},       {"shot", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Harness h;
+    if (c.alertOpen) h.openAlert();
+    std::string script = "wait 10\n# a comment\n\n" + std::string(c.line) + "\nwait 1000\n";
+    EXPECT_EQ(h.run(script), 2);
+    std::string err = h.err.str();
+    EXPECT_NE(err.find("test.script:4:"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    EXPECT_EQ(h.engine.now(), 10);  // nothing after the bad line ran
+    EXPECT_TRUE(h.alertButtons.empty());
+    EXPECT_EQ(h.engine.popups().open(), c.alertOpen);
+  }
+}
+
+TEST(Script, CommentsBlankLinesAndQuit) {
+  Harness h;
+  EXPECT_EQ(h.run("  # indented comment\n\n   \r\nwait 10\r\n#wait 10\nquit\nwait 10\nbogus\n"), 0) << h.err.str();
+  EXPECT_EQ(h.engine.now(), 10);
+  EXPECT_TRUE(h.err.str().empty());
+}
+
+TEST(Script, AlertShareAndShotCommands) {
+  Harness h;
+  h.openAlert();
+  EXPECT_EQ(h.run("alert 2"), 0) << h.err.str();
+  EXPECT_EQ(h.alertButtons, std::vector<int>{2});
+  EXPECT_FALSE(h.engine.popups().open());
+
+  std::vector<bool> sent;
+  for (const char* how : {"sent", "cancelled"}) {
+    h.engine.popups().share({"msg", "", ""}, [&](bool s) { sent.push_back(s); });
+    EXPECT_EQ(h.run(std::string("share ") + how), 0) << h.err.str();
+  }
+  EXPECT_EQ(sent, (std::vector<bool>{true, false}));
+
+  EXPECT_EQ(h.run("shot out/a.png"), 0);
+  EXPECT_EQ(h.shots, std::vector<std::string>{"out/a.png"});
+  h.shotError = "disk full";
+  EXPECT_EQ(h.run("shot b.png"), 2);
+  EXPECT_NE(h.err.str().find("disk full"), std::string::npos) << h.err.str();
+
+  Harness noShots;
+  engine::ScriptRunner bare(noShots.engine, {}, noShots.out);
+  EXPECT_FALSE(bare.run("shot a.png").ok);
+}
+
+TEST(Script, DumpWritesOneJsonLineOrAFile) {
+  Harness h;
+  h.engine.stage().sceneLayer().addRect(10, 10, {});
+  ASSERT_EQ(h.run("wait 10\ndump -"), 0) << h.err.str();
+  std::string text = h.out.str();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line expected";
+  auto state = nlohmann::json::parse(text);
+  for (const char* member : {"scene", "time", "w", "h", "objects", "events"})
+    EXPECT_TRUE(state.contains(member)) << member;
+  EXPECT_EQ(state["time"], 10);
+  EXPECT_EQ(state["w"], 640);
+  EXPECT_EQ(state["h"], 960);
+  EXPECT_EQ(state["scene"], "");
+  EXPECT_TRUE(state["objects"].is_array());
+  EXPECT_TRUE(state["events"].is_array());
+
+  std::string file = h.dir.file("state.json");
+  ASSERT_EQ(h.run("dump " + file), 0) << h.err.str();
+  std::ifstream in(file);
+  auto fromFile = nlohmann::json::parse(in);
+  EXPECT_EQ(fromFile, state);
+
+  std::string impossible = h.dir.file("state.json/x.json");  // parent is a file
+  EXPECT_EQ(h.run("dump " + impossible), 2);
+}
+
+struct Cell : engine::UserData {
+  int row, col;
+  Cell(int r, int c) : row(r), col(c) {}
+  void describe(nlohmann::json& fields) const override {
+    fields["row"] = row;
+    fields["col"] = col;
+  }
+};
+
+TEST(Dump, ObjectsBackToFrontWithTheirPlacementOnScreen) {
+  Harness h;
+  auto& layer = h.engine.stage().sceneLayer();
+  auto& g = layer.addGroup();
+  g.setPosition(100, 200);
+  g.setScale(2);
+  g.alpha = 0.5f;
+  auto& back = g.addImage("back.png", 20, 10);
+  back.setPosition(5, -5);
+  back.alpha = 0.5f;
+  back.setData(std::make_unique<Cell>(3, 4));
+  auto& label = g.addText("hi", {"font", 10, 0, engine::TextStyle::Align::Center});
+  label.visible = false;
+  auto& sprite = layer.addSprite("sheet.png", 8, 8, 4);
+  sprite.setFrame(3);
+  h.engine.stage().overlayLayer().addRect(1, 1, {});
+
+  auto objects = engine::dumpState(h.engine)["objects"];
+  std::vector<std::string> kinds;
+  for (auto& o : objects) kinds.push_back(o["kind"]);
+  // Drawing order: scene layer, its group, the group's children, the sprite, then the overlays.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"group", "group", "image", "text", "sprite", "group", "rect"}));
+
+  auto& img = objects[2];
+  EXPECT_EQ(img["file"], "back.png");
+  EXPECT_DOUBLE_EQ(img["x"].get<double>(), 110);
+  EXPECT_DOUBLE_EQ(img["y"].get<double>(), 190);
+  EXPECT_DOUBLE_EQ(img["xScale"].get<double>(), 2);
+  EXPECT_DOUBLE_EQ(img["width"].get<double>(), 40);
+  EXPECT_DOUBLE_EQ(img["height"].get<double>(), 20);
+  EXPECT_DOUBLE_EQ(img["alpha"].get<double>(), 0.25);
+  EXPECT_EQ(img["visible"], true);
+  EXPECT_EQ(img["row"], 3);
+  EXPECT_EQ(img["col"], 4);
+
+  EXPECT_EQ(objects[3]["text"], "hi");
+  EXPECT_EQ(objects[3]["visible"], false);
+  EXPECT_EQ(objects[4]["frame"], 3);
+
+  g.visible = false;  // a hidden parent hides its children in the dump
+  EXPECT_EQ(engine::dumpState(h.engine)["objects"][2]["visible"], false);
+}
+
+TEST(Events, RecordsInOrderWithTheClockTime) {
+  Harness h;
+  auto& log = h.engine.events();
+  h.engine.advance(5);
+  h.engine.play(h.engine.loadSound("pop.wav"));
+  h.engine.advance(5);
+  h.engine.vibrate();
+  h.engine.openUrl("https://example.org");
+  log.record("custom", {{"n", 1}});
+  auto all = log.all();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0], (nlohmann::json{{"t", 5}, {"type", "sound"}, {"file", "pop.wav"}}));
+  EXPECT_EQ(all[1]["type"], "vibrate");
+  EXPECT_EQ(all[1]["t"], 10);
+  EXPECT_EQ(all[2]["url"], "https://example.org");
+  EXPECT_EQ(all[3]["n"], 1);
+  EXPECT_EQ(log.ofType("vibrate").size(), 1u);
+  EXPECT_EQ(h.backend.played, std::vector<int>{0});
+  EXPECT_EQ(h.backend.vibrations, 1);
+  EXPECT_EQ(h.backend.urls, std::vector<std::string>{"https://example.org"});
+  log.setEnabled(false);
+  log.record("custom");
+  EXPECT_EQ(log.all().size(), 4u);
+}
+
+}  // namespace
+}  // namespace engine_tests

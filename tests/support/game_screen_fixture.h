@@ -1,0 +1,71 @@
+#pragma once
+/// A moves-mode game screen on display and ready, and a player's finger on it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/board_fixture.h"
+
+namespace testing_support {
+
+class GameScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startGame(); }
+
+  void startGame(HarnessOptions options = {}) {
+    game = std::make_unique<GameHarness>(options);
+    game->start();
+    game->wait(600);  // popped in, HUD in place
+  }
+
+  dolve::GameScreen& screen() { return *static_cast<dolve::GameScreen*>(game->engine->scenes().current()); }
+  dolve::Board& board() { return screen().board(); }
+  dolve::Round& round() { return screen().round(); }
+  dolve::Globals& g() { return game->globals; }
+  engine::Engine& eng() { return *game->engine; }
+  Point cell(int col, int row) { return cellPoint(screen(), g(), col, row); }
+
+  void tapCell(int col, int row) {
+    Point p = cell(col, row);
+    game->tap(p.x, p.y);
+  }
+  /// Presses on a cell, moves by (dx, dy) over `frames` frames, releases there.
+  void dragCell(int col, int row, float dx, float dy, int frames = 18) {
+    Point p = cell(col, row);
+    eng().touchBegan(p.x, p.y);
+    game->frame();
+    for (int i = 1; i <= frames; ++i) {
+      float t = static_cast<float>(i) / static_cast<float>(frames);
+      eng().touchMoved(p.x + dx * t, p.y + dy * t);
+      game->frame();
+    }
+    eng().touchEnded(p.x + dx, p.y + dy);
+  }
+  /// Lets the move resolve: the refill popped in and the collapse settled.
+  void settle() { game->wait(700); }
+
+  /// The events of a type since the start.
+  std::vector<nlohmann::json> events(const std::string& type) { return eng().events().ofType(type); }
+  /// The sounds played since the start, by file.
+  std::vector<std::string> sounds() {
+    std::vector<std::string> out;
+    for (auto& e : events("sound")) out.push_back(e["file"]);
+    return out;
+  }
+  std::vector<std::string> analytics() {
+    std::vector<std::string> out;
+    for (auto& e : events("analytics")) out.push_back(e["name"]);
+    return out;
+  }
+  /// Scenes asked for since the start.
+  std::vector<std::string> scenesOpened() {
+    std::vector<std::string> out;
+    for (auto& e : events("scene")) out.push_back(e["name"]);
+    return out;
+  }
+
+  std::unique_ptr<GameHarness> game;
+};
+
+}  // namespace testing_support
