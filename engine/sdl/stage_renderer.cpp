@@ -75,7 +75,7 @@ void StageRenderer::drawObject(const DisplayObject& o, const Placement& parent, 
     case DisplayObject::Kind::Rect: drawRect(static_cast<const Rect&>(o), p, alpha); break;
     case DisplayObject::Kind::Image: {
       auto& image = static_cast<const Image&>(o);
-      drawPicture(o, image.file, nullptr, p, image.width, image.height, alpha);
+      drawPicture(o, picture(image.file), nullptr, p, image.width, image.height, alpha);
       break;
     }
     case DisplayObject::Kind::Sprite: {
@@ -86,7 +86,7 @@ void StageRenderer::drawObject(const DisplayObject& o, const Placement& parent, 
       int frames = std::max(1, sprite.frames);
       int frameHeight = sheet.height / frames;
       SDL_Rect source{0, (sprite.frame() - 1) * frameHeight, sheet.width, frameHeight};
-      drawPicture(o, sprite.file, &source, p, sprite.frameWidth, sprite.frameHeight, alpha);
+      drawPicture(o, sheet, &source, p, sprite.frameWidth, sprite.frameHeight, alpha);
       break;
     }
     case DisplayObject::Kind::Text: drawText(static_cast<const Text&>(o), p, alpha); break;
@@ -117,9 +117,12 @@ void StageRenderer::drawRect(const Rect& r, const Placement& p, float alpha) {
 }
 
 const StageRenderer::Picture& StageRenderer::picture(const std::string& file) {
-  std::string path = picturePath(backend_.assetsDir(), file, view_.scale);
-  auto it = pictures_.find(path);
+  // Keyed by the file and the resolution asked for, so the folder is searched once per picture.
+  bool hi = view_.scale >= 1.5f;
+  std::string key = hi ? file + "\x1f" "2x" : file;
+  auto it = pictures_.find(key);
   if (it != pictures_.end()) return it->second;
+  std::string path = picturePath(backend_.assetsDir(), file, view_.scale);
   Picture p;
   p.texture = IMG_LoadTexture(renderer_, path.c_str());
   if (p.texture) {
@@ -128,12 +131,11 @@ const StageRenderer::Picture& StageRenderer::picture(const std::string& file) {
   } else {
     backend_.warnings().once("picture:" + path, "cannot load picture " + path + " (" + IMG_GetError() + ")");
   }
-  return pictures_.emplace(path, p).first->second;
+  return pictures_.emplace(std::move(key), p).first->second;
 }
 
-void StageRenderer::drawPicture(const DisplayObject& o, const std::string& file, const SDL_Rect* source,
+void StageRenderer::drawPicture(const DisplayObject& o, const Picture& pic, const SDL_Rect* source,
                                 const Placement& p, float width, float height, float alpha) {
-  const Picture& pic = picture(file);
   if (!pic.texture) return;
   SDL_RendererFlip flip;
   SDL_FRect dest = pixelRect(p, -width / 2, -height / 2, width / 2, height / 2, flip);

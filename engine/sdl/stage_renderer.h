@@ -44,7 +44,7 @@ class StageRenderer {
 
   void drawObject(const DisplayObject& o, const Placement& parent, float parentAlpha);
   void drawRect(const Rect& r, const Placement& p, float alpha);
-  void drawPicture(const DisplayObject& o, const std::string& file, const SDL_Rect* source, const Placement& p,
+  void drawPicture(const DisplayObject& o, const Picture& pic, const SDL_Rect* source, const Placement& p,
                    float width, float height, float alpha);
   void drawText(const Text& t, const Placement& p, float alpha);
   const Picture& picture(const std::string& file);
@@ -57,7 +57,7 @@ class StageRenderer {
   SdlBackend& backend_;
   Viewport view_;
   std::int64_t drawCount_ = 0;
-  std::unordered_map<std::string, Picture> pictures_;  // by the path actually loaded
+  std::unordered_map<std::string, Picture> pictures_;  // by file and resolution
   std::unordered_map<std::string, TextTexture> texts_;
 };
 

@@ -275,5 +275,22 @@ TEST(Events, RecordsInOrderWithTheClockTime) {
   EXPECT_EQ(log.all().size(), 4u);
 }
 
+TEST(Events, AnalyticsAppendsOneLinePerEventAndRecordsIt) {
+  Harness h;
+  auto& analytics = h.engine.analytics();
+  h.engine.advance(7);
+  analytics.log("level", {{"n", 2}});
+  analytics.log("quit", nlohmann::json::array());  // not an object: logged without parameters
+  std::ifstream in(analytics.file());
+  std::vector<nlohmann::json> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (nlohmann::json{{"name", "level"}, {"params", {{"n", 2}}}, {"time", 7}}));
+  EXPECT_EQ(lines[1]["params"], nlohmann::json::object());
+  auto recorded = h.engine.events().ofType("analytics");
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0]["name"], "level");
+}
+
 }  // namespace
 }  // namespace engine_tests

@@ -1,0 +1,85 @@
+// The headless runner: a script drives the game on a virtual clock; screenshots are drawn by a
+// software renderer in memory, so it runs with no display and no sound card.
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "engine/script.h"
+#include "engine/sdl/offscreen.h"
+#include "engine/sdl/run.h"
+
+namespace engine::sdl {
+
+namespace {
+
+int runScript(const RunConfig& c, std::istream& in, const std::string& source, std::function<void(Engine&)>& startGame) {
+  SdlBackend backend(c.assetsDir, false);
+  EngineConfig config;
+  config.platform = c.platform;
+  config.contentWidth = c.contentWidth, config.contentHeight = c.contentHeight;
+  config.pixelScale = c.pixelScale;
+  config.startMs = static_cast<double>(c.seedSeconds.value_or(0)) * 1000.0;
+  config.dataDir = c.dataDir;
+  Engine engine(config, backend);
+
+  Viewport view;
+  view.scale = c.pixelScale;
+  view.content = {c.contentWidth, c.contentHeight};
+  PixelSize pixels{std::max(1, static_cast<int>(std::lround(c.contentWidth * c.pixelScale))),
+                   std::max(1, static_cast<int>(std::lround(c.contentHeight * c.pixelScale)))};
+  // Made at the first screenshot: most scripts only dump.
+  std::unique_ptr<Offscreen> offscreen;
+  auto shot = [&](const std::string& path) -> std::string {
+    if (!offscreen) offscreen = std::make_unique<Offscreen>(backend, pixels);
+    return offscreen->save(engine, view, path);
+  };
+
+  if (startGame) startGame(engine);
+  engine.settle();
+  engine.appEvent(AppEvent::Started);
+  ScriptRunner runner(engine, shot, std::cout);
+  int code = runner.runAll(in, source, std::cerr);
+  // The end of a script is the player closing the app; a failed one just stops.
+  if (code == 0) engine.appEvent(AppEvent::Exiting);
+  return code;
+}
+
+}  // namespace
+
+int runHeadless(const RunConfig& given, std::function<void(Engine&)> startGame) {
+  RunConfig c = resolveDefaults(given, RunMode::Headless);
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  std::string source = "standard input";
+  if (c.scriptPath.empty()) {
+    std::cerr << "dolve: a headless run needs a script (a file, or - for standard input)\n";
+    return 2;
+  }
+  if (c.scriptPath != "-") {
+    file.open(c.scriptPath);
+    if (!file) {
+      std::cerr << "dolve: cannot read the script " << c.scriptPath << "\n";
+      return 2;
+    }
+    in = &file, source = c.scriptPath;
+  }
+
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // No subsystem at all: the software renderer, SDL_ttf and SDL_image need none.
+  if (SDL_Init(0) != 0) {
+    std::cerr << "dolve: cannot start SDL (" << SDL_GetError() << ")\n";
+    return 1;
+  }
+  IMG_Init(IMG_INIT_PNG);
+  int code = runScript(c, *in, source, startGame);
+  IMG_Quit();
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace engine::sdl

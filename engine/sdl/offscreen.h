@@ -1,0 +1,43 @@
+#pragma once
+/// A software renderer drawing into an RGBA surface in memory: the headless runner's
+/// screenshots, and tests that look at pixels. Needs no display.
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/sdl/stage_renderer.h"
+
+namespace engine::sdl {
+
+class Offscreen {
+ public:
+  /// A target of width x height pixels; ok() tells whether it could be made.
+  Offscreen(SdlBackend& backend, PixelSize size);
+  ~Offscreen();
+  Offscreen(const Offscreen&) = delete;
+  Offscreen& operator=(const Offscreen&) = delete;
+
+  bool ok() const { return renderer_ != nullptr; }
+  /// Why the target could not be made.
+  const std::string& error() const { return error_; }
+  PixelSize size() const { return size_; }
+
+  /// Draws the engine's stage into the surface.
+  void draw(Engine& engine, const Viewport& view);
+  /// Draws and writes a PNG; returns an error text, empty on success.
+  std::string save(Engine& engine, const Viewport& view, const std::string& path);
+  /// The colour of a pixel of the last drawing, channels 0 to 255.
+  SDL_Color pixel(int x, int y) const;
+  SDL_Surface* surface() const { return surface_; }
+
+ private:
+  PixelSize size_;
+  std::string error_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<StageRenderer> stage_;
+};
+
+}  // namespace engine::sdl

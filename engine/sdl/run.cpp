@@ -1,0 +1,52 @@
+#include "engine/sdl/run.h"
+
+#include <SDL.h>
+
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+#include "engine/sdl/layout.h"
+
+namespace engine::sdl {
+
+namespace {
+
+std::string userDataDir() {
+  // An empty organisation keeps it short: ~/.local/share/dolve on Linux.
+  if (char* p = SDL_GetPrefPath("", "dolve")) {
+    std::string dir = p;
+    SDL_free(p);
+    if (!dir.empty() && dir.back() == '/') dir.pop_back();
+    return dir;
+  }
+  std::cerr << "dolve: no user data folder (" << SDL_GetError() << "); keeping records in ./dolve-data\n";
+  return "dolve-data";
+}
+
+std::string besideExecutable(const std::string& name) {
+  std::string dir;
+  if (char* p = SDL_GetBasePath()) {
+    dir = p;
+    SDL_free(p);
+  }
+  return (std::filesystem::path(dir) / name).string();
+}
+
+}  // namespace
+
+RunConfig resolveDefaults(RunConfig c, RunMode mode) {
+  if (c.dataDir.empty()) c.dataDir = userDataDir();
+  std::error_code ec;
+  std::filesystem::create_directories(c.dataDir, ec);
+  if (c.assetsDir.empty()) c.assetsDir = besideExecutable("assets");
+  if (!c.seedSeconds) c.seedSeconds = mode == RunMode::Headless ? 0 : static_cast<long long>(std::time(nullptr));
+  if (mode == RunMode::Headless) {
+    if (c.contentWidth <= 0) c.contentWidth = designWidth;
+    if (c.contentHeight <= 0) c.contentHeight = designHeight;
+    if (c.pixelScale <= 0) c.pixelScale = 1;
+  }
+  return c;
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,45 @@
+#pragma once
+/// Running the game on SDL: in a window, or headless from a script. The command line fills a
+/// RunConfig; whatever it leaves unset takes the defaults below.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace engine::sdl {
+
+/// How a run is set up. Zero sizes and empty paths mean "the default".
+struct RunConfig {
+  Platform platform = Platform::Other;
+  /// The visible content area, content units; 0: headless 640x960, a window its opening shape.
+  float contentWidth = 0, contentHeight = 0;
+  /// Device pixels per content unit; 0: headless 1, a window fits its size.
+  float pixelScale = 0;
+  /// The clock's start in seconds; unset: headless 0, a window the wall-clock time.
+  std::optional<long long> seedSeconds;
+  /// The documents folder; empty: the user's data folder for the game (created).
+  std::string dataDir;
+  /// The folder of pictures, sounds and fonts; empty: "assets" beside the executable.
+  std::string assetsDir;
+  /// Headless only: the script to run, or "-" for standard input.
+  std::string scriptPath;
+};
+
+enum class RunMode { Window, Headless };
+
+/// Fills in the defaults of a mode: paths and seed always, and headless also size and scale
+/// (a window's size and scale are settled once it is open).
+RunConfig resolveDefaults(RunConfig config, RunMode mode);
+
+/// Opens a resizable window and runs until it is closed. startGame builds the game on the
+/// engine. Returns 0, or 1 (with one line on standard error) when no window can be opened.
+int runWindow(const RunConfig& config, std::function<void(Engine&)> startGame);
+
+/// Runs the script with no window and no audio device on a virtual clock; screenshots are
+/// drawn in memory. "dump -" lines go to standard output. Returns 0, or 2 for a bad line or an
+/// unreadable script.
+int runHeadless(const RunConfig& config, std::function<void(Engine&)> startGame);
+
+}  // namespace engine::sdl
