@@ -80,6 +80,8 @@ class Board {
   void dolveBlock(engine::DisplayObject& held);
   /// Lets the columns fall and refills the emptied cells while the round runs.
   void collapseStack();
+  /// Replaces a block by one of another colour that pops in where it stood; returns the new one.
+  engine::DisplayObject& repaint(engine::DisplayObject& block, const std::string& colorname);
 
   bool boardReady = true;  ///< the board accepts a new touch
   bool firstShow = true;   ///< the first showBlocks has not run yet
@@ -105,8 +107,9 @@ class Board {
   /// Repaints a touched block with the chosen colour.
   std::function<void(engine::DisplayObject&)> changeColor = [](engine::DisplayObject&) {};
 
-  /// Speed mode: the shrink factor of every block image.
-  float imageScale = 1;
+  /// Speed mode: the shrink factor of every block image (kept in double so the frame count
+  /// of a level does not drift with rounding).
+  double imageScale = 1;
 
  private:
   void setImageTint(engine::DisplayObject& block, float grey);

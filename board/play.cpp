@@ -180,7 +180,7 @@ void Board::dolveBlock(engine::DisplayObject& held) {
   engine::DisplayObject& mixed = makeBlock(colorNamed(h->colorname), h->col, h->row, held.x, held.y);
   // The mixed block appears at full size at once, without a pop-in.
   mixed.setScale(blockScale());
-  if (rules_.blockIsGroup) imageOf(mixed).setScale(imageScale);
+  if (rules_.blockIsGroup) imageOf(mixed).setScale(static_cast<float>(imageScale));
   held.removeSelf();
   collapseStack();
 }
@@ -229,6 +229,19 @@ void Board::collapseStack() {
   }
   // Once the round is over nothing is refilled and the board stays locked.
   cellMap.clear();
+}
+
+engine::DisplayObject& Board::repaint(engine::DisplayObject& block, const std::string& colorname) {
+  Block* old = blockOf(block);
+  engine::DisplayObject& fresh = makeBlock(setColor(colorname), old->col, old->row, block.x, block.y);
+  fresh.visible = false;
+  fresh.setScale(0);
+  if (rules_.blockIsGroup) imageOf(fresh).setScale(static_cast<float>(imageScale));
+  block.removeSelf();
+  // The cell keeps exactly one block throughout: no collapse, no refill, no matching.
+  fresh.visible = true;
+  scene_.engine().tweens().to(fresh, engine::TweenDef().toScale(blockScale()).over(400).ease(engine::Easing::OutExpo));
+  return fresh;
 }
 
 }  // namespace dolve

@@ -12,7 +12,7 @@ bool Round::running() const {
   switch (rules_.budget) {
     case Budget::Moves: return movesLeft > 0;
     case Budget::Time: return timeLeft > 0;
-    case Budget::Shrink: return board_.imageScale > 0.01f;
+    case Budget::Shrink: return board_.imageScale > 0.01;
   }
   return false;
 }
@@ -31,7 +31,8 @@ void Round::doScore(int n) {
   gain("+" + std::to_string(p), g_.w - 45, 140);
   if (rules_.budget == Budget::Shrink) {
     levelPoints += p;
-    hud_.setScore(std::to_string(levelPoints) + " / " + std::to_string(levelTarget));
+    if (levelPoints >= levelTarget) levelUp();
+    else hud_.setScore(std::to_string(levelPoints) + " / " + std::to_string(levelTarget));
   } else {
     g_.totalScore += p;
     hud_.setScore(std::to_string(g_.totalScore));
@@ -73,6 +74,55 @@ void Round::doMoves() {
   hud_.setBudget(std::to_string(movesLeft));
   hud_.setBudgetLabel(movesLeft == 1 ? "MOVE LEFT" : "MOVES LEFT");
   if (movesLeft <= 0) {
+    board_.boardReady = false;
+    endGame();
+  }
+}
+
+void Round::doTime() {
+  if (!clockRunning) return;
+  timeLeft -= 1;
+  formatTime();
+  if (timeLeft <= 0) {
+    board_.boardReady = false;
+    endGame();
+  }
+}
+
+void Round::formatTime() { hud_.setBudget(std::to_string(timeLeft)); }
+
+void Round::formatLevel() { hud_.setBudget(std::to_string(g_.totalScore)); }
+
+void Round::growImagesTo(float s) {
+  applyShrink = false;
+  auto& tweens = scene_.engine().tweens();
+  for (auto& child : board_.blockGroup().children()) {
+    tweens.to(Board::imageOf(*child), engine::TweenDef().toScale(s).over(300).ease(engine::Easing::OutExpo).then([this] {
+      applyShrink = true;
+    }));
+  }
+}
+
+void Round::levelUp() {
+  board_.imageScale = 1;
+  growImagesTo(1);
+  levelTarget += 1;
+  levelPoints = 0;
+  hud_.setScore("0 / " + std::to_string(levelTarget));
+  g_.totalScore += 1;
+  formatLevel();
+  gain("+1", 45, 140);
+  if (g_.soundEnabled) scene_.engine().play(g_.levelSound);
+}
+
+void Round::shrinkStep() {
+  if (!board_.boardReady) return;
+  board_.imageScale -= 1.0 / (levelSeconds * 60);
+  if (applyShrink && board_.imageScale > 0.01) {
+    auto s = static_cast<float>(board_.imageScale);
+    for (auto& child : board_.blockGroup().children()) Board::imageOf(*child).setScale(s);
+  }
+  if (board_.imageScale <= 0.01) {
     board_.boardReady = false;
     endGame();
   }

@@ -4,9 +4,10 @@ namespace engine {
 
 void EventLog::record(const std::string& type, nlohmann::json fields) {
   if (!enabled_) return;
-  nlohmann::json e = {{"t", clock_.now()}, {"type", type}};
-  if (fields.is_object())
-    for (auto& [k, v] : fields.items()) e[k] = v;
+  nlohmann::json e = fields.is_object() ? std::move(fields) : nlohmann::json::object();
+  // The time and type always win over fields of the same names.
+  e["t"] = clock_.now();
+  e["type"] = type;
   events_.push_back(std::move(e));
 }
 

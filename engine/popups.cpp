@@ -115,14 +115,12 @@ void Popups::close(std::size_t slot, int button) {
 bool Popups::pressAlert(int n) {
   if (stack_.empty() || stack_.back().isShare || n < 1 || n > stack_.back().buttons) return false;
   close(stack_.size() - 1, n);
-  engine_.settle();
   return true;
 }
 
 bool Popups::endShare(bool sent) {
   if (stack_.empty() || !stack_.back().isShare) return false;
   close(stack_.size() - 1, sent ? 2 : 1);
-  engine_.settle();
   return true;
 }
 

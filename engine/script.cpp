@@ -63,7 +63,7 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
   } else if (cmd == "drag") {
     if (!numbers(1, 4, 5)) return bad("drag takes X1 Y1 X2 Y2 and an optional time in ms");
     double ms = n.size() == 5 ? n[4] : 300;
-    if (ms < 0) return bad("drag time must not be negative");
+    if (ms < 0 || ms > 600000) return bad("drag time must be from 0 to 600000 ms");
     float x1 = static_cast<float>(n[0]), y1 = static_cast<float>(n[1]);
     float x2 = static_cast<float>(n[2]), y2 = static_cast<float>(n[3]);
     engine_.touchBegan(x1, y1);
@@ -85,6 +85,7 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
   } else if (cmd == "share") {
     if (w.size() != 2 || (w[1] != "sent" && w[1] != "cancelled")) return bad("share takes sent or cancelled");
     if (!engine_.popups().endShare(w[1] == "sent")) return bad("no share popup is on display");
+    engine_.settle();
   } else if (cmd == "shot") {
     if (w.size() != 2) return bad("shot takes a file path");
     if (!shot_) return bad("screenshots are not available here");

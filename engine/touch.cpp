@@ -87,7 +87,8 @@ void Touches::deliver(TouchEvent::Phase phase, float x, float y, double time) {
     auto it = std::find_if(handlers_.begin(), handlers_.end(), [id](auto& h) { return h.id == id; });
     if (it == handlers_.end()) continue;
     DisplayObject* scope = it->scope.get();
-    if (!scope || !inModalScope(*scope, modal)) continue;
+    // A hidden scene (kept for reuse) hears nothing.
+    if (!scope || !inModalScope(*scope, modal) || !visibleOnScreen(*scope)) continue;
     auto fn = it->fn;
     fn(e);
   }

@@ -3,6 +3,7 @@
 /// handler, front to back, then to the screen-wide handlers. Nothing captures a touch: the
 /// ended phase reaches whatever lies under the finger when it is lifted. An object can be hit
 /// while it and its parents are visible and it is not fully transparent on screen.
+/// Who hears a phase is settled when it starts, whatever the handlers change meanwhile.
 /// One finger at a time, as the game expects.
 
 #include <functional>

@@ -13,12 +13,6 @@ constexpr double slideMs = 500;
 
 // The palette, left to right.
 const char* const paletteColors[] = {"red", "orange", "yellow", "green", "blue", "purple"};
-
-// What a palette swatch carries.
-struct Swatch : engine::UserData {
-  std::string colorname;
-  void describe(nlohmann::json& fields) const override { fields["colorname"] = colorname; }
-};
 }  // namespace
 
 GameScreen::GameScreen(engine::Engine& engine, Globals& globals, const ModeRules& rules)
@@ -56,6 +50,7 @@ void GameScreen::create() {
   paintBackground_->alpha = 0.01f;
   paintBackground_->setPosition(g_.w / 2, g_.h / 2 - 100);
   paintBackground_->visible = false;
+  paintBackground_->onTouch = [this](const engine::TouchEvent& e) { round_->paintBgListener(e); };
   paintTopGroup_ = &view.addGroup();
   paintTopGroup_->y = -60;
   topGroup_ = &view.addGroup();
@@ -81,6 +76,8 @@ void GameScreen::create() {
   };
   board_->paintMode = [this] { return round_->paintMode; };
   board_->paintColorChosen = [this] { return round_->paintColorChosen; };
+  board_->changeColor = [this](engine::DisplayObject& block) { round_->changeColor(block); };
+  round_->layers = {topGroup_, bottomGroup_, paintGroup_, paintTopGroup_, paintBackground_};
 
   // 8, 10, 11.
   buildBottomBar();
@@ -116,6 +113,8 @@ void GameScreen::buildBottomBar() {
   pauseButton_->onTouch = [this](const engine::TouchEvent& e) { pauseListener(e); };
   addPowerUp("powerup_extend.png", 70, g_.totalExtend, round_->extend);
   addPowerUp("powerup_paint.png", 220, g_.totalPaint, round_->paint);
+  round_->extend.button->onTouch = [this](const engine::TouchEvent& e) { round_->extendListener(e); };
+  round_->paint.button->onTouch = [this](const engine::TouchEvent& e) { round_->paintListener(e); };
 }
 
 void GameScreen::buildPauseMenu() {
@@ -150,6 +149,7 @@ void GameScreen::buildPalette() {
     auto data = std::make_unique<Swatch>();
     data->colorname = paletteColors[i];
     swatch.setData(std::move(data));
+    swatch.onTouch = [this](const engine::TouchEvent& e) { round_->doPaint(e); };
   }
   engine::Text& hint = paintTopGroup_->addText(
       "Select a color, then paint a block", {g_.copyFontFace, 28, 0, engine::TextStyle::Align::Center},
@@ -167,11 +167,21 @@ void GameScreen::willShow() {
 void GameScreen::didShow() {
   after(1, [this] {
     board_->showBlocks();
+    if (rules_.budget == Budget::Shrink) round_->formatLevel();
     slide(*topGroup_, std::nullopt, 0.0f);
     slide(*bottomGroup_, std::nullopt, g_.h - 60);
-    onFrame([this] { board_->dragStep(); });
+    onFrame([this] {
+      board_->dragStep();
+      if (rules_.budget == Budget::Shrink) round_->shrinkStep();
+    });
     onScreenTouch([this](const engine::TouchEvent& e) { board_->touchListener(e); });
+    if (rules_.budget == Budget::Time) round_->tickTimer = every(1000, [this] { round_->doTime(); });
   });
+}
+
+void GameScreen::willHide() {
+  if (round_->tickTimer) engine().clock().cancel(round_->tickTimer);
+  round_->tickTimer = 0;
 }
 
 void GameScreen::didHide() { discard(); }

@@ -22,6 +22,7 @@ class GameScreen : public engine::Scene {
   void create() override;
   void willShow() override;
   void didShow() override;
+  void willHide() override;
   void didHide() override;
 
   Board& board() { return *board_; }

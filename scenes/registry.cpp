@@ -17,10 +17,9 @@ struct Entry {
 
 std::vector<Entry> entries() {
   std::vector<Entry> out;
-  for (const ModeRules* rules : {modeNamed("moves")}) {
-    out.push_back({rules->scene, [rules](engine::Engine& e, Globals& g) {
-                     return std::make_unique<GameScreen>(e, g, *rules);
-                   }});
+  for (const ModeRules& rules : allModes()) {
+    const ModeRules* r = &rules;
+    out.push_back({rules.scene, [r](engine::Engine& e, Globals& g) { return std::make_unique<GameScreen>(e, g, *r); }});
   }
   return out;
 }
