@@ -84,6 +84,8 @@ void Round::doTime() {
   timeLeft -= 1;
   formatTime();
   if (timeLeft <= 0) {
+    // The clock stops with the round, so it never shows less than zero.
+    clockRunning = false;
     board_.boardReady = false;
     endGame();
   }

@@ -159,7 +159,6 @@ class WindowRun {
       stage_->draw(*engine_, view_);
       SDL_RenderPresent(renderer_);
       pace(frameStart);
-      { static int n = 0; static Uint64 t0 = SDL_GetTicks64(); ++n; if (SDL_GetTicks64() - t0 >= 1000) { std::cerr << "fps " << n << " vsync " << vsync_ << "\n"; n = 0; t0 = SDL_GetTicks64(); } }
     }
     return 0;
   }
