@@ -111,8 +111,8 @@ void GameScreen::buildBottomBar() {
   pauseButton_ = &bottomGroup_->addImage("button_pause_normal.png", 74, 74);
   pauseButton_->x = g_.w - 50;
   pauseButton_->onTouch = [this](const engine::TouchEvent& e) { pauseListener(e); };
-  addPowerUp("powerup_extend.png", 70, g_.totalExtend, round_->extend);
-  addPowerUp("powerup_paint.png", 220, g_.totalPaint, round_->paint);
+  addPowerUp("powerup_extend.png", 75, g_.totalExtend, round_->extend);
+  addPowerUp("powerup_paint.png", 225, g_.totalPaint, round_->paint);
   round_->extend.button->onTouch = [this](const engine::TouchEvent& e) { round_->extendListener(e); };
   round_->paint.button->onTouch = [this](const engine::TouchEvent& e) { round_->paintListener(e); };
 }

@@ -164,7 +164,9 @@ TEST_F(Moves, DragsMixOnAnyAxisAndTheMixedBlockComesToRest) {
     Rows got = boardRows(screen());
     for (int r = 0; r < 7; ++r)
       for (int col = 0; col < 6; ++col)
-        if (c.after[r][col] != '.') EXPECT_EQ(got[r][col], c.after[r][col]) << c.what << " row " << r << " col " << col;
+        if (c.after[r][col] != '.') {
+          EXPECT_EQ(got[r][col], c.after[r][col]) << c.what << " row " << r << " col " << col;
+        }
     EXPECT_EQ(g().totalScore, 0) << c.what;
     EXPECT_EQ(round().movesLeft, 20) << "a mix is free: " << c.what;
     EXPECT_EQ(g().bestCombo, 0) << c.what;

@@ -22,8 +22,8 @@ class PowerUps : public testing_support::GameScreenTest {
     o.firstScene = scene;
     startGame(o);
   }
-  Point extendButton() { return {70, g().h - 60}; }
-  Point paintButton() { return {220, g().h - 60}; }
+  Point extendButton() { return {75, g().h - 60}; }
+  Point paintButton() { return {225, g().h - 60}; }
   Point swatch(int i) { return {g().w / 2 + (static_cast<float>(i) - 2.5f) * g().w * 0.85f / 6, g().h - 70}; }
   void press(Point p) { game->tap(p.x, p.y); }
   /// Opens the palette and lets it slide in.
@@ -68,7 +68,9 @@ TEST_F(PowerUps, ExtendAddsTheModesBudgetOncePerRound) {
     eng().touchEnded(extendButton().x, extendButton().y);
     EXPECT_EQ(sounds().size(), 1u) << c.scene;
     EXPECT_EQ(g().totalExtend, 1);
-    if (c.scene != "dolve-speed") EXPECT_EQ(c.budget(round(), board()), budget) << c.scene;
+    if (c.scene != "dolve-speed") {
+      EXPECT_EQ(c.budget(round(), board()), budget) << c.scene;
+    }
   }
   EXPECT_EQ(screen().hud().budgetNumber().text(), "1") << "speed: the level is unchanged";
 }

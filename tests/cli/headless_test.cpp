@@ -1,0 +1,111 @@
+// The built game, run headless the way tools and reviewers run it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct GameRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the game with a script on standard input; the arguments are our own, never user input.
+GameRun runGame(const std::string& args, const std::string& script, const testing_support::TempDir& dir) {
+  const char* binary = DOLVE_BINARY_PATH;
+  std::string scriptFile = dir.file("script.txt"), errFile = dir.file("stderr.txt");
+  std::ofstream(scriptFile) << script;
+  std::string command = std::string("'") + binary + "' --headless --script '" + scriptFile + "' --data-dir '" +
+                        dir.file("data") + "' " + args + " 2>'" + errFile + "'";
+  GameRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buf;
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
+  int status = ::pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errFile);
+  std::stringstream s;
+  s << err.rdbuf();
+  run.err = s.str();
+  return run;
+}
+
+// Width and height from a PNG's header.
+std::pair<int, int> pngSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<unsigned char, 24> h{};
+  in.read(reinterpret_cast<char*>(h.data()), h.size());
+  if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
+  auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+  return {be(16), be(20)};
+}
+
+TEST(Headless, TheBoardStandsInItsCellsAfterASecond) {
+  testing_support::TempDir dir;
+  std::string shot = dir.file("board.png");
+  GameRun run = runGame("--scene dolve --seed 3", "wait 1000\nshot " + shot + "\ndump -\n", dir);
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(pngSize(shot), (std::pair<int, int>{640, 960}));
+
+  nlohmann::json state = nlohmann::json::parse(run.out);
+  EXPECT_EQ(state["scene"], "dolve");
+  EXPECT_EQ(state["time"], 3000 + 1000);
+  EXPECT_EQ(state["w"], 640);
+  int blocks = 0;
+  for (auto& o : state["objects"]) {
+    if (!o.contains("col")) continue;
+    ++blocks;
+    EXPECT_EQ(o["kind"], "image");
+    EXPECT_EQ(o["file"], "block_" + o["colorname"].get<std::string>() + ".png");
+    // The board layer stands at (80, 172); cells are 96 apart; blocks are 72 units at 0.88.
+    EXPECT_DOUBLE_EQ(o["x"].get<double>(), 80 + 96 * o["col"].get<int>());
+    EXPECT_DOUBLE_EQ(o["y"].get<double>(), 172 + 96 * o["row"].get<int>());
+    EXPECT_NEAR(o["width"].get<double>(), 72 * 0.88, 1e-4);
+    EXPECT_EQ(o["visible"], true);
+    EXPECT_EQ(o["name"], std::to_string(o["col"].get<int>()) + std::to_string(o["row"].get<int>()));
+  }
+  EXPECT_EQ(blocks, 42);
+  for (auto& e : state["events"]) EXPECT_NE(e["type"], "sound") << "the first fill pops in silently";
+
+  // The records were written with the stamp.
+  std::ifstream records(dir.file("data") + "/records.json");
+  nlohmann::json stored = nlohmann::json::parse(records);
+  EXPECT_EQ(stored["version"], 17);
+}
+
+TEST(Headless, ScreenshotsFollowSizeAndScale) {
+  testing_support::TempDir dir;
+  std::string shot = dir.file("phone.png");
+  GameRun run = runGame("--size 540x960 --scale 2", "wait 100\nshot " + shot + "\n", dir);
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(pngSize(shot), (std::pair<int, int>{1080, 1920}));
+}
+
+TEST(Headless, ALineThatCannotRunStopsWithCodeTwo) {
+  testing_support::TempDir dir;
+  GameRun run = runGame("", "wait 10\nwait ten\ndump -\n", dir);
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.err.find(":2:"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.empty()) << "nothing after the bad line runs";
+}
+
+TEST(Headless, AnUnknownSceneIsAClearError) {
+  testing_support::TempDir dir;
+  GameRun run = runGame("--scene nowhere", "dump -\n", dir);
+  EXPECT_EQ(run.code, 2);
+  EXPECT_NE(run.err.find("nowhere"), std::string::npos) << run.err;
+}
+
+}  // namespace
