@@ -31,6 +31,8 @@ class Offscreen {
   /// The colour of a pixel of the last drawing, channels 0 to 255.
   SDL_Color pixel(int x, int y) const;
   SDL_Surface* surface() const { return surface_; }
+  /// The renderer of the stage, for its caches; only when ok().
+  const StageRenderer& stage() const { return *stage_; }
 
  private:
   PixelSize size_;

@@ -1,6 +1,7 @@
 #include "engine/sdl/sdl_backend.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace engine::sdl {
 
@@ -66,14 +67,19 @@ int SdlBackend::loadSound(const std::string& file) {
   auto known = soundHandles_.find(file);
   if (known != soundHandles_.end()) return known->second;
   LoadedSound sound{file, nullptr};
+  std::string path = assetsDir_.empty() ? file : assetsDir_ + "/" + file;
+  std::string error;
   if (audioOpen_) {
-    std::string path = assetsDir_.empty() ? file : assetsDir_ + "/" + file;
     sound.chunk = Mix_LoadWAV(path.c_str());
-    if (!sound.chunk) {
-      warnings_.once("sound:" + file, "cannot load sound " + path + " (" + Mix_GetError() + ")");
-      soundHandles_[file] = -1;
-      return -1;
-    }
+    if (!sound.chunk) error = Mix_GetError();
+  } else if (std::error_code ec; !std::filesystem::is_regular_file(path, ec)) {
+    // Nothing is played, but a missing file should show up in headless runs too.
+    error = "no such file";
+  }
+  if (!error.empty()) {
+    warnings_.once("sound:" + file, "cannot load sound " + path + " (" + error + ")");
+    soundHandles_[file] = -1;
+    return -1;
   }
   int handle = static_cast<int>(sounds_.size());
   sounds_.push_back(std::move(sound));

@@ -1,7 +1,8 @@
 #pragma once
 /// The engine's backend on SDL: text measured with SDL_ttf, sounds played with SDL_mixer, the
 /// rumble of a haptic device and the system browser. Without devices (headless runs) no audio
-/// device is opened, nothing rumbles and no browser starts; sounds still get handles.
+/// device is opened, nothing rumbles and no browser starts; sounds whose files exist still get
+/// handles.
 
 #include <SDL.h>
 #include <SDL_mixer.h>

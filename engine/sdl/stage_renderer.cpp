@@ -39,8 +39,10 @@ std::string picturePath(const std::string& assetsDir, const std::string& file, f
 StageRenderer::StageRenderer(SDL_Renderer* renderer, SdlBackend& backend) : renderer_(renderer), backend_(backend) {}
 
 StageRenderer::~StageRenderer() {
-  for (auto& [path, p] : pictures_)
+  for (auto& [key, p] : pictures_)
     if (p.texture) SDL_DestroyTexture(p.texture);
+  for (auto& [key, sheet] : sheets_)
+    for (SDL_Texture* t : sheet.frames) SDL_DestroyTexture(t);
   for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
 }
 
@@ -75,18 +77,15 @@ void StageRenderer::drawObject(const DisplayObject& o, const Placement& parent, 
     case DisplayObject::Kind::Rect: drawRect(static_cast<const Rect&>(o), p, alpha); break;
     case DisplayObject::Kind::Image: {
       auto& image = static_cast<const Image&>(o);
-      drawPicture(o, picture(image.file), nullptr, p, image.width, image.height, alpha);
+      drawTexture(o, picture(image.file).texture, p, image.width, image.height, alpha);
       break;
     }
     case DisplayObject::Kind::Sprite: {
       auto& sprite = static_cast<const Sprite&>(o);
-      const Picture& sheet = picture(sprite.file);
-      if (!sheet.texture) break;
-      // Frames are stacked top to bottom and share the sheet's height equally.
-      int frames = std::max(1, sprite.frames);
-      int frameHeight = sheet.height / frames;
-      SDL_Rect source{0, (sprite.frame() - 1) * frameHeight, sheet.width, frameHeight};
-      drawPicture(o, sheet, &source, p, sprite.frameWidth, sprite.frameHeight, alpha);
+      const Sheet& frames = sheet(sprite.file, sprite.frames);
+      int n = sprite.frame() - 1;
+      if (n >= 0 && n < static_cast<int>(frames.frames.size()))
+        drawTexture(o, frames.frames[n], p, sprite.frameWidth, sprite.frameHeight, alpha);
       break;
     }
     case DisplayObject::Kind::Text: drawText(static_cast<const Text&>(o), p, alpha); break;
@@ -116,10 +115,13 @@ void StageRenderer::drawRect(const Rect& r, const Placement& p, float alpha) {
   SDL_RenderFillRectF(renderer_, &dest);
 }
 
+std::string StageRenderer::pictureKey(const std::string& file) const {
+  // The folder is searched once per picture and resolution, not at every frame.
+  return view_.scale >= 1.5f ? file + "\x1f" "2x" : file;
+}
+
 const StageRenderer::Picture& StageRenderer::picture(const std::string& file) {
-  // Keyed by the file and the resolution asked for, so the folder is searched once per picture.
-  bool hi = view_.scale >= 1.5f;
-  std::string key = hi ? file + "\x1f" "2x" : file;
+  std::string key = pictureKey(file);
   auto it = pictures_.find(key);
   if (it != pictures_.end()) return it->second;
   std::string path = picturePath(backend_.assetsDir(), file, view_.scale);
@@ -127,21 +129,53 @@ const StageRenderer::Picture& StageRenderer::picture(const std::string& file) {
   p.texture = IMG_LoadTexture(renderer_, path.c_str());
   if (p.texture) {
     prepare(p.texture);
-    SDL_QueryTexture(p.texture, nullptr, nullptr, &p.width, &p.height);
   } else {
     backend_.warnings().once("picture:" + path, "cannot load picture " + path + " (" + IMG_GetError() + ")");
   }
   return pictures_.emplace(std::move(key), p).first->second;
 }
 
-void StageRenderer::drawPicture(const DisplayObject& o, const Picture& pic, const SDL_Rect* source,
-                                const Placement& p, float width, float height, float alpha) {
-  if (!pic.texture) return;
+const StageRenderer::Sheet& StageRenderer::sheet(const std::string& file, int frames) {
+  frames = std::max(1, frames);
+  std::string key = pictureKey(file) + "\x1f" + std::to_string(frames);
+  auto it = sheets_.find(key);
+  if (it != sheets_.end()) return it->second;
+  Sheet sheet;
+  std::string path = picturePath(backend_.assetsDir(), file, view_.scale);
+  SDL_Surface* whole = IMG_Load(path.c_str());
+  if (!whole) {
+    backend_.warnings().once("picture:" + path, "cannot load picture " + path + " (" + IMG_GetError() + ")");
+  } else {
+    // One texture per frame: filtering a frame cut from a shared texture would blend in a line of
+    // its neighbour at the edges.
+    SDL_SetSurfaceBlendMode(whole, SDL_BLENDMODE_NONE);
+    int height = whole->h / frames;
+    for (int i = 0; i < frames && height > 0; ++i) {
+      SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, whole->w, height, 32, SDL_PIXELFORMAT_RGBA32);
+      SDL_Texture* texture = nullptr;
+      if (frame) {
+        SDL_Rect source{0, i * height, whole->w, height};
+        SDL_BlitSurface(whole, &source, frame, nullptr);
+        texture = SDL_CreateTextureFromSurface(renderer_, frame);
+        SDL_FreeSurface(frame);
+      }
+      if (!texture) break;
+      prepare(texture);
+      sheet.frames.push_back(texture);
+    }
+    SDL_FreeSurface(whole);
+  }
+  return sheets_.emplace(std::move(key), std::move(sheet)).first->second;
+}
+
+void StageRenderer::drawTexture(const DisplayObject& o, SDL_Texture* texture, const Placement& p, float width,
+                                float height, float alpha) {
+  if (!texture) return;
   SDL_RendererFlip flip;
   SDL_FRect dest = pixelRect(p, -width / 2, -height / 2, width / 2, height / 2, flip);
   if (dest.w <= 0 || dest.h <= 0) return;
-  modulate(pic.texture, o.tint, alpha);
-  SDL_RenderCopyExF(renderer_, pic.texture, source, &dest, 0, nullptr, flip);
+  modulate(texture, o.tint, alpha);
+  SDL_RenderCopyExF(renderer_, texture, nullptr, &dest, 0, nullptr, flip);
 }
 
 const StageRenderer::TextTexture* StageRenderer::textTexture(const Text& t) {

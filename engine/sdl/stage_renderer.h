@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/sdl/layout.h"
@@ -34,7 +35,9 @@ class StageRenderer {
  private:
   struct Picture {
     SDL_Texture* texture = nullptr;  // null when the file is missing
-    int width = 0, height = 0;
+  };
+  struct Sheet {
+    std::vector<SDL_Texture*> frames;  // empty when the file is missing
   };
   struct TextTexture {
     SDL_Texture* texture = nullptr;
@@ -44,10 +47,13 @@ class StageRenderer {
 
   void drawObject(const DisplayObject& o, const Placement& parent, float parentAlpha);
   void drawRect(const Rect& r, const Placement& p, float alpha);
-  void drawPicture(const DisplayObject& o, const Picture& pic, const SDL_Rect* source, const Placement& p,
-                   float width, float height, float alpha);
+  void drawTexture(const DisplayObject& o, SDL_Texture* texture, const Placement& p, float width, float height,
+                   float alpha);
   void drawText(const Text& t, const Placement& p, float alpha);
   const Picture& picture(const std::string& file);
+  const Sheet& sheet(const std::string& file, int frames);
+  /// The key of a picture at the resolution in use.
+  std::string pictureKey(const std::string& file) const;
   const TextTexture* textTexture(const Text& t);
   /// The pixel rectangle of a local box under a placement, and whether it is mirrored.
   SDL_FRect pixelRect(const Placement& p, float x0, float y0, float x1, float y1, SDL_RendererFlip& flip) const;
@@ -58,6 +64,7 @@ class StageRenderer {
   Viewport view_;
   std::int64_t drawCount_ = 0;
   std::unordered_map<std::string, Picture> pictures_;  // by file and resolution
+  std::unordered_map<std::string, Sheet> sheets_;      // by file, resolution and frame count
   std::unordered_map<std::string, TextTexture> texts_;
 };
 

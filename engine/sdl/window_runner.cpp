@@ -5,8 +5,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "engine/sdl/run.h"
 #include "engine/sdl/stage_renderer.h"
@@ -285,11 +287,30 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
 
 int runWindow(const RunConfig& given, std::function<void(Engine&)> startGame) {
   RunConfig c = resolveDefaults(given, RunMode::Window);
+#ifdef __linux__
+  // Without either variable there is nothing to show a window on, and probing for one makes
+  // the system libraries print their own complaints first. SDL_VIDEODRIVER still picks any.
+  auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    noWindow("no display found: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return 1;
+  }
+  if (!set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+#endif
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // A click that focuses the window is also a tap: players expect it to count.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     noWindow(std::string("no display found: ") + SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  // With no display SDL falls back to its invisible "offscreen" driver, which would run the game
+  // unseen forever; only a run that asks for such a driver (tests do) may have one.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+    noWindow("no display found: no X11 or Wayland display is reachable");
     SDL_Quit();
     return 1;
   }

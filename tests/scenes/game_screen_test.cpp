@@ -13,17 +13,7 @@ using Rows = std::vector<std::string>;
 
 class GameScreen : public testing_support::GameScreenTest {
  protected:
-  // A board whose top-left red triple clears with one tap on (0,0); everything else is in
-  // small runs of other colours, so a refill never matters for the next tap.
-  const Rows triple = {
-      "RRRGBY",
-      "GBYOPG",
-      "BYOPGB",
-      "YOPGBY",
-      "OPGBYO",
-      "PGBYOP",
-      "GBYOPG",
-  };
+  const Rows& triple = testing_support::tripleBoard;
   /// Clears a red triple in the top-left corner, and lets the move resolve.
   void clearTriple() {
     setBoard(screen(), triple);

@@ -10,18 +10,11 @@ using testing_support::boardRows;
 using testing_support::setBoard;
 using Rows = std::vector<std::string>;
 
-const Rows triple = {
-    "RRRGBY", "GBYOPG", "BYOPGB", "YOPGBY", "OPGBYO", "PGBYOP", "GBYOPG",
-};
+const Rows& triple = testing_support::tripleBoard;
 
 class Modes : public testing_support::GameScreenTest {
  protected:
   void SetUp() override {}
-  void startMode(const std::string& scene) {
-    testing_support::HarnessOptions o;
-    o.firstScene = scene;
-    startGame(o);
-  }
   testing_support::Point pauseButton() { return {g().w - 50, g().h - 60}; }
   void togglePause() { game->tap(pauseButton().x, pauseButton().y); }
   /// Milliseconds since the screen appeared (the clock starts at 0 and the screen appears at once).

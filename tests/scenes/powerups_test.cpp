@@ -11,17 +11,10 @@ using testing_support::Point;
 using testing_support::setBoard;
 using Rows = std::vector<std::string>;
 
-const Rows triple = {
-    "RRRGBY", "GBYOPG", "BYOPGB", "YOPGBY", "OPGBYO", "PGBYOP", "GBYOPG",
-};
+const Rows& triple = testing_support::tripleBoard;
 
 class PowerUps : public testing_support::GameScreenTest {
  protected:
-  void startMode(const std::string& scene) {
-    testing_support::HarnessOptions o;
-    o.firstScene = scene;
-    startGame(o);
-  }
   Point extendButton() { return {75, g().h - 60}; }
   Point paintButton() { return {225, g().h - 60}; }
   Point swatch(int i) { return {g().w / 2 + (static_cast<float>(i) - 2.5f) * g().w * 0.85f / 6, g().h - 70}; }
@@ -204,9 +197,7 @@ TEST_F(PowerUps, PaintingWithTheLastMoveEndsTheRound) {
 }
 
 TEST_F(PowerUps, TheRoundCanEndWhileThePaletteIsOpen) {
-  testing_support::HarnessOptions o;
-  o.firstScene = "dolve-timed";
-  startGame(o);
+  startMode("dolve-timed");
   setBoard(screen(), triple);
   round().timeLeft = 1;
   openPalette();

@@ -9,6 +9,12 @@
 
 namespace testing_support {
 
+/// A board whose red triple in the top-left corner clears with one tap on (0,0); everything
+/// else stands in small runs of other colours.
+inline const std::vector<std::string> tripleBoard = {
+    "RRRGBY", "GBYOPG", "BYOPGB", "YOPGBY", "OPGBYO", "PGBYOP", "GBYOPG",
+};
+
 class GameScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { startGame(); }
@@ -17,6 +23,13 @@ class GameScreenTest : public ::testing::Test {
     game = std::make_unique<GameHarness>(options);
     game->start();
     game->wait(600);  // popped in, HUD in place
+  }
+
+  /// Starts the game on another mode's screen.
+  void startMode(const std::string& scene) {
+    HarnessOptions o;
+    o.firstScene = scene;
+    startGame(o);
   }
 
   dolve::GameScreen& screen() { return *static_cast<dolve::GameScreen*>(game->engine->scenes().current()); }
