@@ -55,7 +55,7 @@ void Board::touchListener(const engine::TouchEvent& e) {
   if (!boardReady) {
     // The round ran out while the block was held: it goes back to its place, untinted, and
     // nothing is left held.
-    if (isDragging) putBack(*held), boardReady = false;
+    if (isDragging) putBack(*held);
     setImageTint(*held, 1);
     isDragging = false;
     dragDirection.clear();
@@ -153,18 +153,22 @@ void Board::putBack(engine::DisplayObject& block) {
   block.x = info->xStart;
   block.y = info->yStart;
   setImageTint(block, 1);
-  boardReady = true;
 }
 
 void Board::checkCollision(engine::DisplayObject& held) {
   Block* h = blockOf(held);
+  // No mix: the block jumps back and the board is free again at once.
+  auto reject = [&] {
+    putBack(held);
+    boardReady = true;
+  };
   int c = static_cast<int>(g_.mathRound(held.x / g_.spacing, 0));
   int r = static_cast<int>(g_.mathRound(held.y / g_.spacing, 0));
-  if (c < 0 || c >= g_.cols || r < 0 || r >= g_.rows) return putBack(held);
+  if (c < 0 || c >= g_.cols || r < 0 || r >= g_.rows) return reject();
   engine::DisplayObject* target = blockAt(c, r);
-  if (!target) return putBack(held);
+  if (!target) return reject();
   auto mixed = mixResult(h->colorname, blockOf(*target)->colorname);
-  if (!mixed) return putBack(held);  // also the block's own cell: a colour never mixes with itself
+  if (!mixed) return reject();  // also the block's own cell: a colour never mixes with itself
   held.x = target->x;
   held.y = target->y;
   target->removeSelf();

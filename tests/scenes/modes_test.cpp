@@ -51,6 +51,26 @@ TEST_F(Modes, TheTimedClockTicksEverySecondAndEndsTheRoundAtTheSixtiethTick) {
   EXPECT_EQ(round().timeLeft, 0) << "the clock never goes below zero";
 }
 
+TEST_F(Modes, ABlockHeldWhenTheClockRunsOutGoesBackToItsCell) {
+  startMode("dolve-timed");
+  setBoard(screen(), triple);
+  round().timeLeft = 1;
+  testing_support::Point p = cell(2, 3);
+  eng().touchBegan(p.x, p.y);
+  for (int i = 1; i <= 70; ++i) {  // past the next tick, the finger still down and dragging
+    eng().touchMoved(p.x + std::min(i, 30) * 2.0f, p.y);
+    game->frame();
+  }
+  ASSERT_EQ(round().timeLeft, 0);
+  eng().touchEnded(p.x + 60, p.y);
+  EXPECT_FALSE(board().selectedBlock);
+  EXPECT_EQ(boardRows(screen()), triple) << "no mix after the end";
+  engine::DisplayObject* held = board().blockAt(2, 3);
+  EXPECT_EQ(held->x, 2 * g().spacing);
+  EXPECT_EQ(held->tint, (engine::Color{1, 1, 1, 1}));
+  EXPECT_FALSE(board().boardReady);
+}
+
 TEST_F(Modes, ThePauseKeepsTheClocksPhase) {
   startMode("dolve-timed");
   game->wait(1001 - sinceShow() + 100);  // 100 ms after the first tick: 59 left
