@@ -4,7 +4,8 @@
 
 namespace engine::sdl {
 
-FontCache::FontCache(std::string assetsDir, Warnings& warnings) : assetsDir_(std::move(assetsDir)), warnings_(warnings) {
+FontCache::FontCache(std::string assetsDir, Warnings& warnings)
+    : assetsDir_(std::move(assetsDir)), warnings_(warnings) {
   // SDL_ttf counts its initialisations, so several caches (and tests) can share it.
   ready_ = TTF_Init() == 0;
   if (!ready_) warnings_.once("ttf", std::string("cannot start the font library: ") + TTF_GetError());
@@ -28,16 +29,20 @@ TTF_Font* FontCache::get(const std::string& name, int pointSize) {
   if (it != open_.end()) return it->second;
   std::string file = path(name);
   TTF_Font* font = TTF_OpenFont(file.c_str(), pointSize);
-  if (!font) warnings_.once("font:" + name, "cannot load font " + file + " (" + TTF_GetError() + "); its texts are not drawn");
+  if (!font)
+    warnings_.once("font:" + name, "cannot load font " + file + " (" + TTF_GetError() + "); its texts are not drawn");
   open_[key] = font;
   return font;
 }
 
 int ttfAlign(TextStyle::Align align) {
   switch (align) {
-    case TextStyle::Align::Left: return TTF_WRAPPED_ALIGN_LEFT;
-    case TextStyle::Align::Right: return TTF_WRAPPED_ALIGN_RIGHT;
-    case TextStyle::Align::Center: break;
+    case TextStyle::Align::Left:
+      return TTF_WRAPPED_ALIGN_LEFT;
+    case TextStyle::Align::Right:
+      return TTF_WRAPPED_ALIGN_RIGHT;
+    case TextStyle::Align::Center:
+      break;
   }
   return TTF_WRAPPED_ALIGN_CENTER;
 }

@@ -13,6 +13,7 @@
 
 namespace engine::sdl {
 
+/// The open fonts of a run, by name and point size.
 class FontCache {
  public:
   /// Looks for fonts in assetsDir; warns through warnings (which must outlive this).

@@ -17,7 +17,8 @@ namespace engine::sdl {
 
 namespace {
 
-int runScript(const RunConfig& c, std::istream& in, const std::string& source, std::function<void(Engine&)>& startGame) {
+int runScript(const RunConfig& c, std::istream& in, const std::string& source,
+              std::function<void(Engine&)>& startGame) {
   SdlBackend backend(c.assetsDir, false);
   EngineConfig config;
   config.platform = c.platform;

@@ -13,13 +13,14 @@ inline constexpr float designWidth = 640, designHeight = 960;
 /// A size in whole device pixels.
 struct PixelSize {
   int width = 0, height = 0;
+  /// Same width and height.
   bool operator==(const PixelSize&) const = default;
 };
 
 /// Where the visible content area sits in a target of pixels.
 struct Viewport {
-  float scale = 1;                 ///< device pixels per content unit
-  float offsetX = 0, offsetY = 0;  ///< the pixel position of content point (0, 0)
+  float scale = 1;                          ///< device pixels per content unit
+  float offsetX = 0, offsetY = 0;           ///< the pixel position of content point (0, 0)
   Size content{designWidth, designHeight};  ///< the visible content area, content units
 
   /// The content units of a pixel position in the target.

@@ -11,6 +11,7 @@
 
 namespace engine::sdl {
 
+/// A picture in memory that the stage is drawn into.
 class Offscreen {
  public:
   /// A target of width x height pixels; ok() tells whether it could be made.
@@ -19,9 +20,11 @@ class Offscreen {
   Offscreen(const Offscreen&) = delete;
   Offscreen& operator=(const Offscreen&) = delete;
 
+  /// True when the target and its renderer exist.
   bool ok() const { return renderer_ != nullptr; }
   /// Why the target could not be made.
   const std::string& error() const { return error_; }
+  /// The target's size in pixels.
   PixelSize size() const { return size_; }
 
   /// Draws the engine's stage into the surface.
@@ -30,6 +33,7 @@ class Offscreen {
   std::string save(Engine& engine, const Viewport& view, const std::string& path);
   /// The colour of a pixel of the last drawing, channels 0 to 255.
   SDL_Color pixel(int x, int y) const;
+  /// The pixels of the last drawing.
   SDL_Surface* surface() const { return surface_; }
   /// The renderer of the stage, for its caches; only when ok().
   const StageRenderer& stage() const { return *stage_; }

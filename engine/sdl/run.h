@@ -27,6 +27,7 @@ struct RunConfig {
   std::string scriptPath;
 };
 
+/// Which runner the defaults are for.
 enum class RunMode { Window, Headless };
 
 /// Fills in the defaults of a mode: paths and seed always, and headless also size and scale

@@ -5,9 +5,7 @@
 
 namespace engine::sdl {
 
-int pointSizeFor(float size, float pixelScale) {
-  return std::max(1, static_cast<int>(std::lround(size * pixelScale)));
-}
+int pointSizeFor(float size, float pixelScale) { return std::max(1, static_cast<int>(std::lround(size * pixelScale))); }
 
 SdlBackend::SdlBackend(std::string assetsDir, bool devices, std::ostream& warnings)
     : assetsDir_(std::move(assetsDir)), devices_(devices), warnings_(warnings), fonts_(assetsDir_, warnings_) {

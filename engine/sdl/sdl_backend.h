@@ -18,6 +18,7 @@
 
 namespace engine::sdl {
 
+/// The backend of the window and headless runs.
 class SdlBackend : public Backend {
  public:
   /// Reads fonts and sounds from assetsDir; devices opens the audio device and a rumble motor.
@@ -30,15 +31,22 @@ class SdlBackend : public Backend {
   /// A multi-line text is as wide as its wrap width (its lines align inside it) and as tall as
   /// its lines; a missing font gives a rough estimate so layout still works.
   Size measure(const std::string& text, const TextStyle& style) override;
+  /// Loads "<assetsDir>/<file>" once; -1 (warned once) when it is missing or unreadable.
   int loadSound(const std::string& file) override;
+  /// Plays on a free channel; silent without an audio device.
   void playSound(int handle) override;
+  /// A short rumble of the first haptic device, if there is one.
   void vibrate() override;
+  /// Opens the system browser (not without devices).
   void openUrl(const std::string& url) override;
 
   /// True when sounds can be heard.
   bool audioOpen() const { return audioOpen_; }
+  /// The folder pictures, sounds and fonts come from.
   const std::string& assetsDir() const { return assetsDir_; }
+  /// The fonts, shared with the renderer.
   FontCache& fonts() { return fonts_; }
+  /// The warnings, shared with the renderer.
   Warnings& warnings() { return warnings_; }
 
  private:

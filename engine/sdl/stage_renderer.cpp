@@ -26,7 +26,8 @@ void modulate(SDL_Texture* texture, Color c, float alpha) {
 }  // namespace
 
 std::string picturePath(const std::string& assetsDir, const std::string& file, float pixelScale) {
-  std::filesystem::path base = assetsDir.empty() ? std::filesystem::path(file) : std::filesystem::path(assetsDir) / file;
+  std::filesystem::path base =
+      assetsDir.empty() ? std::filesystem::path(file) : std::filesystem::path(assetsDir) / file;
   if (pixelScale >= 1.5f) {
     std::filesystem::path hi = base;
     hi.replace_filename(base.stem().string() + "@2x" + base.extension().string());
@@ -74,7 +75,9 @@ void StageRenderer::drawObject(const DisplayObject& o, const Placement& parent, 
     case DisplayObject::Kind::Group:
       for (auto& c : static_cast<const Group&>(o).children()) drawObject(*c, p, alpha);
       break;
-    case DisplayObject::Kind::Rect: drawRect(static_cast<const Rect&>(o), p, alpha); break;
+    case DisplayObject::Kind::Rect:
+      drawRect(static_cast<const Rect&>(o), p, alpha);
+      break;
     case DisplayObject::Kind::Image: {
       auto& image = static_cast<const Image&>(o);
       drawTexture(o, picture(image.file).texture, p, image.width, image.height, alpha);
@@ -88,7 +91,9 @@ void StageRenderer::drawObject(const DisplayObject& o, const Placement& parent, 
         drawTexture(o, frames.frames[n], p, sprite.frameWidth, sprite.frameHeight, alpha);
       break;
     }
-    case DisplayObject::Kind::Text: drawText(static_cast<const Text&>(o), p, alpha); break;
+    case DisplayObject::Kind::Text:
+      drawText(static_cast<const Text&>(o), p, alpha);
+      break;
   }
 }
 
@@ -117,7 +122,10 @@ void StageRenderer::drawRect(const Rect& r, const Placement& p, float alpha) {
 
 std::string StageRenderer::pictureKey(const std::string& file) const {
   // The folder is searched once per picture and resolution, not at every frame.
-  return view_.scale >= 1.5f ? file + "\x1f" "2x" : file;
+  return view_.scale >= 1.5f ? file +
+                                   "\x1f"
+                                   "2x"
+                             : file;
 }
 
 const StageRenderer::Picture& StageRenderer::picture(const std::string& file) {

@@ -16,6 +16,7 @@
 
 namespace engine::sdl {
 
+/// Draws a stage, keeping the textures it needs between frames.
 class StageRenderer {
  public:
   /// Draws with renderer (which must outlive this); fonts, pictures and warnings come from backend.

@@ -8,6 +8,7 @@
 
 namespace engine::sdl {
 
+/// Prints the game's warnings, each at most once if asked.
 class Warnings {
  public:
   /// Prints to out, which must outlive this object.

@@ -45,7 +45,7 @@ class Pointer {
         // Touch screens also send mouse events; the finger events below already cover them.
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || down()) return;
         source_ = Source::Mouse;
-        began(windowX(e.button.x), windowY(e.button.y));
+        engine_.touchBegan(windowX(e.button.x), windowY(e.button.y));
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || source_ != Source::Mouse) return;
@@ -61,7 +61,7 @@ class Pointer {
         // A touchpad also reports fingers, but it moves the mouse pointer: only screens count.
         if (down() || SDL_GetTouchDeviceType(e.tfinger.touchId) != SDL_TOUCH_DEVICE_DIRECT) return;
         source_ = Source::Finger, finger_ = e.tfinger.fingerId;
-        began(fingerX(e.tfinger.x), fingerY(e.tfinger.y));
+        engine_.touchBegan(fingerX(e.tfinger.x), fingerY(e.tfinger.y));
         break;
       case SDL_FINGERMOTION:
         if (source_ != Source::Finger || e.tfinger.fingerId != finger_) return;
@@ -72,7 +72,8 @@ class Pointer {
         source_ = Source::None;
         engine_.touchEnded(fingerX(e.tfinger.x), fingerY(e.tfinger.y));
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -86,7 +87,6 @@ class Pointer {
  private:
   enum class Source { None, Mouse, Finger };
 
-  void began(float x, float y) { engine_.touchBegan(x, y); }
   // Mouse positions are in window coordinates, which differ from pixels on high-density screens.
   float windowX(int x) const {
     int w = 0, h = 0;
@@ -173,27 +173,40 @@ class WindowRun {
         engine_->appEvent(AppEvent::Exiting);
         running_ = false;
         break;
-      case SDL_APP_WILLENTERBACKGROUND: suspend(); break;
-      case SDL_APP_DIDENTERFOREGROUND: resume(); break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        suspend();
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        resume();
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_LOST: pointer_->cancel(); break;
-          case SDL_WINDOWEVENT_MINIMIZED: suspend(); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            pointer_->cancel();
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            suspend();
+            break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) resume();
             break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED: refit(); break;
-          default: break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            refit();
+            break;
+          default:
+            break;
         }
         break;
       case SDL_RENDER_DEVICE_RESET:
         // The textures are gone with the device; the next draw loads them again.
         stage_ = std::make_unique<StageRenderer>(renderer_, backend_);
         break;
-      default: pointer_->handle(e); break;
+      default:
+        pointer_->handle(e);
+        break;
     }
   }
 
@@ -212,7 +225,8 @@ class WindowRun {
   /// Keeps the content area's size and fits it into the window as it is now.
   void refit() {
     PixelSize out = outputSize(renderer_);
-    if (out == output_) return;
+    // Some systems report an empty window while it is minimised; keep the last real fit.
+    if (out == output_ || out.width <= 0 || out.height <= 0) return;
     output_ = out;
     view_ = fitContent(content_, output_);
     engine_->setPixelScale(view_.scale);
@@ -250,8 +264,8 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
   Size content{c.contentWidth > 0 ? c.contentWidth : designWidth, c.contentHeight > 0 ? c.contentHeight : designHeight};
   PixelSize want = defaultWindowSize(content, c.pixelScale, {usable.w, usable.h});
 
-  SDL_Window* window = SDL_CreateWindow("Dolve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want.width, want.height,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* window = SDL_CreateWindow("Dolve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want.width,
+                                        want.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     noWindow(std::string("no display found: ") + SDL_GetError());
     return 1;
@@ -290,7 +304,10 @@ int runWindow(const RunConfig& given, std::function<void(Engine&)> startGame) {
 #ifdef __linux__
   // Without either variable there is nothing to show a window on, and probing for one makes
   // the system libraries print their own complaints first. SDL_VIDEODRIVER still picks any.
-  auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
     noWindow("no display found: neither DISPLAY nor WAYLAND_DISPLAY is set");
     return 1;

@@ -119,8 +119,7 @@ TEST_P(AudioTest, SoundsPlayOnADeviceAndAMissingDeviceIsReportedOnce) {
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);  // closed again with the backend
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, AudioTest,
-                         ::testing::Values(AudioCase{"dummy", true}, AudioCase{"none", false}),
+INSTANTIATE_TEST_SUITE_P(Drivers, AudioTest, ::testing::Values(AudioCase{"dummy", true}, AudioCase{"none", false}),
                          [](const auto& info) { return std::string(info.param.driver); });
 
 }  // namespace

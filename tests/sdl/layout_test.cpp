@@ -16,9 +16,9 @@ struct VisibleCase {
 
 TEST(LayoutTest, TheDesignAreaFillsTheOpeningWindowAndIsCutAtTheRightOrBottom) {
   const VisibleCase cases[] = {
-      {{640, 960}, {640, 960}},   {{1280, 1920}, {640, 960}},  // the design shape, any size
-      {{800, 1000}, {640, 800}},  {{1000, 960}, {640, 614}},   // wider: cut at the bottom
-      {{600, 1200}, {480, 960}},  {{300, 900}, {320, 960}},    // taller: cut at the right
+      {{640, 960}, {640, 960}},  {{1280, 1920}, {640, 960}},  // the design shape, any size
+      {{800, 1000}, {640, 800}}, {{1000, 960}, {640, 614}},   // wider: cut at the bottom
+      {{600, 1200}, {480, 960}}, {{300, 900}, {320, 960}},    // taller: cut at the right
       {{435, 652}, {640, 959}},
   };
   for (const auto& c : cases) {
@@ -77,11 +77,11 @@ TEST(LayoutTest, DefaultWindowsHaveTheContentShapeOrTheScaleAskedFor) {
     PixelSize usable, expected;
   };
   const Case cases[] = {
-      {{640, 960}, 2, {800, 600}, {1280, 1920}},   // asked for: honoured as is
+      {{640, 960}, 2, {800, 600}, {1280, 1920}},  // asked for: honoured as is
       {{600, 700}, 0.75f, {800, 600}, {450, 525}},
-      {{640, 960}, 0, {1920, 1050}, {594, 891}},   // 85% of the height, exactly 2:3
-      {{640, 960}, 0, {500, 1000}, {474, 711}},    // narrowed to the usable width
-      {{640, 960}, 0, {3840, 2100}, {1190, 1785}}, // a big display gets a big window
+      {{640, 960}, 0, {1920, 1050}, {594, 891}},    // 85% of the height, exactly 2:3
+      {{640, 960}, 0, {500, 1000}, {474, 711}},     // narrowed to the usable width
+      {{640, 960}, 0, {3840, 2100}, {1190, 1785}},  // a big display gets a big window
   };
   for (const auto& c : cases) {
     PixelSize s = defaultWindowSize(c.content, c.scale, c.usable);

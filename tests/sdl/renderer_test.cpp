@@ -73,7 +73,9 @@ struct SceneCase {
 TEST_F(RendererTest, ObjectsAreDrawnCentredWithTheirPlacementTintAndOpacityAtEveryScale) {
   const SceneCase cases[] = {
       {"a rect is centred on its position",
-       [](Group& g) { g.addRect(20, 10, {1, 0, 0, 1}).setPosition(20, 30); },
+       [](Group& g) {
+         g.addRect(20, 10, {1, 0, 0, 1}).setPosition(20, 30);
+       },
        {{11, 30, red}, {29, 30, red}, {20, 26, red}, {8, 30, black}, {32, 30, black}, {20, 37, black}}},
       {"tint multiplies the fill",
        [](Group& g) {

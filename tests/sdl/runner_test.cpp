@@ -127,8 +127,8 @@ TEST_F(HeadlessTest, ABadLineOrAMissingScriptEndsTheRunWithCodeTwo) {
     bool exists;
     const char* message;
   };
-  for (const Case& c : {Case{"wait 10\nfly 1 2\nwait 10\n", true, "script.txt:2"},
-                        Case{"", false, "cannot read the script"}}) {
+  for (const Case& c :
+       {Case{"wait 10\nfly 1 2\nwait 10\n", true, "script.txt:2"}, Case{"", false, "cannot read the script"}}) {
     RunConfig run = c.exists ? config(c.script) : RunConfig{};
     if (!c.exists) run.scriptPath = dir.file("nowhere.txt"), run.dataDir = dir.file("data");
     Seen seen;
@@ -209,14 +209,15 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, TheMouseBecomesTouchesInContentUnitsAndQuittingEndsTheRun) {
   Seen seen;
-  int code = engine::sdl::runWindow(run, tinyGame(seen, [] {
-    push(mouse(SDL_MOUSEBUTTONDOWN, 100, 200, SDL_TOUCH_MOUSEID));  // made from a finger: ignored
-    push(mouse(SDL_MOUSEBUTTONDOWN, 160, 240));
-    push(mouse(SDL_MOUSEMOTION, 200, 250));
-    push(mouse(SDL_MOUSEBUTTONUP, 300, 470));
-    push(mouse(SDL_MOUSEMOTION, 10, 10));  // no button held: nothing
-    push(quit());
-  }));
+  int code = engine::sdl::runWindow(
+      run, tinyGame(seen, [] {
+        push(mouse(SDL_MOUSEBUTTONDOWN, 100, 200, SDL_TOUCH_MOUSEID));  // made from a finger: ignored
+        push(mouse(SDL_MOUSEBUTTONDOWN, 160, 240));
+        push(mouse(SDL_MOUSEMOTION, 200, 250));
+        push(mouse(SDL_MOUSEBUTTONUP, 300, 470));
+        push(mouse(SDL_MOUSEMOTION, 10, 10));  // no button held: nothing
+        push(quit());
+      }));
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(seen.audioOpenAtStart);
   EXPECT_FLOAT_EQ(seen.w, 640);
@@ -247,17 +248,17 @@ TEST_F(WindowTest, LosingFocusCancelsATouchAndMinimisingFreezesTheClock) {
   // The window is "restored" from another thread after the run has sat minimised for a while.
   std::thread restorer;
   int code = engine::sdl::runWindow(run, tinyGame(seen, [&] {
-    push(mouse(SDL_MOUSEBUTTONDOWN, 160, 240));
-    push(window(SDL_WINDOWEVENT_FOCUS_LOST));
-    push(mouse(SDL_MOUSEBUTTONUP, 300, 470));  // already cancelled: nothing more
-    push(window(SDL_WINDOWEVENT_MINIMIZED));
-    restorer = std::thread([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(450));
-      push(window(SDL_WINDOWEVENT_RESTORED));
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      push(quit());
-    });
-  }));
+                                      push(mouse(SDL_MOUSEBUTTONDOWN, 160, 240));
+                                      push(window(SDL_WINDOWEVENT_FOCUS_LOST));
+                                      push(mouse(SDL_MOUSEBUTTONUP, 300, 470));  // already cancelled: nothing more
+                                      push(window(SDL_WINDOWEVENT_MINIMIZED));
+                                      restorer = std::thread([] {
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(450));
+                                        push(window(SDL_WINDOWEVENT_RESTORED));
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                        push(quit());
+                                      });
+                                    }));
   restorer.join();
   EXPECT_EQ(code, 0);
   ASSERT_EQ(seen.touches.size(), 2u);

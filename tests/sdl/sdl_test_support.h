@@ -42,7 +42,8 @@ class TestAssets {
     ASSERT_NE(s, nullptr);
     int n = static_cast<int>(bands.size()), i = 0;
     for (const SDL_Color& c : bands) {
-      SDL_Rect r = across ? SDL_Rect{i * width / n, 0, width / n, height} : SDL_Rect{0, i * height / n, width, height / n};
+      SDL_Rect r =
+          across ? SDL_Rect{i * width / n, 0, width / n, height} : SDL_Rect{0, i * height / n, width, height / n};
       SDL_FillRect(s, &r, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
       ++i;
     }

@@ -1,5 +1,6 @@
 #pragma once
-/// A backend for tests: text is measured as if every character were half the font size wide,
+/// A backend for tests: text is measured as if every character were half the font size wide
+/// (wrapped text as a block of the wrapping width),
 /// sounds and vibrations are counted, addresses remembered. No SDL, no files.
 
 #include <string>
@@ -13,12 +14,10 @@ class FakeBackend : public engine::Backend {
  public:
   engine::Size measure(const std::string& text, const engine::TextStyle& style) override {
     float lineWidth = static_cast<float>(text.size()) * style.size * 0.5f;
-    float lines = 1;
-    if (style.wrapWidth > 0 && lineWidth > style.wrapWidth) {
-      lines = static_cast<float>(static_cast<int>(lineWidth / style.wrapWidth) + 1);
-      lineWidth = style.wrapWidth;
-    }
-    return {lineWidth, lines * style.size * 1.2f};
+    if (style.wrapWidth <= 0) return {lineWidth, style.size * 1.2f};
+    // Like the real backend, wrapped text is a block as wide as its wrapping width.
+    float lines = static_cast<float>(static_cast<int>(lineWidth / style.wrapWidth) + 1);
+    return {style.wrapWidth, lines * style.size * 1.2f};
   }
   int loadSound(const std::string& file) override {
     loaded.push_back(file);
