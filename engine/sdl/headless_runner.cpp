@@ -20,13 +20,7 @@ namespace {
 int runScript(const RunConfig& c, std::istream& in, const std::string& source,
               std::function<void(Engine&)>& startGame) {
   SdlBackend backend(c.assetsDir, false);
-  EngineConfig config;
-  config.platform = c.platform;
-  config.contentWidth = c.contentWidth, config.contentHeight = c.contentHeight;
-  config.pixelScale = c.pixelScale;
-  config.startMs = static_cast<double>(c.seedSeconds.value_or(0)) * 1000.0;
-  config.dataDir = c.dataDir;
-  Engine engine(config, backend);
+  Engine engine(engineConfig(c, {c.contentWidth, c.contentHeight}, c.pixelScale), backend);
 
   Viewport view;
   view.scale = c.pixelScale;

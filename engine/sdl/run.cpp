@@ -49,4 +49,14 @@ RunConfig resolveDefaults(RunConfig c, RunMode mode) {
   return c;
 }
 
+EngineConfig engineConfig(const RunConfig& config, Size content, float pixelScale) {
+  EngineConfig ec;
+  ec.platform = config.platform;
+  ec.contentWidth = content.width, ec.contentHeight = content.height;
+  ec.pixelScale = pixelScale;
+  ec.startMs = static_cast<double>(config.seedSeconds.value_or(0)) * 1000.0;
+  ec.dataDir = config.dataDir;
+  return ec;
+}
+
 }  // namespace engine::sdl

@@ -34,6 +34,9 @@ enum class RunMode { Window, Headless };
 /// (a window's size and scale are settled once it is open).
 RunConfig resolveDefaults(RunConfig config, RunMode mode);
 
+/// The engine's set-up for a run whose content size and pixel scale are settled.
+EngineConfig engineConfig(const RunConfig& config, Size content, float pixelScale);
+
 /// Opens a resizable window and runs until it is closed. startGame builds the game on the
 /// engine. Returns 0, or 1 (with one line on standard error) when no window can be opened.
 int runWindow(const RunConfig& config, std::function<void(Engine&)> startGame);

@@ -116,13 +116,7 @@ class WindowRun {
       : window_(window), renderer_(renderer), content_(content), backend_(config.assetsDir, true) {
     output_ = outputSize(renderer_);
     view_ = fitContent(content_, output_);
-    EngineConfig ec;
-    ec.platform = config.platform;
-    ec.contentWidth = content.width, ec.contentHeight = content.height;
-    ec.pixelScale = view_.scale;
-    ec.startMs = static_cast<double>(config.seedSeconds.value_or(0)) * 1000.0;
-    ec.dataDir = config.dataDir;
-    engine_ = std::make_unique<Engine>(ec, backend_);
+    engine_ = std::make_unique<Engine>(engineConfig(config, content_, view_.scale), backend_);
     // Nothing dumps the record in a window, and a long session should not grow it forever.
     engine_->events().setEnabled(false);
     stage_ = std::make_unique<StageRenderer>(renderer_, backend_);
