@@ -64,7 +64,8 @@ std::string parse(int argc, char** argv, Options& o) {
       o.run.contentWidth = static_cast<float>(w), o.run.contentHeight = static_cast<float>(h);
     } else if (a == "--scale") {
       double s;
-      if (!value(v) || !parseNumber(v, s) || s <= 0 || s > 8) return "--scale takes a number of pixels per unit, up to 8";
+      if (!value(v) || !parseNumber(v, s) || s <= 0 || s > 8)
+        return "--scale takes a number of pixels per unit, up to 8";
       o.run.pixelScale = static_cast<float>(s);
     } else if (a == "--scene") {
       if (!value(o.scene)) return "--scene needs a scene name";

@@ -47,15 +47,15 @@ struct Globals {
 
   // Board geometry.
   int cols = 6, rows = 7;
-  float spacing = 96;           ///< distance between neighbouring block centres: w * 0.9 / cols
-  float blockGroupStartX = 0;   ///< resting x of the board layer, set by the game screen
+  float spacing = 96;          ///< distance between neighbouring block centres: w * 0.9 / cols
+  float blockGroupStartX = 0;  ///< resting x of the board layer, set by the game screen
 
   // Game services.
   bool isGameNetwork = false;        ///< signed in
   bool gameNetworkInitSync = false;  ///< earned achievements sent once since launch
   std::string highscoreID, timedscoreID, speedscoreID;
-  std::string firstgameID, combo5ID, combo10ID, combo15ID, score100ID, score200ID, score300ID, games25ID,
-      games50ID, games100ID, sharedID;
+  std::string firstgameID, combo5ID, combo10ID, combo15ID, score100ID, score200ID, score300ID, games25ID, games50ID,
+      games100ID, sharedID;
 
   // The achievement queue.
   std::vector<std::string> achievementsList;  ///< scene names still to show, in order

@@ -17,13 +17,13 @@ enum class Budget {
 };
 
 struct ModeRules {
-  std::string mode;          ///< gameMode: "moves", "timed", "speed"
-  std::string scene;         ///< the game screen, reopened by RESTART
-  bool Records::*playedFlag; ///< first-play flag set when the screen is created
-  std::string startEvent;    ///< logged before "Game Start"
-  std::string endEvent;      ///< logged by the end-of-game evaluation
-  std::string scoreEvent;    ///< logged with the score bucket
-  int startScore;            ///< totalScore at create (speed: the level, 1)
+  std::string mode;           ///< gameMode: "moves", "timed", "speed"
+  std::string scene;          ///< the game screen, reopened by RESTART
+  bool Records::*playedFlag;  ///< first-play flag set when the screen is created
+  std::string startEvent;     ///< logged before "Game Start"
+  std::string endEvent;       ///< logged by the end-of-game evaluation
+  std::string scoreEvent;     ///< logged with the score bucket
+  int startScore;             ///< totalScore at create (speed: the level, 1)
   Budget budget;
   std::string budgetLabel;   ///< the left HUD display's label
   std::string scoreLabel;    ///< the right HUD display's label
@@ -36,7 +36,7 @@ struct ModeRules {
   int Records::*bestRecord;  ///< the stored best
   int Globals::*bestField;   ///< the run's copy of the best
   std::string Globals::*leaderboardID;
-  int bucketStep;            ///< analytics score buckets: 100 points or 10 levels wide, the sixth open
+  int bucketStep;  ///< analytics score buckets: 100 points or 10 levels wide, the sixth open
 };
 
 /// Every mode, in menu order.

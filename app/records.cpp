@@ -91,8 +91,10 @@ Records recordsFromJson(const nlohmann::json& table) {
 nlohmann::json recordsToJson(const Records& r) {
   nlohmann::json out = r.unknown.is_object() ? r.unknown : nlohmann::json::object();
   for (const Key& k : keys) {
-    if (auto* num = std::get_if<int Records::*>(&k.field)) out[k.name] = r.*(*num);
-    else out[k.name] = r.*std::get<bool Records::*>(k.field);
+    if (auto* num = std::get_if<int Records::*>(&k.field))
+      out[k.name] = r.*(*num);
+    else
+      out[k.name] = r.*std::get<bool Records::*>(k.field);
   }
   if (r.version) out["version"] = *r.version;
   return out;

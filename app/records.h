@@ -9,9 +9,9 @@
 namespace dolve {
 
 struct Records {
-  int highscore = 0;      ///< best moves-mode score
-  int timedscore = 0;     ///< best timed-mode score
-  int speedscore = 0;     ///< highest speed-mode level
+  int highscore = 0;   ///< best moves-mode score
+  int timedscore = 0;  ///< best timed-mode score
+  int speedscore = 0;  ///< highest speed-mode level
   bool firstgame = false;
   bool score100 = false;
   bool score200 = false;
@@ -22,9 +22,9 @@ struct Records {
   bool games25 = false;
   bool games50 = false;
   bool games100 = false;
-  int paintItems = 2;     ///< paint power-ups in stock
-  int extendItems = 2;    ///< extend power-ups in stock
-  int gamesPlayed = 0;    ///< finished games, all modes
+  int paintItems = 2;   ///< paint power-ups in stock
+  int extendItems = 2;  ///< extend power-ups in stock
+  int gamesPlayed = 0;  ///< finished games, all modes
   bool ratingEnabled = true;
   bool soundEnabled = true;
   bool vibrateEnabled = true;

@@ -17,8 +17,8 @@ StandardScreen::StandardScreen(engine::Scene& scene, Globals& g, const std::stri
 
   engine::Rect& bar = titleGroup_->addRect(g.w, g.titleBarHeight, g.titleBarColor);
   bar.setPosition(g.w / 2, g.titleBarHeight / 2);
-  engine::Text& text = titleGroup_->addText(title, {g.titleFontFace, g.titleFontSize, 0, engine::TextStyle::Align::Center},
-                                            g.titleFontColor);
+  engine::Text& text = titleGroup_->addText(
+      title, {g.titleFontFace, g.titleFontSize, 0, engine::TextStyle::Align::Center}, g.titleFontColor);
   text.setPosition(g.titlePos.x, g.titlePos.y);
 
   titleGroup_->y = g.titleOffscreen;

@@ -55,9 +55,15 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
 
   // 1. Services: the engine is up; the analytics logger starts with the platform's key.
   switch (engine.platform()) {
-    case engine::Platform::Android: engine.analytics().init(config.androidAnalyticsKey); break;
-    case engine::Platform::iOS: engine.analytics().init(config.iosAnalyticsKey); break;
-    case engine::Platform::Other: engine.analytics().init(""); break;
+    case engine::Platform::Android:
+      engine.analytics().init(config.androidAnalyticsKey);
+      break;
+    case engine::Platform::iOS:
+      engine.analytics().init(config.iosAnalyticsKey);
+      break;
+    case engine::Platform::Other:
+      engine.analytics().init("");
+      break;
   }
 
   // 2. The background of every screen (a desktop has no status bar to hide).

@@ -2,8 +2,9 @@
 
 namespace dolve {
 
-engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine::Group& parent, const std::string& label,
-                               const std::string& normalImage, const std::string& pressedImage,
+engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine::Group& parent,
+                               const std::string& label, const std::string& normalImage,
+                               const std::string& pressedImage,
                                std::function<void(const engine::TouchEvent&)> onEvent) {
   engine::ButtonDef def;
   def.normalImage = normalImage;

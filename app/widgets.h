@@ -11,8 +11,8 @@ namespace dolve {
 
 /// A standard button (buttonW x buttonH, label in the button font, lighter while pressed).
 /// onEvent hears Began on press and Ended on release over the button.
-engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine::Group& parent, const std::string& label,
-                               const std::string& normalImage, const std::string& pressedImage,
-                               std::function<void(const engine::TouchEvent&)> onEvent);
+engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine::Group& parent,
+                               const std::string& label, const std::string& normalImage,
+                               const std::string& pressedImage, std::function<void(const engine::TouchEvent&)> onEvent);
 
 }  // namespace dolve

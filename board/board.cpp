@@ -16,7 +16,11 @@ void Block::describe(nlohmann::json& fields) const {
 std::string cellName(int col, int row) { return std::to_string(col) + std::to_string(row); }
 
 Board::Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent)
-    : scene_(scene), g_(globals), rules_(rules), blockGroup_(&parent.addGroup()), fixedBlockScale_(globals.blockSize()) {
+    : scene_(scene),
+      g_(globals),
+      rules_(rules),
+      blockGroup_(&parent.addGroup()),
+      fixedBlockScale_(globals.blockSize()) {
   blockGroup_->x = (g_.w - static_cast<float>(g_.cols - 1) * g_.spacing) / 2;
   blockGroup_->y = (g_.h - static_cast<float>(g_.rows - 1) * g_.spacing) / 2 - 20;
 }

@@ -17,7 +17,7 @@ namespace dolve {
 
 /// The game fields a block carries.
 struct Block : engine::UserData {
-  std::string name;       ///< the cell: column digit then row digit ("35")
+  std::string name;  ///< the cell: column digit then row digit ("35")
   int col = 0, row = 0;
   std::string colorname;
   float xStart = 0, yStart = 0;  ///< where a touch picked the block up
@@ -92,7 +92,7 @@ class Board {
   struct TouchPoint {
     float x = 0, y = 0, xStart = 0, yStart = 0;
   } touchPoint;
-  std::vector<engine::Ref<engine::DisplayObject>> tripletArray;  ///< the group of the last tap
+  std::vector<engine::Ref<engine::DisplayObject>> tripletArray;       ///< the group of the last tap
   std::map<std::string, engine::Ref<engine::DisplayObject>> cellMap;  ///< filled during a collapse
 
   // What the rest of the round decides; the game screen sets these.

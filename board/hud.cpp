@@ -5,9 +5,9 @@
 namespace dolve {
 
 namespace {
-constexpr float labelGap = 10;      // between a number and its label
-constexpr float rightMargin = 22;   // between the score number and the right edge
-constexpr float labelDrop = 8;      // the smaller labels sit on the numbers' baseline
+constexpr float labelGap = 10;     // between a number and its label
+constexpr float rightMargin = 22;  // between the score number and the right edge
+constexpr float labelDrop = 8;     // the smaller labels sit on the numbers' baseline
 }  // namespace
 
 Hud::Hud(engine::Group& top, const Globals& g, const ModeRules& rules, const std::string& budget,

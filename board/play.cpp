@@ -80,8 +80,10 @@ void Board::dragStep() {
   Block* info = blockOf(*held);
   float dx = touchPoint.x - touchPoint.xStart, dy = touchPoint.y - touchPoint.yStart;
   if (!isDragging) {
-    if (std::abs(dx) > dragThreshold) dragDirection = "horz", isDragging = true;
-    else if (std::abs(dy) > dragThreshold) dragDirection = "vert", isDragging = true;
+    if (std::abs(dx) > dragThreshold)
+      dragDirection = "horz", isDragging = true;
+    else if (std::abs(dy) > dragThreshold)
+      dragDirection = "vert", isDragging = true;
     if (isDragging) {
       // A block still falling from the last collapse: the drag takes over from its tween
       // and works from the cell the block belongs to, so it never targets a row it is
@@ -194,9 +196,8 @@ void Board::collapseStack() {
   for (auto& child : blockGroup_->children())
     if (blockOf(*child)) sorted.push_back(child.get());
   // The numeric value of a name orders the blocks column by column, top to bottom.
-  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) {
-    return std::stoi(blockOf(*a)->name) < std::stoi(blockOf(*b)->name);
-  });
+  std::sort(sorted.begin(), sorted.end(),
+            [](auto* a, auto* b) { return std::stoi(blockOf(*a)->name) < std::stoi(blockOf(*b)->name); });
   std::vector<std::vector<engine::DisplayObject*>> columns(static_cast<std::size_t>(g_.cols));
   for (auto* b : sorted) {
     int col = blockOf(*b)->col;
@@ -219,10 +220,9 @@ void Board::collapseStack() {
     cellMap[b->name] = engine::Ref<engine::DisplayObject>(*child);
     // Every block gets the tween, those that stay put too.
     if (b->fall) tweens.cancel(b->fall);
-    b->fall = tweens.to(*child, engine::TweenDef()
-                                    .toY(static_cast<float>(b->row) * g_.spacing)
-                                    .over(fallMs)
-                                    .ease(engine::Easing::OutBounce));
+    b->fall = tweens.to(
+        *child,
+        engine::TweenDef().toY(static_cast<float>(b->row) * g_.spacing).over(fallMs).ease(engine::Easing::OutBounce));
   }
   if (roundRunning()) {
     for (int col = 0; col < g_.cols; ++col)

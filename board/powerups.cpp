@@ -32,7 +32,8 @@ void Round::extendListener(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) {
     if (!extendUsed) {
       button->setTint(0.8f, 0.8f, 0.8f);
-      if (g_.soundEnabled) scene_.engine().play(!board_.boardReady || g_.totalExtend <= 0 ? g_.clickSound : g_.extendSound);
+      if (g_.soundEnabled)
+        scene_.engine().play(!board_.boardReady || g_.totalExtend <= 0 ? g_.clickSound : g_.extendSound);
     } else if (!board_.boardReady) {
       // A used extend answers only while the board is busy or paused.
       button->setTint(0.8f, 0.8f, 0.8f);

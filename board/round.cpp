@@ -10,9 +10,12 @@ Round::Round(engine::Scene& scene, Globals& g, const ModeRules& rules, Board& bo
 
 bool Round::running() const {
   switch (rules_.budget) {
-    case Budget::Moves: return movesLeft > 0;
-    case Budget::Time: return timeLeft > 0;
-    case Budget::Shrink: return board_.imageScale > 0.01;
+    case Budget::Moves:
+      return movesLeft > 0;
+    case Budget::Time:
+      return timeLeft > 0;
+    case Budget::Shrink:
+      return board_.imageScale > 0.01;
   }
   return false;
 }
@@ -31,8 +34,10 @@ void Round::doScore(int n) {
   gain("+" + std::to_string(p), g_.w - 45, 140);
   if (rules_.budget == Budget::Shrink) {
     levelPoints += p;
-    if (levelPoints >= levelTarget) levelUp();
-    else hud_.setScore(std::to_string(levelPoints) + " / " + std::to_string(levelTarget));
+    if (levelPoints >= levelTarget)
+      levelUp();
+    else
+      hud_.setScore(std::to_string(levelPoints) + " / " + std::to_string(levelTarget));
   } else {
     g_.totalScore += p;
     hud_.setScore(std::to_string(g_.totalScore));
@@ -99,9 +104,9 @@ void Round::growImagesTo(float s) {
   applyShrink = false;
   auto& tweens = scene_.engine().tweens();
   for (auto& child : board_.blockGroup().children()) {
-    tweens.to(Board::imageOf(*child), engine::TweenDef().toScale(s).over(300).ease(engine::Easing::OutExpo).then([this] {
-      applyShrink = true;
-    }));
+    tweens.to(
+        Board::imageOf(*child),
+        engine::TweenDef().toScale(s).over(300).ease(engine::Easing::OutExpo).then([this] { applyShrink = true; }));
   }
 }
 

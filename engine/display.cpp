@@ -31,8 +31,8 @@ Box DisplayObject::box() const {
 }
 
 Box Group::box() const {
-  Box out{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-          std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+  Box out{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+          std::numeric_limits<float>::lowest()};
   for (auto& c : children_) {
     if (!c->visible) continue;
     Box b = c->box();

@@ -26,7 +26,7 @@ template <class T>
 class Ref {
  public:
   Ref() = default;
-  Ref(T* object);  // NOLINT: a Ref is made from any live object pointer
+  Ref(T* object);                   // NOLINT: a Ref is made from any live object pointer
   Ref(T& object) : Ref(&object) {}  // NOLINT
   template <class U>
   Ref(const Ref<U>& other) : anchor_(other.anchor_) {  // NOLINT: upcast
@@ -56,9 +56,9 @@ class Ref {
 struct TouchEvent {
   enum class Phase { Began, Moved, Ended };
   Phase phase = Phase::Began;
-  float x = 0, y = 0;            ///< where the finger is now
-  float xStart = 0, yStart = 0;  ///< where this touch began
-  double time = 0;               ///< clock time of the phase, ms
+  float x = 0, y = 0;               ///< where the finger is now
+  float xStart = 0, yStart = 0;     ///< where this touch began
+  double time = 0;                  ///< clock time of the phase, ms
   DisplayObject* target = nullptr;  ///< the object whose handler is called; null for screen-wide handlers
 };
 
@@ -83,11 +83,11 @@ class DisplayObject {
 
   virtual Kind kind() const = 0;
 
-  float x = 0, y = 0;                ///< position in the parent, content units
+  float x = 0, y = 0;  ///< position in the parent, content units
   float xScale = 1, yScale = 1;
-  float alpha = 1;                   ///< opacity from 0 to 1
+  float alpha = 1;  ///< opacity from 0 to 1
   bool visible = true;
-  Color tint{1, 1, 1, 1};            ///< fill colour multiplied into the object's pixels
+  Color tint{1, 1, 1, 1};  ///< fill colour multiplied into the object's pixels
 
   /// Called for each touch phase while the finger is over this object (see Touches).
   std::function<void(const TouchEvent&)> onTouch;
@@ -122,7 +122,9 @@ class DisplayObject {
   void setData(std::unique_ptr<UserData> data) { data_ = std::move(data); }
   /// The attached data if it is of type T.
   template <class T>
-  T* data() const { return dynamic_cast<T*>(data_.get()); }
+  T* data() const {
+    return dynamic_cast<T*>(data_.get());
+  }
   UserData* userData() const { return data_.get(); }
 
  protected:
@@ -153,9 +155,9 @@ class Rect;
 
 /// The style of a text object.
 struct TextStyle {
-  std::string font;        ///< font name, the file name without ".ttf"
-  float size = 24;         ///< font size, content units
-  float wrapWidth = 0;     ///< wrap at this width; 0 keeps the text on one line
+  std::string font;     ///< font name, the file name without ".ttf"
+  float size = 24;      ///< font size, content units
+  float wrapWidth = 0;  ///< wrap at this width; 0 keeps the text on one line
   enum class Align { Left, Center, Right } align = Align::Center;
 };
 
@@ -276,9 +278,7 @@ class TextMeasurer {
 struct Placement {
   double sx = 1, sy = 1, tx = 0, ty = 0;
   /// The placement of a child whose own position and scale are given.
-  Placement then(const DisplayObject& o) const {
-    return {sx * o.xScale, sy * o.yScale, tx + sx * o.x, ty + sy * o.y};
-  }
+  Placement then(const DisplayObject& o) const { return {sx * o.xScale, sy * o.yScale, tx + sx * o.x, ty + sy * o.y}; }
 };
 
 /// The root of the tree: a layer for the scenes and, above it, one for modal overlays.

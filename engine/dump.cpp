@@ -10,30 +10,39 @@ namespace {
 
 const char* kindName(DisplayObject::Kind k) {
   switch (k) {
-    case DisplayObject::Kind::Group: return "group";
-    case DisplayObject::Kind::Image: return "image";
-    case DisplayObject::Kind::Sprite: return "sprite";
-    case DisplayObject::Kind::Text: return "text";
-    case DisplayObject::Kind::Rect: return "rect";
+    case DisplayObject::Kind::Group:
+      return "group";
+    case DisplayObject::Kind::Image:
+      return "image";
+    case DisplayObject::Kind::Sprite:
+      return "sprite";
+    case DisplayObject::Kind::Text:
+      return "text";
+    case DisplayObject::Kind::Rect:
+      return "rect";
   }
   return "?";
 }
 
-void walk(const DisplayObject& o, const Placement& parent, float parentAlpha, bool parentVisible,
-          nlohmann::json& out) {
+void walk(const DisplayObject& o, const Placement& parent, float parentAlpha, bool parentVisible, nlohmann::json& out) {
   Placement p = parent.then(o);
   float alpha = parentAlpha * o.alpha;
   bool visible = parentVisible && o.visible;
   nlohmann::json j;
   j["kind"] = kindName(o.kind());
   switch (o.kind()) {
-    case DisplayObject::Kind::Image: j["file"] = static_cast<const Image&>(o).file; break;
+    case DisplayObject::Kind::Image:
+      j["file"] = static_cast<const Image&>(o).file;
+      break;
     case DisplayObject::Kind::Sprite:
       j["file"] = static_cast<const Sprite&>(o).file;
       j["frame"] = static_cast<const Sprite&>(o).frame();
       break;
-    case DisplayObject::Kind::Text: j["text"] = static_cast<const Text&>(o).text(); break;
-    default: break;
+    case DisplayObject::Kind::Text:
+      j["text"] = static_cast<const Text&>(o).text();
+      break;
+    default:
+      break;
   }
   // Leaves are centred on their position; a group reports its origin.
   Size s = o.size();

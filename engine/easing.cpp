@@ -31,9 +31,12 @@ double ease(Easing e, double t) {
   t = std::clamp(t, 0.0, 1.0);
   if (t == 1) return 1;  // exact end whatever the curve's rounding
   switch (e) {
-    case Easing::Linear: return t;
-    case Easing::OutExpo: return outExpo(t);
-    case Easing::OutBounce: return outBounce(t);
+    case Easing::Linear:
+      return t;
+    case Easing::OutExpo:
+      return outExpo(t);
+    case Easing::OutBounce:
+      return outBounce(t);
   }
   return t;
 }

@@ -8,7 +8,8 @@ int Random::uniform(int lo, int hi) {
   std::uint32_t range = static_cast<std::uint32_t>(hi - lo) + 1;
   std::uint32_t limit = UINT32_MAX - (UINT32_MAX % range + 1) % range;
   std::uint32_t v;
-  do v = static_cast<std::uint32_t>(gen_()); while (v > limit);
+  do v = static_cast<std::uint32_t>(gen_());
+  while (v > limit);
   return lo + static_cast<int>(v % range);
 }
 

@@ -18,7 +18,8 @@ class ScriptRunner {
   /// shot writes a screenshot to a path and returns an error text, empty on success.
   using Screenshot = std::function<std::string(const std::string& path)>;
 
-  ScriptRunner(Engine& engine, Screenshot shot, std::ostream& out) : engine_(engine), shot_(std::move(shot)), out_(out) {}
+  ScriptRunner(Engine& engine, Screenshot shot, std::ostream& out)
+      : engine_(engine), shot_(std::move(shot)), out_(out) {}
 
   struct Result {
     bool ok = true;

@@ -17,8 +17,7 @@ bool collect(DisplayObject& o, const Placement& parent, float px, float py, floa
   bool hit = false;
   if (o.kind() == DisplayObject::Kind::Group) {
     auto& kids = static_cast<Group&>(o).children();
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-      hit = collect(**it, here, px, py, alpha, out) || hit;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) hit = collect(**it, here, px, py, alpha, out) || hit;
   } else {
     Box b = o.box();
     double x1 = here.tx + here.sx * b.minX, x2 = here.tx + here.sx * b.maxX;

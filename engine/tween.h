@@ -16,21 +16,45 @@ namespace engine {
 /// What a tween changes and how; unset values are left alone.
 struct TweenDef {
   std::optional<float> x, y, xScale, yScale, alpha;
-  double time = 500;   ///< duration, ms
-  double delay = 0;    ///< wait before starting, ms
+  double time = 500;  ///< duration, ms
+  double delay = 0;   ///< wait before starting, ms
   Easing easing = Easing::Linear;
   std::function<void()> onComplete;  ///< called once, at the end, if the object still exists
 
   // Fluent setters, for readable one-line tweens:
   //   tweens.to(block, TweenDef().toScale(s).over(300).after(delay).ease(Easing::OutExpo));
-  TweenDef& toX(float v) { x = v; return *this; }
-  TweenDef& toY(float v) { y = v; return *this; }
-  TweenDef& toScale(float s) { xScale = yScale = s; return *this; }
-  TweenDef& toAlpha(float v) { alpha = v; return *this; }
-  TweenDef& over(double ms) { time = ms; return *this; }
-  TweenDef& after(double ms) { delay = ms; return *this; }
-  TweenDef& ease(Easing e) { easing = e; return *this; }
-  TweenDef& then(std::function<void()> fn) { onComplete = std::move(fn); return *this; }
+  TweenDef& toX(float v) {
+    x = v;
+    return *this;
+  }
+  TweenDef& toY(float v) {
+    y = v;
+    return *this;
+  }
+  TweenDef& toScale(float s) {
+    xScale = yScale = s;
+    return *this;
+  }
+  TweenDef& toAlpha(float v) {
+    alpha = v;
+    return *this;
+  }
+  TweenDef& over(double ms) {
+    time = ms;
+    return *this;
+  }
+  TweenDef& after(double ms) {
+    delay = ms;
+    return *this;
+  }
+  TweenDef& ease(Easing e) {
+    easing = e;
+    return *this;
+  }
+  TweenDef& then(std::function<void()> fn) {
+    onComplete = std::move(fn);
+    return *this;
+  }
 };
 
 class Tweens {

@@ -151,9 +151,9 @@ void GameScreen::buildPalette() {
     swatch.setData(std::move(data));
     swatch.onTouch = [this](const engine::TouchEvent& e) { round_->doPaint(e); };
   }
-  engine::Text& hint = paintTopGroup_->addText(
-      "Select a color, then paint a block", {g_.copyFontFace, 28, 0, engine::TextStyle::Align::Center},
-      g_.copyFontColor);
+  engine::Text& hint =
+      paintTopGroup_->addText("Select a color, then paint a block",
+                              {g_.copyFontFace, 28, 0, engine::TextStyle::Align::Center}, g_.copyFontColor);
   hint.setPosition(g_.w / 2, 0);
 }
 
@@ -213,8 +213,10 @@ void GameScreen::pauseListener(const engine::TouchEvent& e) {
   // A release while a block is held, while a move resolves or after the end changes nothing:
   // only a running board pauses, and only a paused one resumes.
   if (!board_->selectedBlock) {
-    if (paused_) resume();
-    else if (board_->boardReady) pause();
+    if (paused_)
+      resume();
+    else if (board_->boardReady)
+      pause();
   }
   pauseButton_->setTint(1, 1, 1);
 }

@@ -64,15 +64,14 @@ void normalise(Samples& s, double peak) {
 }
 
 // A short decaying tone starting at `start`, added into `s`.
-void addPing(Samples& s, double start, double freq, double amp, double decay,
-             double harmonic2 = 0.0, double harmonic3 = 0.0) {
+void addPing(Samples& s, double start, double freq, double amp, double decay, double harmonic2 = 0.0,
+             double harmonic3 = 0.0) {
   const auto first = static_cast<size_t>(start * kRate);
   for (size_t i = first; i < s.size(); ++i) {
     const double t = timeAt(i - first);
     const double env = smoothStep(t / 0.003) * std::exp(-t / decay);
     const double ph = kTau * freq * t;
-    s[i] += amp * env *
-            (std::sin(ph) + harmonic2 * std::sin(2.0 * ph) + harmonic3 * std::sin(3.0 * ph));
+    s[i] += amp * env * (std::sin(ph) + harmonic2 * std::sin(2.0 * ph) + harmonic3 * std::sin(3.0 * ph));
   }
 }
 
@@ -164,8 +163,7 @@ Samples ding() {
   struct Partial {
     double ratio, amp, decay;
   };
-  const Partial partials[] = {
-      {1.00, 1.00, 0.300}, {2.00, 0.40, 0.160}, {2.76, 0.18, 0.080}, {5.40, 0.08, 0.030}};
+  const Partial partials[] = {{1.00, 1.00, 0.300}, {2.00, 0.40, 0.160}, {2.76, 0.18, 0.080}, {5.40, 0.08, 0.030}};
   for (const Partial& p : partials) addPing(s, 0.0, 1318.5 * p.ratio, p.amp, p.decay);
   fadeEnds(s, 0.0015, 0.080);
   normalise(s, 0.5);
@@ -214,11 +212,16 @@ int main(int argc, char** argv) {
   }
   const std::string_view name = argv[1];
   Samples s;
-  if (name == "sfx_click2") s = click();
-  else if (name == "sfx_bonus") s = bonus();
-  else if (name == "sfx_bloop") s = bloop();
-  else if (name == "sfx_extend4") s = extend();
-  else if (name == "sfx_ding2") s = ding();
+  if (name == "sfx_click2")
+    s = click();
+  else if (name == "sfx_bonus")
+    s = bonus();
+  else if (name == "sfx_bloop")
+    s = bloop();
+  else if (name == "sfx_extend4")
+    s = extend();
+  else if (name == "sfx_ding2")
+    s = ding();
   else {
     std::fprintf(stderr, "%s: unknown sound '%s'\n", argv[0], argv[1]);
     return 2;

@@ -25,9 +25,17 @@ TEST(MathRound, RoundsHalvesTowardsPositiveInfinity) {
     double expected;
   };
   const Case cases[] = {
-      {2.5, std::nullopt, 3},   {-2.5, std::nullopt, -2}, {2.4999, std::nullopt, 2}, {1.234, 2, 1.23},
-      {3.7, 0, 4},              {3.7, std::nullopt, 4},   {-0.5, std::nullopt, 0},   {1.005, -1, 1},
-      {0.125, 2, 0.13},         {-1.5, std::nullopt, -1}, {7, std::nullopt, 7},
+      {2.5, std::nullopt, 3},
+      {-2.5, std::nullopt, -2},
+      {2.4999, std::nullopt, 2},
+      {1.234, 2, 1.23},
+      {3.7, 0, 4},
+      {3.7, std::nullopt, 4},
+      {-0.5, std::nullopt, 0},
+      {1.005, -1, 1},
+      {0.125, 2, 0.13},
+      {-1.5, std::nullopt, -1},
+      {7, std::nullopt, 7},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(mathRound(c.value, c.places), c.expected) << c.value;
 }
@@ -39,9 +47,9 @@ TEST(BlockSize, IsOneOnlyOnAnUnenlargedIosScreen) {
     float expected;
   };
   const Case cases[] = {
-      {engine::Platform::iOS, 1, 1},          {engine::Platform::iOS, 0.5f, 1},
-      {engine::Platform::iOS, 2, 0.88f},      {engine::Platform::iOS, 1.01f, 0.88f},
-      {engine::Platform::Android, 1, 0.88f},  {engine::Platform::Android, 0.5f, 0.88f},
+      {engine::Platform::iOS, 1, 1},         {engine::Platform::iOS, 0.5f, 1},
+      {engine::Platform::iOS, 2, 0.88f},     {engine::Platform::iOS, 1.01f, 0.88f},
+      {engine::Platform::Android, 1, 0.88f}, {engine::Platform::Android, 0.5f, 0.88f},
       {engine::Platform::Other, 1, 0.88f},
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(dolve::blockSize(c.platform, c.pixelsPerUnit), c.expected);

@@ -28,9 +28,8 @@ struct StandardScreenTest : ::testing::Test {
   void SetUp() override {
     game.start();
     for (std::string name : {"first", "second"})
-      game.engine->scenes().add(name, [this](engine::Engine& e) {
-        return std::make_unique<StandardTestScene>(e, game.globals);
-      });
+      game.engine->scenes().add(
+          name, [this](engine::Engine& e) { return std::make_unique<StandardTestScene>(e, game.globals); });
   }
   StandardTestScene& open(const std::string& name) {
     game.engine->scenes().open(name);

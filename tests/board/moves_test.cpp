@@ -14,13 +14,7 @@ using Rows = std::vector<std::string>;
 class Moves : public testing_support::GameScreenTest {};
 
 const Rows lShape = {
-    "GBYOPG",
-    "BYOPGB",
-    "YOPGBY",
-    "ORPGBY",
-    "PRGYOB",
-    "GRRBYO",
-    "BOGPYR",
+    "GBYOPG", "BYOPGB", "YOPGBY", "ORPGBY", "PRGYOB", "GRRBYO", "BOGPYR",
 };
 
 TEST_F(Moves, TapClearsTheWholeLShapedGroupAndCollapsesItsColumns) {
@@ -57,10 +51,7 @@ TEST_F(Moves, SinglesPairsAndCornersClearNothing) {
       "RGBYOP",
       "GROBPO",  // the reds at (0,0) and (1,1) touch only at a corner
       "BYYOPG",  // a yellow pair at (1,2), (2,2)
-      "YOPGBR",
-      "OPGBRY",
-      "PGBRYO",
-      "GBRYOP",
+      "YOPGBR", "OPGBRY", "PGBRYO", "GBRYOP",
   };
   const Case cases[] = {{"corner only", 0, 0, 0}, {"single", 3, 3, 0}, {"pair", 1, 2, 2}};
   for (const Case& c : cases) {
@@ -113,9 +104,9 @@ TEST(Mixing, TheTableMixesOnlyTwoDifferentPrimaries) {
     const char *held, *target, *result;
   };
   const Case cases[] = {
-      {"red", "blue", "purple"},   {"red", "yellow", "orange"}, {"yellow", "blue", "green"},
-      {"yellow", "red", "orange"}, {"blue", "red", "purple"},   {"blue", "yellow", "green"},
-      {"red", "red", nullptr},     {"green", "blue", nullptr},  {"red", "orange", nullptr},
+      {"red", "blue", "purple"},     {"red", "yellow", "orange"},  {"yellow", "blue", "green"},
+      {"yellow", "red", "orange"},   {"blue", "red", "purple"},    {"blue", "yellow", "green"},
+      {"red", "red", nullptr},       {"green", "blue", nullptr},   {"red", "orange", nullptr},
       {"purple", "yellow", nullptr}, {"green", "orange", nullptr},
   };
   for (const Case& c : cases) {
@@ -137,25 +128,20 @@ TEST_F(Moves, DragsMixOnAnyAxisAndTheMixedBlockComesToRest) {
     Rows before, after;  // only the first four columns' rows matter; the rest stay
   };
   const Rows base = {
-      "GOPGOP",
-      "OPGOPG",
+      "GOPGOP", "OPGOPG",
       "PGRBGO",  // red at (2,2), blue at (3,2)
       "GOYOPG",  // yellow at (2,3)
       "OPBGOP",  // blue at (2,4)
-      "PGOPGO",
-      "GOPGOP",
+      "PGOPGO", "GOPGOP",
   };
   const Case cases[] = {
       // Red onto its blue neighbour to the right: purple stays in the blue's cell; column 2
       // above the red falls by one.
-      {"right", 2, 2, 60, 0, base,
-       {"GO.GOP", "OPPOPG", "PGGPGO", "GOYOPG", "OPBGOP", "PGOPGO", "GOPGOP"}},
+      {"right", 2, 2, 60, 0, base, {"GO.GOP", "OPPOPG", "PGGPGO", "GOYOPG", "OPBGOP", "PGOPGO", "GOPGOP"}},
       // Red down onto yellow: orange stays there; column 2 above falls.
-      {"down", 2, 2, 0, 60, base,
-       {"GO.GOP", "OPPOPG", "PGGBGO", "GOOOPG", "OPBGOP", "PGOPGO", "GOPGOP"}},
+      {"down", 2, 2, 0, 60, base, {"GO.GOP", "OPPOPG", "PGGBGO", "GOOOPG", "OPBGOP", "PGOPGO", "GOPGOP"}},
       // Yellow up onto red: orange falls back into the yellow's cell.
-      {"up", 2, 3, 0, -60, base,
-       {"GO.GOP", "OPPOPG", "PGGBGO", "GOOOPG", "OPBGOP", "PGOPGO", "GOPGOP"}},
+      {"up", 2, 3, 0, -60, base, {"GO.GOP", "OPPOPG", "PGGBGO", "GOOOPG", "OPBGOP", "PGOPGO", "GOPGOP"}},
   };
   for (const Case& c : cases) {
     startGame();
@@ -190,11 +176,7 @@ TEST_F(Moves, RejectedDragsJumpBackUntintedAndCostNothing) {
   const Rows base = {
       "RGBYOP",
       "GRRGPO",  // red at (1,1) next to red (2,1); green at (0,1)
-      "BYOPPG",
-      "YOPGBR",
-      "OPGBRY",
-      "PGBRYO",
-      "GBRYOP",
+      "BYOPPG", "YOPGBR", "OPGBRY", "PGBRYO", "GBRYOP",
   };
   const Case cases[] = {
       {"onto the same colour", 1, 1, 60, 0},
@@ -230,18 +212,12 @@ TEST_F(Moves, HalfCellBoundariesRoundHalvesUp) {
   };
   // Yellow at (2,3) with a red on every side.
   const Rows base = {
-      "GOPGOP",
-      "OPGOPG",
-      "PGRBGO",
-      "GRYROG",
-      "OPRGOP",
-      "PGOPGO",
-      "GOPGOP",
+      "GOPGOP", "OPGOPG", "PGRBGO", "GRYROG", "OPRGOP", "PGOPGO", "GOPGOP",
   };
   const Case cases[] = {
-      {"right 48", 48, 0, true},  {"right 47", 47, 0, false}, {"left 48", -48, 0, false},
-      {"left 49", -49, 0, true},  {"down 48", 0, 48, true},   {"down 47", 0, 47, false},
-      {"up 48", 0, -48, false},   {"up 49", 0, -49, true},    {"past a cell stops a cell away", 300, 0, true},
+      {"right 48", 48, 0, true}, {"right 47", 47, 0, false}, {"left 48", -48, 0, false},
+      {"left 49", -49, 0, true}, {"down 48", 0, 48, true},   {"down 47", 0, 47, false},
+      {"up 48", 0, -48, false},  {"up 49", 0, -49, true},    {"past a cell stops a cell away", 300, 0, true},
   };
   for (const Case& c : cases) {
     startGame();
@@ -254,13 +230,10 @@ TEST_F(Moves, HalfCellBoundariesRoundHalvesUp) {
 
 TEST_F(Moves, TheHorizontalTestComesFirst) {
   const Rows base = {
-      "GOPGOP",
-      "OPGOPG",
+      "GOPGOP", "OPGOPG",
       "PGRBGO",  // red (2,2), blue right of it
       "GOYOPG",  // yellow below it
-      "OPBGOP",
-      "PGOPGO",
-      "GOPGOP",
+      "OPBGOP", "PGOPGO", "GOPGOP",
   };
   setBoard(screen(), base);
   // 25 right and 25 down in one frame, then on to 60 and 60: a horizontal drag onto blue.
@@ -282,14 +255,10 @@ TEST_F(Moves, ABlockPickedUpWhileFallingIsDraggedFromItsCell) {
   const Rows base = {
       "GOPGOP",
       "OPRBOG",  // red (2,1) will fall to (2,4); blue (3,1) will fall to (3,4)
-      "PGYYGO",
-      "GOYYPG",
-      "OPYYOP",
-      "PGOPGO",
-      "GOPGOP",
+      "PGYYGO", "GOYYPG", "OPYYOP", "PGOPGO", "GOPGOP",
   };
   setBoard(screen(), base);
-  tapCell(2, 2);  // the six yellows
+  tapCell(2, 2);   // the six yellows
   game->wait(60);  // ready again, the reds still falling
   ASSERT_TRUE(board().boardReady);
   auto* red = board().blockAt(2, 4);

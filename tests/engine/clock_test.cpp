@@ -49,9 +49,18 @@ TEST_F(ClockTest, TimersAndFramesRunInTimeOrderTimersFirstAtATie) {
   engine.advance(100);
 
   std::vector<Step> expected = {
-      {"t5", 5},          {"t10", 10},         {"frame", frameTime(0, 1)}, {"every", 30},
-      {"frame", frameTime(0, 2)}, {"t50", 50}, {"frame", 50},              {"every", 60},
-      {"frame", frameTime(0, 4)}, {"frame", frameTime(0, 5)}, {"every", 90}, {"frame", 100},
+      {"t5", 5},
+      {"t10", 10},
+      {"frame", frameTime(0, 1)},
+      {"every", 30},
+      {"frame", frameTime(0, 2)},
+      {"t50", 50},
+      {"frame", 50},
+      {"every", 60},
+      {"frame", frameTime(0, 4)},
+      {"frame", frameTime(0, 5)},
+      {"every", 90},
+      {"frame", 100},
   };
   EXPECT_EQ(log, expected);
   EXPECT_EQ(engine.now(), 100);
@@ -65,8 +74,8 @@ TEST_F(ClockTest, ATimerSetInsideATimerForNowRunsBeforeTheFrameOfThatInstant) {
     timer(0, "inner");
   });
   engine.advance(50);
-  std::vector<Step> expected = {{"frame", frameTime(0, 1)}, {"frame", frameTime(0, 2)},
-                                {"outer", 50}, {"inner", 50}, {"frame", 50}};
+  std::vector<Step> expected = {
+      {"frame", frameTime(0, 1)}, {"frame", frameTime(0, 2)}, {"outer", 50}, {"inner", 50}, {"frame", 50}};
   EXPECT_EQ(log, expected);
 }
 
@@ -136,8 +145,8 @@ TEST_F(ClockTest, CancellingStopsTimersAlsoFromInsideCallbacks) {
   TimerId early = clock.after(30, owner.tie(), [this] { log.push_back({"early", engine.now()}); });
   EXPECT_TRUE(clock.pending(early));
   clock.cancel(early);
-  clock.cancel(early);    // twice is harmless
-  clock.cancel(123456);   // so is an unknown id
+  clock.cancel(early);   // twice is harmless
+  clock.cancel(123456);  // so is an unknown id
 
   engine.advance(100);
   EXPECT_EQ(ticks, 3);

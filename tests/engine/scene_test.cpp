@@ -69,8 +69,8 @@ TEST_F(SceneTest, ReplacingADiscardedSceneNotifiesInOrder) {
   EXPECT_EQ(log, (Log{"create(A#1)", "willShow(A#1)", "didShow(A#1)"}));
   log.clear();
   go("B");
-  EXPECT_EQ(log, (Log{"create(B#1)", "willHide(A#1)", "willShow(B#1)", "didHide(A#1)", "destroy(A#1)",
-                      "didShow(B#1)"}));
+  EXPECT_EQ(log,
+            (Log{"create(B#1)", "willHide(A#1)", "willShow(B#1)", "didHide(A#1)", "destroy(A#1)", "didShow(B#1)"}));
   EXPECT_EQ(engine.scenes().currentName(), "B");
   EXPECT_EQ(engine.stage().sceneLayer().count(), 1u);  // A's view went with it
   log.clear();
@@ -113,8 +113,8 @@ TEST_F(SceneTest, ReopeningTheSceneOnDisplayBuildsAFreshOneAndKillsTheOld) {
   log.clear();
 
   go("A");
-  EXPECT_EQ(log, (Log{"create(A#2)", "willHide(A#1)", "willShow(A#2)", "didHide(A#1)", "destroy(A#1)",
-                      "didShow(A#2)"}));
+  EXPECT_EQ(log,
+            (Log{"create(A#2)", "willHide(A#1)", "willShow(A#2)", "didHide(A#1)", "destroy(A#1)", "didShow(A#2)"}));
   EXPECT_EQ(current()->id(), "A#2");
   EXPECT_FALSE(oldRect);
   engine.advance(500);

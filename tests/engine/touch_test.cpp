@@ -67,10 +67,18 @@ void run(World& w, const std::vector<Step>& steps) {
   for (const Step& s : steps) {
     t += 10;
     switch (s.kind) {
-      case 'b': w.touches.began(s.x, s.y, t); break;
-      case 'm': w.touches.moved(s.x, s.y, t); break;
-      case 'e': w.touches.ended(s.x, s.y, t); break;
-      case 'c': w.touches.cancelled(t); break;
+      case 'b':
+        w.touches.began(s.x, s.y, t);
+        break;
+      case 'm':
+        w.touches.moved(s.x, s.y, t);
+        break;
+      case 'e':
+        w.touches.ended(s.x, s.y, t);
+        break;
+      case 'c':
+        w.touches.cancelled(t);
+        break;
     }
   }
 }
@@ -85,47 +93,63 @@ struct Case {
 TEST(TouchRouting, WhoHearsWhat) {
   auto none = [](World&) {};
   const std::vector<Case> cases = {
-      {"overlap: front to back, then screen handlers in order", none,
+      {"overlap: front to back, then screen handlers in order",
+       none,
        {{'b', 140, 100}, {'e', 140, 100}},
        {"F:b", "B:b", "S1:b", "S2:b", "F:e", "B:e", "S1:e", "S2:e"}},
       {"empty space: screen handlers only", none, {{'b', 10, 900}, {'e', 10, 900}}, {"S1:b", "S2:b", "S1:e", "S2:e"}},
-      {"no capture: each phase reaches what is under the finger now", none,
+      {"no capture: each phase reaches what is under the finger now",
+       none,
        {{'b', 220, 100}, {'m', 140, 100}, {'m', 60, 100}, {'e', 60, 100}},
        {"F:b", "S1:b", "S2:b", "F:m", "B:m", "S1:m", "S2:m", "B:m", "S1:m", "S2:m", "B:e", "S1:e", "S2:e"}},
-      {"ended on another object than began", none,
+      {"ended on another object than began",
+       none,
        {{'b', 60, 100}, {'e', 220, 100}},
        {"B:b", "S1:b", "S2:b", "F:e", "S1:e", "S2:e"}},
-      {"a group with a handler is hit through its child", none,
+      {"a group with a handler is hit through its child",
+       none,
        {{'b', 420, 120}, {'e', 420, 120}},
        {"G:b", "S1:b", "S2:b", "G:e", "S1:e", "S2:e"}},
       {"a group is not hit beside its children", none, {{'b', 440, 100}}, {"S1:b", "S2:b"}},
-      {"a second began while down is ignored", none,
+      {"a second began while down is ignored",
+       none,
        {{'b', 60, 100}, {'b', 220, 100}, {'e', 60, 100}},
        {"B:b", "S1:b", "S2:b", "B:e", "S1:e", "S2:e"}},
       {"moved and ended without a touch down are ignored", none, {{'m', 60, 100}, {'e', 60, 100}, {'c'}}, {}},
-      {"cancelled ends at the last point", none,
+      {"cancelled ends at the last point",
+       none,
        {{'b', 60, 100}, {'m', 220, 100}, {'c'}, {'c'}},
        {"B:b", "S1:b", "S2:b", "F:m", "S1:m", "S2:m", "F:e", "S1:e", "S2:e"}},
-      {"an invisible parent hides its child", [](World& w) { w.group.visible = false; },
-       {{'b', 400, 100}}, {"S1:b", "S2:b"}},
+      {"an invisible parent hides its child",
+       [](World& w) { w.group.visible = false; },
+       {{'b', 400, 100}},
+       {"S1:b", "S2:b"}},
       {"alpha 0 on a parent hides its child", [](World& w) { w.group.alpha = 0; }, {{'b', 400, 100}}, {"S1:b", "S2:b"}},
-      {"an invisible object is not hit, the one behind is", [](World& w) { w.front.visible = false; },
-       {{'b', 140, 100}}, {"B:b", "S1:b", "S2:b"}},
-      {"alpha 0.01 still hits", [](World& w) { w.front.alpha = 0.01f; }, {{'b', 140, 100}},
+      {"an invisible object is not hit, the one behind is",
+       [](World& w) { w.front.visible = false; },
+       {{'b', 140, 100}},
+       {"B:b", "S1:b", "S2:b"}},
+      {"alpha 0.01 still hits",
+       [](World& w) { w.front.alpha = 0.01f; },
+       {{'b', 140, 100}},
        {"F:b", "B:b", "S1:b", "S2:b"}},
       {"the parents' alpha multiplies down to zero",
        [](World& w) {
          w.scene.alpha = 0.5f;
          w.front.alpha = 0;
        },
-       {{'b', 140, 100}}, {"B:b", "S1:b", "S2:b"}},
-      {"toFront changes who hears first", [](World& w) { w.back.toFront(); }, {{'b', 140, 100}},
+       {{'b', 140, 100}},
+       {"B:b", "S1:b", "S2:b"}},
+      {"toFront changes who hears first",
+       [](World& w) { w.back.toFront(); },
+       {{'b', 140, 100}},
        {"B:b", "F:b", "S1:b", "S2:b"}},
       {"scaled parent: hit where the object is drawn",
        [](World& w) {
          w.scene.setScale(2);  // F now covers x 260..460, y 100..300 on screen
        },
-       {{'b', 450, 290}}, {"F:b", "S1:b", "S2:b"}},
+       {{'b', 450, 290}},
+       {"F:b", "S1:b", "S2:b"}},
       {"a handler removing another object under the finger: it hears nothing",
        [](World& w) {
          w.front.onTouch = [&w](const TouchEvent& e) {
@@ -133,7 +157,8 @@ TEST(TouchRouting, WhoHearsWhat) {
            w.back.removeSelf();
          };
        },
-       {{'b', 140, 100}, {'e', 140, 100}}, {"F:b", "S1:b", "S2:b", "F:e", "S1:e", "S2:e"}},
+       {{'b', 140, 100}, {'e', 140, 100}},
+       {"F:b", "S1:b", "S2:b", "F:e", "S1:e", "S2:e"}},
       {"a handler removing itself and the scope of the screen handlers",
        [](World& w) {
          w.front.onTouch = [&w](const TouchEvent& e) {
@@ -142,13 +167,15 @@ TEST(TouchRouting, WhoHearsWhat) {
            w.scene.removeSelf();
          };
        },
-       {{'b', 140, 100}, {'e', 140, 100}}, {"F:b"}},
+       {{'b', 140, 100}, {'e', 140, 100}},
+       {"F:b"}},
       {"a removed screen handler hears nothing",
        [](World& w) {
          auto id = w.touches.addScreenHandler(w.scene, [&w](const TouchEvent& e) { w.heard("S3", e); });
          w.touches.removeScreenHandler(id);
        },
-       {{'b', 10, 10}}, {"S1:b", "S2:b"}},
+       {{'b', 10, 10}},
+       {"S1:b", "S2:b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -91,13 +91,7 @@ TEST_F(GameScreen, TheGainLabelRisesAndFades) {
 
 TEST_F(GameScreen, AGroupOfTenEarnsAPaintAndSavesIt) {
   const Rows ten = {
-      "RRRRRG",
-      "RRRRRB",
-      "GBYOPG",
-      "BYOPGB",
-      "YOPGBY",
-      "OPGBYO",
-      "PGBYOP",
+      "RRRRRG", "RRRRRB", "GBYOPG", "BYOPGB", "YOPGBY", "OPGBYO", "PGBYOP",
   };
   setBoard(screen(), ten);
   tapCell(0, 0);
@@ -250,8 +244,8 @@ TEST_F(GameScreen, RestartBuildsAFreshRoundWithoutEvaluatingTheOldOne) {
   game->tap(pauseMenuButton(1).x, pauseMenuButton(1).y);
   EXPECT_NE(&screen(), before);
   EXPECT_EQ(eng().scenes().currentName(), "dolve");
-  EXPECT_EQ(analytics(), (std::vector<std::string>{"Moves Start", "Game Start", "Game Restart", "Moves Start",
-                                                   "Game Start"}));
+  EXPECT_EQ(analytics(),
+            (std::vector<std::string>{"Moves Start", "Game Start", "Game Restart", "Moves Start", "Game Start"}));
   EXPECT_EQ(g().totalScore, 0);
   EXPECT_EQ(round().movesLeft, 20);
   EXPECT_EQ(g().gamesPlayed, 0);

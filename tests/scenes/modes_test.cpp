@@ -80,7 +80,7 @@ TEST_F(Modes, ThePauseKeepsTheClocksPhase) {
   game->wait(2001 - sinceShow());
   EXPECT_EQ(round().timeLeft, 58);
 
-  togglePause();                    // paused over two beats
+  togglePause();  // paused over two beats
   game->wait(2000);
   EXPECT_EQ(round().timeLeft, 58) << "ticks that fall while paused are lost";
   togglePause();

@@ -14,12 +14,18 @@ namespace testing_support {
 
 inline std::string colorOfLetter(char c) {
   switch (c) {
-    case 'R': return "red";
-    case 'Y': return "yellow";
-    case 'B': return "blue";
-    case 'G': return "green";
-    case 'O': return "orange";
-    case 'P': return "purple";
+    case 'R':
+      return "red";
+    case 'Y':
+      return "yellow";
+    case 'B':
+      return "blue";
+    case 'G':
+      return "green";
+    case 'O':
+      return "orange";
+    case 'P':
+      return "purple";
   }
   return {};
 }

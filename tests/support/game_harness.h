@@ -39,9 +39,7 @@ class GameHarness {
   }
 
   /// Writes records.json before start-up.
-  void writeRecords(const std::string& text) {
-    std::ofstream(recordsPath()) << text;
-  }
+  void writeRecords(const std::string& text) { std::ofstream(recordsPath()) << text; }
   /// Starts the game as a launch does.
   void start() {
     engine::EngineConfig config;
