@@ -68,6 +68,10 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
 
   // 2. The background of every screen (a desktop has no status bar to hide).
   engine.setBackground({0.13f, 0.13f, 0.13f, 1});
+  // The alerts and the share popup that phones draw themselves are drawn in the game's font.
+  engine::PopupStyle popups;
+  popups.font = "VarelaRound-Regular";
+  engine.popups().setStyle(popups);
 
   // 3. Utilities and saving.
   g.convertRGB = convertRGB;
