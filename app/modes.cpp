@@ -26,12 +26,6 @@ const ModeRules* modeNamed(const std::string& mode) {
   return nullptr;
 }
 
-const ModeRules* modeOfScene(const std::string& scene) {
-  for (auto& m : allModes())
-    if (m.scene == scene) return &m;
-  return nullptr;
-}
-
 std::string scoreBucket(const ModeRules& rules, int score) {
   int step = rules.bucketStep;
   if (score >= 5 * step) return std::to_string(5 * step) + "+";

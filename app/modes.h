@@ -41,9 +41,8 @@ struct ModeRules {
 
 /// Every mode, in menu order.
 const std::vector<ModeRules>& allModes();
-/// The mode of a gameMode value or of a game screen's scene name; null when there is none.
+/// The mode of a gameMode value; null when there is none.
 const ModeRules* modeNamed(const std::string& mode);
-const ModeRules* modeOfScene(const std::string& scene);
 
 /// The analytics bucket of a result: "0-99", "100-199", ... "500+" (speed: "0-9" ... "50+").
 std::string scoreBucket(const ModeRules& rules, int score);

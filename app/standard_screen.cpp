@@ -1,12 +1,12 @@
 #include "app/standard_screen.h"
 
+#include "app/widgets.h"
 #include "engine/engine.h"
 
 namespace dolve {
 
 namespace {
-constexpr double slideMs = 500;
-constexpr double leaveDelayMs = 510;
+constexpr double leaveDelayMs = 510;  // the slide-out has finished
 }  // namespace
 
 StandardScreen::StandardScreen(engine::Scene& scene, Globals& g, const std::string& title) : scene_(scene), g_(g) {
@@ -28,20 +28,18 @@ StandardScreen::StandardScreen(engine::Scene& scene, Globals& g, const std::stri
 
 void StandardScreen::slideIn() {
   scene_.after(1, [this] {
-    auto& t = scene_.engine().tweens();
-    auto slide = engine::TweenDef().over(slideMs).ease(engine::Easing::OutExpo);
-    t.to(*titleGroup_, engine::TweenDef(slide).toY(0));
-    t.to(*centerGroup_, engine::TweenDef(slide).toX(0));
-    t.to(*bottomGroup_, engine::TweenDef(slide).toY(g_.h - 100));
+    engine::Engine& e = scene_.engine();
+    slideTo(e, *titleGroup_, std::nullopt, 0.0f);
+    slideTo(e, *centerGroup_, 0.0f, std::nullopt);
+    slideTo(e, *bottomGroup_, std::nullopt, g_.h - 100);
   });
 }
 
 void StandardScreen::slideOut() {
-  auto& t = scene_.engine().tweens();
-  auto slide = engine::TweenDef().over(slideMs).ease(engine::Easing::OutExpo);
-  t.to(*titleGroup_, engine::TweenDef(slide).toY(g_.titleOffscreen));
-  t.to(*centerGroup_, engine::TweenDef(slide).toX(-g_.w - 100));
-  t.to(*bottomGroup_, engine::TweenDef(slide).toY(g_.h + 500));
+  engine::Engine& e = scene_.engine();
+  slideTo(e, *titleGroup_, std::nullopt, g_.titleOffscreen);
+  slideTo(e, *centerGroup_, -g_.w - 100, std::nullopt);
+  slideTo(e, *bottomGroup_, std::nullopt, g_.h + 500);
 }
 
 void StandardScreen::leaveTo(const std::string& scene) {

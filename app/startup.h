@@ -16,8 +16,8 @@ struct StartOptions {
   std::string firstScene;
 };
 
-/// Runs the start-up; the scenes must already be registered. warnings gets problems with the
-/// records file (standard error in the game). The RecordsFile lives as long as globals.
+/// Runs the start-up; the scenes must already be registered. recordsFile reads and writes
+/// records.json (warning on standard error in the game) and lives as long as globals.
 void startUp(engine::Engine& engine, Globals& globals, RecordsFile& recordsFile, const StartOptions& options);
 
 /// The scene opened at start-up: "menu" once the tutorial is complete, else "howtoplay1"; a

@@ -1,5 +1,7 @@
 #include "app/widgets.h"
 
+#include "engine/engine.h"
+
 namespace dolve {
 
 engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine::Group& parent,
@@ -17,6 +19,12 @@ engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine:
   def.labelPressedColor = g.buttonOverColor;
   def.onEvent = std::move(onEvent);
   return engine::Button::add(parent, engine, std::move(def));
+}
+
+void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y) {
+  engine::TweenDef def = engine::TweenDef().over(500).ease(engine::Easing::OutExpo);
+  def.x = x, def.y = y;
+  engine.tweens().to(layer, def);
 }
 
 }  // namespace dolve

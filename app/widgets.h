@@ -2,6 +2,7 @@
 /// The game's standard controls, styled by the theme constants.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/globals.h"
@@ -14,5 +15,8 @@ namespace dolve {
 engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine::Group& parent,
                                const std::string& label, const std::string& normalImage,
                                const std::string& pressedImage, std::function<void(const engine::TouchEvent&)> onEvent);
+
+/// Slides a layer to x and/or y the way every screen does: 500 ms with exponential ease-out.
+void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y);
 
 }  // namespace dolve

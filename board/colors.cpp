@@ -20,8 +20,4 @@ ColorPair colorNamed(const std::string& colorname) {
   return {};
 }
 
-bool isPrimary(const std::string& colorname) {
-  return colorname == "red" || colorname == "yellow" || colorname == "blue";
-}
-
 }  // namespace dolve

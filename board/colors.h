@@ -19,7 +19,4 @@ const std::array<ColorPair, 6>& colorTable();
 /// The pair of a colour name; an unknown name gives an empty pair.
 ColorPair colorNamed(const std::string& colorname);
 
-/// True for "red", "yellow" and "blue", the colours that can be mixed.
-bool isPrimary(const std::string& colorname);
-
 }  // namespace dolve

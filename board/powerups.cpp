@@ -2,27 +2,16 @@
 // round; paint recolours one block with a colour picked from the palette, as often as the
 // stock allows. Both ignore a touch as a whole while a block is held.
 
+#include "app/widgets.h"
 #include "board/round.h"
 #include "engine/engine.h"
 
 namespace dolve {
 
-namespace {
-constexpr double slideMs = 500;
-
-// What a palette colour carries; the game screen attaches it.
-std::string swatchColor(const engine::DisplayObject& swatch);
-}  // namespace
-
-void Round::click() {
-  if (g_.soundEnabled) scene_.engine().play(g_.clickSound);
-}
+void Round::click() { g_.play(scene_.engine(), g_.clickSound); }
 
 void Round::slide(engine::DisplayObject* layer, std::optional<float> x, std::optional<float> y) {
-  if (!layer) return;
-  engine::TweenDef def = engine::TweenDef().over(slideMs).ease(engine::Easing::OutExpo);
-  def.x = x, def.y = y;
-  scene_.engine().tweens().to(*layer, def);
+  if (layer) slideTo(scene_.engine(), *layer, x, y);
 }
 
 void Round::extendListener(const engine::TouchEvent& e) {
@@ -92,7 +81,9 @@ void Round::doPaint(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) return click();
   if (e.phase != engine::TouchEvent::Phase::Ended || !layers.paintGroup) return;
   auto* swatch = static_cast<engine::Sprite*>(e.target);
-  std::string colorname = swatchColor(*swatch);
+  const Swatch* data = swatch->data<Swatch>();
+  if (!data) return;
+  const std::string& colorname = data->colorname;
   if (paintColor != colorname) {
     paintColorChosen = true;
     paintColor = colorname;
@@ -137,12 +128,5 @@ void Round::endPaint() {
 void Round::paintBgListener(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Ended) endPaint();
 }
-
-namespace {
-std::string swatchColor(const engine::DisplayObject& swatch) {
-  if (auto* s = swatch.data<Swatch>()) return s->colorname;
-  return {};
-}
-}  // namespace
 
 }  // namespace dolve

@@ -9,7 +9,6 @@
 namespace dolve {
 
 namespace {
-constexpr double slideMs = 500;
 
 // The palette, left to right.
 const char* const paletteColors[] = {"red", "orange", "yellow", "green", "blue", "purple"};
@@ -17,16 +16,6 @@ const char* const paletteColors[] = {"red", "orange", "yellow", "green", "blue",
 
 GameScreen::GameScreen(engine::Engine& engine, Globals& globals, const ModeRules& rules)
     : Scene(engine), g_(globals), rules_(rules) {}
-
-void GameScreen::click() {
-  if (g_.soundEnabled) engine().play(g_.clickSound);
-}
-
-void GameScreen::slide(engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y) {
-  engine::TweenDef def = engine::TweenDef().over(slideMs).ease(engine::Easing::OutExpo);
-  def.x = x, def.y = y;
-  engine().tweens().to(layer, def);
-}
 
 void GameScreen::create() {
   // 1. The first round ever of this mode is remembered, even if it is then quit.
@@ -168,8 +157,8 @@ void GameScreen::didShow() {
   after(1, [this] {
     board_->showBlocks();
     if (rules_.budget == Budget::Shrink) round_->formatLevel();
-    slide(*topGroup_, std::nullopt, 0.0f);
-    slide(*bottomGroup_, std::nullopt, g_.h - 60);
+    slideTo(engine(), *topGroup_, std::nullopt, 0.0f);
+    slideTo(engine(), *bottomGroup_, std::nullopt, g_.h - 60);
     onFrame([this] {
       board_->dragStep();
       if (rules_.budget == Budget::Shrink) round_->shrinkStep();
@@ -190,15 +179,15 @@ void GameScreen::pause() {
   paused_ = true;
   board_->boardReady = false;
   round_->clockRunning = false;
-  slide(board_->blockGroup(), -g_.w, std::nullopt);
-  slide(*pauseGroup_, 0.0f, std::nullopt);
+  slideTo(engine(), board_->blockGroup(), -g_.w, std::nullopt);
+  slideTo(engine(), *pauseGroup_, 0.0f, std::nullopt);
 }
 
 void GameScreen::resume() {
   paused_ = false;
-  slide(board_->blockGroup(), g_.blockGroupStartX, std::nullopt);
-  slide(*pauseGroup_, g_.w + 20, std::nullopt);
-  slide(*topGroup_, std::nullopt, 0.0f);
+  slideTo(engine(), board_->blockGroup(), g_.blockGroupStartX, std::nullopt);
+  slideTo(engine(), *pauseGroup_, g_.w + 20, std::nullopt);
+  slideTo(engine(), *topGroup_, std::nullopt, 0.0f);
   board_->boardReady = true;
   round_->clockRunning = true;
 }
@@ -206,7 +195,7 @@ void GameScreen::resume() {
 void GameScreen::pauseListener(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) {
     pauseButton_->setTint(0.8f, 0.8f, 0.8f);
-    click();
+    g_.play(engine(), g_.clickSound);
     return;
   }
   if (e.phase != engine::TouchEvent::Phase::Ended) return;
@@ -222,18 +211,18 @@ void GameScreen::pauseListener(const engine::TouchEvent& e) {
 }
 
 void GameScreen::resumeListener(const engine::TouchEvent& e) {
-  if (e.phase == engine::TouchEvent::Phase::Began) return click();
+  if (e.phase == engine::TouchEvent::Phase::Began) return g_.play(engine(), g_.clickSound);
   if (paused_) resume();
 }
 
 void GameScreen::restartListener(const engine::TouchEvent& e) {
-  if (e.phase == engine::TouchEvent::Phase::Began) return click();
+  if (e.phase == engine::TouchEvent::Phase::Began) return g_.play(engine(), g_.clickSound);
   g_.analyticsEvent("Game Restart");
   engine().scenes().open(rules_.scene);
 }
 
 void GameScreen::quitListener(const engine::TouchEvent& e) {
-  if (e.phase == engine::TouchEvent::Phase::Began) return click();
+  if (e.phase == engine::TouchEvent::Phase::Began) return g_.play(engine(), g_.clickSound);
   engine().scenes().open("menu");
 }
 

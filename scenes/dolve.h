@@ -28,7 +28,6 @@ class GameScreen : public engine::Scene {
   Board& board() { return *board_; }
   Round& round() { return *round_; }
   Hud& hud() { return *hud_; }
-  const ModeRules& rules() const { return rules_; }
   /// True while the pause menu is up.
   bool paused() const { return paused_; }
 
@@ -51,8 +50,6 @@ class GameScreen : public engine::Scene {
   void quitListener(const engine::TouchEvent& e);
   void pause();
   void resume();
-  void slide(engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y);
-  void click();
 
   Globals& g_;
   const ModeRules& rules_;

@@ -29,8 +29,6 @@ class GameScreen : public testing_support::GameScreenTest {
     game->frame();
     eng().touchEnded(q.x, q.y);
   }
-  testing_support::Point pauseButton() { return {g().w - 50, g().h - 60}; }
-  testing_support::Point pauseMenuButton(int i) { return {g().w / 2, g().h / 2 + 30 - 100 + 100.0f * i}; }
 };
 
 TEST_F(GameScreen, CreateSetsTheRoundAndLogsTheStart) {
@@ -182,7 +180,7 @@ TEST_F(GameScreen, TheLastMovesCountDownAndTheRoundEndsOnce) {
 }
 
 TEST_F(GameScreen, PauseHidesTheBoardAndResumeBringsItBack) {
-  game->tap(pauseButton().x, pauseButton().y);
+  press(pauseButton());
   EXPECT_TRUE(screen().paused());
   EXPECT_FALSE(board().boardReady);
   game->wait(500);
@@ -195,16 +193,16 @@ TEST_F(GameScreen, PauseHidesTheBoardAndResumeBringsItBack) {
   EXPECT_EQ(g().totalScore, 0);
 
   // RESUME (the first button) brings it back; so would the pause button.
-  game->tap(pauseMenuButton(0).x, pauseMenuButton(0).y);
+  press(pauseMenuButton(0));
   EXPECT_FALSE(screen().paused());
   EXPECT_TRUE(board().boardReady);
   game->wait(500);
   EXPECT_EQ(board().blockGroup().x, g().blockGroupStartX);
   EXPECT_EQ(screen().pauseGroup().x, g().w + 20);
 
-  game->tap(pauseButton().x, pauseButton().y);
+  press(pauseButton());
   game->wait(500);
-  game->tap(pauseButton().x, pauseButton().y);
+  press(pauseButton());
   EXPECT_FALSE(screen().paused()) << "the pause button toggles";
   EXPECT_TRUE(board().boardReady);
 }
@@ -221,7 +219,7 @@ TEST_F(GameScreen, ThePauseButtonIsInertWhileABlockIsHeldAMoveResolvesOrTheRound
   // During the 50 ms that a clear takes to resolve.
   setBoard(screen(), triple);
   tapCell(0, 0);
-  game->tap(pauseButton().x, pauseButton().y);
+  press(pauseButton());
   EXPECT_FALSE(screen().paused());
   settle();
   EXPECT_TRUE(board().boardReady);
@@ -229,7 +227,7 @@ TEST_F(GameScreen, ThePauseButtonIsInertWhileABlockIsHeldAMoveResolvesOrTheRound
   // After the end.
   round().movesLeft = 1;
   clearTriple();
-  game->tap(pauseButton().x, pauseButton().y);
+  press(pauseButton());
   game->wait(500);
   EXPECT_FALSE(screen().paused());
   EXPECT_FALSE(board().boardReady);
@@ -239,9 +237,9 @@ TEST_F(GameScreen, ThePauseButtonIsInertWhileABlockIsHeldAMoveResolvesOrTheRound
 TEST_F(GameScreen, RestartBuildsAFreshRoundWithoutEvaluatingTheOldOne) {
   clearTriple();
   auto* before = &screen();
-  game->tap(pauseButton().x, pauseButton().y);
+  press(pauseButton());
   game->wait(500);
-  game->tap(pauseMenuButton(1).x, pauseMenuButton(1).y);
+  press(pauseMenuButton(1));
   EXPECT_NE(&screen(), before);
   EXPECT_EQ(eng().scenes().currentName(), "dolve");
   EXPECT_EQ(analytics(),
@@ -258,20 +256,20 @@ TEST_F(GameScreen, RestartBuildsAFreshRoundWithoutEvaluatingTheOldOne) {
 TEST_F(GameScreen, TheFirstPlayFlagIsSavedOnlyOnTheFirstRoundEver) {
   // A later round's create leaves the file alone: change the file behind the game's back and
   // restart; the file keeps the change.
-  game->tap(pauseButton().x, pauseButton().y);
+  press(pauseButton());
   game->wait(500);
   nlohmann::json stored = game->storedRecords();
   stored["marker"] = 1;
   std::ofstream(game->recordsPath()) << stored.dump();
-  game->tap(pauseMenuButton(1).x, pauseMenuButton(1).y);
+  press(pauseMenuButton(1));
   EXPECT_EQ(game->storedRecords()["marker"], 1);
 }
 
 TEST_F(GameScreen, QuitAsksForTheMenuAndEvaluatesNothing) {
   clearTriple();
-  game->tap(pauseButton().x, pauseButton().y);
+  press(pauseButton());
   game->wait(500);
-  game->tap(pauseMenuButton(2).x, pauseMenuButton(2).y);
+  press(pauseMenuButton(2));
   EXPECT_EQ(scenesOpened().back(), "menu");
   EXPECT_EQ(g().totalScore, 3) << "kept until the next round's create";
   for (auto& name : scenesOpened()) EXPECT_NE(name, "endgame");

@@ -15,8 +15,7 @@ const Rows& triple = testing_support::tripleBoard;
 class Modes : public testing_support::GameScreenTest {
  protected:
   void SetUp() override {}
-  testing_support::Point pauseButton() { return {g().w - 50, g().h - 60}; }
-  void togglePause() { game->tap(pauseButton().x, pauseButton().y); }
+  void togglePause() { press(pauseButton()); }
   /// Milliseconds since the screen appeared (the clock starts at 0 and the screen appears at once).
   double sinceShow() { return eng().now(); }
 };

@@ -15,10 +15,6 @@ const Rows& triple = testing_support::tripleBoard;
 
 class PowerUps : public testing_support::GameScreenTest {
  protected:
-  Point extendButton() { return {75, g().h - 60}; }
-  Point paintButton() { return {225, g().h - 60}; }
-  Point swatch(int i) { return {g().w / 2 + (static_cast<float>(i) - 2.5f) * g().w * 0.85f / 6, g().h - 70}; }
-  void press(Point p) { game->tap(p.x, p.y); }
   /// Opens the palette and lets it slide in.
   void openPalette() {
     press(paintButton());
@@ -220,9 +216,9 @@ TEST_F(PowerUps, PowerUpsIgnoreATouchThatHoldsABlock) {
 
 TEST_F(PowerUps, StockChangesSurviveQuit) {
   press(extendButton());
-  game->tap(g().w - 50, g().h - 60);  // pause
+  press(pauseButton());
   game->wait(500);
-  game->tap(g().w / 2, g().h / 2 + 130);  // QUIT
+  press(pauseMenuButton(2));  // QUIT
   EXPECT_EQ(scenesOpened().back(), "menu");
   EXPECT_EQ(game->storedRecords()["extendItems"], 1);
 }
