@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+#include <stdexcept>
+
 namespace dolve {
 
 const GameConfig& gameConfig() {
@@ -9,22 +11,32 @@ const GameConfig& gameConfig() {
       .highscoreID = "CgkDolveBoard001",
       .timedscoreID = "CgkDolveBoard002",
       .speedscoreID = "CgkDolveBoard003",
-      .firstgameID = "CgkDolveAchv0001",
-      .combo5ID = "CgkDolveAchv0002",
-      .combo10ID = "CgkDolveAchv0003",
-      .combo15ID = "CgkDolveAchv0004",
-      .score100ID = "CgkDolveAchv0005",
-      .score200ID = "CgkDolveAchv0006",
-      .score300ID = "CgkDolveAchv0007",
-      .games25ID = "CgkDolveAchv0008",
-      .games50ID = "CgkDolveAchv0009",
-      .games100ID = "CgkDolveAchv0010",
-      .sharedID = "CgkDolveAchv0011",
+      .achievementIDs =
+          {
+              {"firstgame", "CgkDolveAchv0001"},
+              {"combo5", "CgkDolveAchv0002"},
+              {"combo10", "CgkDolveAchv0003"},
+              {"combo15", "CgkDolveAchv0004"},
+              {"score100", "CgkDolveAchv0005"},
+              {"score200", "CgkDolveAchv0006"},
+              {"score300", "CgkDolveAchv0007"},
+              {"games25", "CgkDolveAchv0008"},
+              {"games50", "CgkDolveAchv0009"},
+              {"games100", "CgkDolveAchv0010"},
+              {"shared", "CgkDolveAchv0011"},
+          },
       .webAddress = "https://dolve.game",
       .androidStorePage = "https://play.google.com/store/apps/details?id=game.dolve",
       .iosStorePage = "https://apps.apple.com/app/id1000000017?action=write-review",
   };
   return config;
+}
+
+std::string_view achievementID(std::string_view key) {
+  const auto& ids = gameConfig().achievementIDs;
+  auto it = ids.find(key);
+  if (it == ids.end()) throw std::out_of_range("no service identifier for achievement " + std::string(key));
+  return it->second;
 }
 
 }  // namespace dolve

@@ -2,7 +2,9 @@
 /// Settings supplied with the game: service keys and identifiers, the game's web address and
 /// its store pages. They are data, kept in one place, not scattered through the code.
 
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace dolve {
 
@@ -10,8 +12,9 @@ struct GameConfig {
   std::string androidAnalyticsKey;  ///< 20 upper-case letters and digits
   std::string iosAnalyticsKey;
   std::string highscoreID, timedscoreID, speedscoreID;  ///< leaderboards
-  std::string firstgameID, combo5ID, combo10ID, combo15ID, score100ID, score200ID, score300ID, games25ID, games50ID,
-      games100ID, sharedID;      ///< achievements
+  /// The achievements' identifiers on the game services, by their records key ("combo5");
+  /// the achievement table reads them.
+  std::map<std::string, std::string, std::less<>> achievementIDs;
   std::string webAddress;        ///< appended to every share
   std::string androidStorePage;  ///< the game's Google Play page
   std::string iosStorePage;      ///< the game's App Store review page
@@ -19,5 +22,9 @@ struct GameConfig {
 
 /// The configuration the game ships with.
 const GameConfig& gameConfig();
+
+/// The service identifier of an achievement's records key; throws std::out_of_range when the
+/// configuration has none, so a row without an identifier fails the first test that reads it.
+std::string_view achievementID(std::string_view key);
 
 }  // namespace dolve

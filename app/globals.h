@@ -51,11 +51,9 @@ struct Globals {
   float blockGroupStartX = 0;  ///< resting x of the board layer, set by the game screen
 
   // Game services.
-  bool isGameNetwork = false;        ///< signed in
-  bool gameNetworkInitSync = false;  ///< earned achievements sent once since launch
-  std::string highscoreID, timedscoreID, speedscoreID;
-  std::string firstgameID, combo5ID, combo10ID, combo15ID, score100ID, score200ID, score300ID, games25ID, games50ID,
-      games100ID, sharedID;
+  bool isGameNetwork = false;                           ///< signed in
+  bool gameNetworkInitSync = false;                     ///< earned achievements sent once since launch
+  std::string highscoreID, timedscoreID, speedscoreID;  ///< leaderboards; the achievements' are in their table
 
   // The achievement queue.
   std::vector<std::string> achievementsList;  ///< scene names still to show, in order

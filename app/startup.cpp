@@ -30,9 +30,6 @@ void installNextAchievement(engine::Engine& engine, Globals& g) {
 
 void setIdentifiers(Globals& g, const GameConfig& c) {
   g.highscoreID = c.highscoreID, g.timedscoreID = c.timedscoreID, g.speedscoreID = c.speedscoreID;
-  g.firstgameID = c.firstgameID, g.combo5ID = c.combo5ID, g.combo10ID = c.combo10ID, g.combo15ID = c.combo15ID;
-  g.score100ID = c.score100ID, g.score200ID = c.score200ID, g.score300ID = c.score300ID;
-  g.games25ID = c.games25ID, g.games50ID = c.games50ID, g.games100ID = c.games100ID, g.sharedID = c.sharedID;
 }
 
 void setTheme(Globals& g) {
@@ -95,7 +92,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   g.achievementsList.clear(), g.currentAchievement = 0, g.achievementsListLength = 0;
   g.gameMode.reset();
 
-  // 10. Leaderboard and achievement identifiers.
+  // 10. Leaderboard identifiers (the achievements' are read from their table).
   setIdentifiers(g, config);
 
   // 11. Theme and sounds.
