@@ -79,7 +79,7 @@ void SceneManager::applyPending() {
   if (old) {
     old->didHide();
     // Reopening the scene on display always retires the old instance.
-    if (old->discardRequested_ || old->name() == name) {
+    if (!old->keep_ || old->name() == name) {
       destroyScene(std::move(old));
     } else {
       old->view().visible = false;

@@ -173,8 +173,6 @@ void GameScreen::willHide() {
   round_->tickTimer = 0;
 }
 
-void GameScreen::didHide() { discard(); }
-
 void GameScreen::pause() {
   paused_ = true;
   board_->boardReady = false;

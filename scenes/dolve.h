@@ -23,7 +23,6 @@ class GameScreen : public engine::Scene {
   void willShow() override;
   void didShow() override;
   void willHide() override;
-  void didHide() override;
 
   Board& board() { return *board_; }
   Round& round() { return *round_; }

@@ -16,7 +16,6 @@ class StandardTestScene : public engine::Scene {
     screen_->installCloseScene();
   }
   void didShow() override { screen_->slideIn(); }
-  void didHide() override { discard(); }
   dolve::StandardScreen& screen() { return *screen_; }
 
  private:

@@ -24,14 +24,14 @@ class Recorder : public Scene {
  public:
   Recorder(Engine& e, Log& log, int instance, bool discards)
       : Scene(e), log_(log), instance_(instance), discards_(discards) {}
-  void create() override { note("create"); }
+  void create() override {
+    note("create");
+    if (!discards_) keepWhenHidden();
+  }
   void willShow() override { note("willShow"); }
   void didShow() override { note("didShow"); }
   void willHide() override { note("willHide"); }
-  void didHide() override {
-    note("didHide");
-    if (discards_) discard();
-  }
+  void didHide() override { note("didHide"); }
   void destroy() override { note("destroy"); }
   std::string id() const { return name() + "#" + std::to_string(instance_); }
 
@@ -198,6 +198,43 @@ TEST_F(SceneTest, AChangeAskedForInAHandlerHappensWhenItReturnsAtTheSameTime) {
   tap(1, 1);
   EXPECT_EQ(engine.scenes().currentName(), "C");
   EXPECT_EQ(engine.now(), 200);
+}
+
+}  // namespace
+}  // namespace engine_tests
+
+namespace engine_tests {
+namespace {
+
+/// A scene that says nothing about being kept and counts its frames while it exists.
+class Forgetful : public Scene {
+ public:
+  Forgetful(Engine& e, int& frames, int& destroyed) : Scene(e), frames_(frames), destroyed_(destroyed) {}
+  void create() override {
+    onFrame([this] { ++frames_; });
+  }
+  void destroy() override { ++destroyed_; }
+
+ private:
+  int& frames_;
+  int& destroyed_;
+};
+
+TEST_F(SceneTest, AHiddenSceneIsDestroyedEvenIfItNeverAskedToBe) {
+  int frames = 0, destroyed = 0;
+  engine.scenes().add("F", [&](Engine& e) { return std::make_unique<Forgetful>(e, frames, destroyed); });
+  add("B", false);
+  go("F");
+  engine.advance(100);
+  EXPECT_EQ(frames, 6);
+  go("B");
+  engine.advance(1000);
+  EXPECT_EQ(frames, 6);  // nothing of it runs hidden
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(engine.stage().sceneLayer().count(), 1u);
+  go("F");
+  engine.advance(100);
+  EXPECT_EQ(frames, 12);  // built afresh, with its own callback
 }
 
 }  // namespace
