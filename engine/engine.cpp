@@ -53,10 +53,12 @@ void Engine::appEvent(AppEvent e) {
 void Engine::settle() {
   // A scene change may remove objects, and a new scene's handlers may ask for another change.
   for (int guard = 0; guard < 16; ++guard) {
+    popups_.dropOrphans();
     stage_.sweep();
     if (!scenes_.changePending()) break;
     scenes_.applyPending();
   }
+  popups_.dropOrphans();
   stage_.sweep();
 }
 

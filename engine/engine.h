@@ -99,7 +99,8 @@ class Engine {
   void touchEnded(float x, float y);
   void touchCancelled();
 
-  /// Frees removed objects and carries out a requested scene change; runs after every event.
+  /// Frees removed objects, closes popups whose owner is gone and carries out a requested scene
+  /// change; runs after every event.
   void settle();
 
  private:

@@ -17,8 +17,7 @@ struct Armed {
 
 }  // namespace
 
-Group& Popups::build(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                     std::size_t slot) {
+Group& Popups::build(const std::string& title, const std::string& message, const std::vector<std::string>& buttons) {
   float w = engine_.w(), h = engine_.h();
   Group& g = engine_.stage().overlayLayer().addGroup();
   Rect& dim = g.addRect(w, h, style_.dim);
@@ -60,13 +59,14 @@ Group& Popups::build(const std::string& title, const std::string& message, const
     }
     int number = static_cast<int>(i) + 1;
     Ref<Rect> faceRef(face);
-    b.onTouch = [this, armed, number, faceRef, slot](const TouchEvent& e) {
+    const Group* popup = &g;  // compared by address only: the popups below may come and go
+    b.onTouch = [this, armed, number, faceRef, popup](const TouchEvent& e) {
       if (e.phase == TouchEvent::Phase::Began) {
         armed->button = number;
         if (faceRef) faceRef->fill = style_.buttonPressed;
       } else if (e.phase == TouchEvent::Phase::Ended) {
         if (faceRef) faceRef->fill = style_.button;
-        if (armed->button == number) close(slot, number);
+        if (armed->button == number) close(slotOf(popup), number);
         armed->button = 0;
       }
     };
@@ -74,51 +74,74 @@ Group& Popups::build(const std::string& title, const std::string& message, const
   return g;
 }
 
-void Popups::alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                   std::function<void(int)> onButton) {
+void Popups::alert(Tie owner, const std::string& title, const std::string& message,
+                   const std::vector<std::string>& buttons, std::function<void(int)> onButton) {
+  if (!owner.alive()) return;
   engine_.events().record("alert", {{"title", title}, {"message", message}, {"buttons", buttons}});
   std::vector<std::string> labels = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
-  std::size_t slot = stack_.size();
-  Group& g = build(title, message, labels, slot);
-  stack_.push_back({Ref<Group>(g), false, static_cast<int>(labels.size()), std::move(onButton)});
+  Group& g = build(title, message, labels);
+  stack_.push_back({Ref<Group>(g), std::move(owner), false, static_cast<int>(labels.size()), std::move(onButton)});
   updateModal();
 }
 
-void Popups::share(const ShareRequest& request, std::function<void(bool sent)> onDone) {
+void Popups::share(Tie owner, const ShareRequest& request, std::function<void(bool sent)> onDone) {
+  if (!owner.alive()) return;
   engine_.events().record("share", {{"message", request.message}, {"service", request.service}, {"url", request.url}});
   std::string title = request.service == "twitter" ? "Twitter" : request.service == "facebook" ? "Facebook" : "Share";
   std::string body = request.message;
   if (!request.url.empty()) body += "\n" + request.url;
-  std::size_t slot = stack_.size();
-  Group& g = build(title, body, {"Cancel", "Post"}, slot);
+  Group& g = build(title, body, {"Cancel", "Post"});
   auto handler = [onDone = std::move(onDone)](int button) {
     if (onDone) onDone(button == 2);
   };
-  stack_.push_back({Ref<Group>(g), true, 2, std::move(handler)});
+  stack_.push_back({Ref<Group>(g), std::move(owner), true, 2, std::move(handler)});
+  updateModal();
+}
+
+std::size_t Popups::slotOf(const Group* popup) const {
+  for (std::size_t slot = 0; slot < stack_.size(); ++slot)
+    if (stack_[slot].group.get() == popup) return slot;
+  return stack_.size();
+}
+
+void Popups::remove(std::size_t slot) {
+  if (auto* g = stack_[slot].group.get()) g->removeSelf();
+  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(slot));
   updateModal();
 }
 
 void Popups::close(std::size_t slot, int button) {
   if (slot >= stack_.size()) return;
-  Open closing = std::move(stack_[slot]);
-  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(slot));
-  if (auto* g = closing.group.get()) g->removeSelf();
-  updateModal();
-  if (closing.isShare) {
+  Tie owner = stack_[slot].owner;
+  bool isShare = stack_[slot].isShare;
+  auto handler = std::move(stack_[slot].onButton);
+  remove(slot);
+  if (!owner.alive()) return;  // its handler would reach into what is gone
+  if (isShare) {
     engine_.events().record("share-ended", {{"sent", button == 2}});
   } else {
     engine_.events().record("alert-button", {{"button", button}});
   }
-  if (closing.onButton) closing.onButton(button);
+  if (handler) handler(button);
+}
+
+void Popups::dropOrphans() {
+  for (std::size_t slot = stack_.size(); slot-- > 0;) {
+    if (stack_[slot].owner.alive()) continue;
+    engine_.events().record("popup-dropped", {{"share", stack_[slot].isShare}});
+    remove(slot);
+  }
 }
 
 bool Popups::pressAlert(int n) {
+  dropOrphans();
   if (stack_.empty() || stack_.back().isShare || n < 1 || n > stack_.back().buttons) return false;
   close(stack_.size() - 1, n);
   return true;
 }
 
 bool Popups::endShare(bool sent) {
+  dropOrphans();
   if (stack_.empty() || !stack_.back().isShare) return false;
   close(stack_.size() - 1, sent ? 2 : 1);
   return true;

@@ -1,6 +1,11 @@
 #pragma once
 /// Native alerts and the social-share popup. Phones draw these themselves; here each is a modal
 /// overlay above the scene with its own buttons. The clock keeps running underneath.
+///
+/// Every popup has an owner, like a timer: a scene's tie() for a scene's popup, the engine's
+/// tie() for one that must outlive any scene (the shared functions of the game's globals). A
+/// popup whose owner is gone closes at the engine's next safe point without calling its
+/// handler, so a handler may capture its owner freely.
 
 #include <functional>
 #include <string>
@@ -36,11 +41,14 @@ class Popups {
   explicit Popups(Engine& engine) : engine_(engine) {}
   void setStyle(PopupStyle style) { style_ = std::move(style); }
 
-  /// Shows an alert; onButton hears the pressed button's number, counted from 1.
-  void alert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+  /// Shows an alert owned by owner; onButton hears the pressed button's number, counted from 1,
+  /// unless owner is gone by then. Without buttons it has one, "OK". Nothing is shown for an
+  /// owner that is already gone.
+  void alert(Tie owner, const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
              std::function<void(int)> onButton = {});
-  /// Shows the share popup with "Post" and "Cancel"; onDone hears whether the post was sent.
-  void share(const ShareRequest& request, std::function<void(bool sent)> onDone = {});
+  /// Shows the share popup with "Post" and "Cancel", owned by owner; onDone hears whether the
+  /// post was sent, unless owner is gone by then.
+  void share(Tie owner, const ShareRequest& request, std::function<void(bool sent)> onDone = {});
 
   /// True while any popup is on screen.
   bool open() const { return !stack_.empty(); }
@@ -49,17 +57,22 @@ class Popups {
   bool pressAlert(int n);
   /// Ends the share popup on top; false when the top popup is not a share popup.
   bool endShare(bool sent);
+  /// Closes, without their handlers, the popups whose owner is gone; the engine calls it after
+  /// every event.
+  void dropOrphans();
 
  private:
   struct Open {
     Ref<Group> group;
+    Tie owner;
     bool isShare = false;
     int buttons = 0;
     std::function<void(int)> onButton;  // share: 1 = Post, 2 = Cancel
   };
-  Group& build(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-               std::size_t slot);
+  Group& build(const std::string& title, const std::string& message, const std::vector<std::string>& buttons);
+  std::size_t slotOf(const Group* popup) const;
   void close(std::size_t slot, int button);
+  void remove(std::size_t slot);
   void updateModal();
 
   Engine& engine_;

@@ -57,7 +57,7 @@ struct Harness {
     return runner.runAll(in, "test.script", err);
   }
   void openAlert() {
-    engine.popups().alert("T", "M", {"One", "Two"}, [this](int n) { alertButtons.push_back(n); });
+    engine.popups().alert(engine.tie(), "T", "M", {"One", "Two"}, [this](int n) { alertButtons.push_back(n); });
   }
 };
 
@@ -178,7 +178,7 @@ TEST(Script, AlertShareAndShotCommands) {
 
   std::vector<bool> sent;
   for (const char* how : {"sent", "cancelled"}) {
-    h.engine.popups().share({"msg", "", ""}, [&](bool s) { sent.push_back(s); });
+    h.engine.popups().share(h.engine.tie(), {"msg", "", ""}, [&](bool s) { sent.push_back(s); });
     EXPECT_EQ(h.run(std::string("share ") + how), 0) << h.err.str();
   }
   EXPECT_EQ(sent, (std::vector<bool>{true, false}));

@@ -121,10 +121,11 @@ class PopupTest : public EngineTest {
     engine.touches().addScreenHandler(engine.stage().sceneLayer(), [this](const TouchEvent&) { ++sceneHeard; });
   }
   void alert(std::vector<std::string> buttons) {
-    engine.popups().alert("Title", "Message", buttons, [this](int n) { pressed.push_back(n); });
+    engine.popups().alert(engine.tie(), "Title", "Message", buttons, [this](int n) { pressed.push_back(n); });
   }
   void share() {
-    engine.popups().share({"hello", "twitter", "https://example.org"}, [this](bool sent) { shared.push_back(sent); });
+    engine.popups().share(engine.tie(), {"hello", "twitter", "https://example.org"},
+                          [this](bool sent) { shared.push_back(sent); });
   }
   /// Where a text is drawn on screen, found the way a script would: in the dump.
   std::pair<float, float> where(const std::string& text) {
@@ -226,13 +227,86 @@ TEST_F(PopupTest, ShareReportsWhetherThePostWasSent) {
 }
 
 TEST_F(PopupTest, AnAlertOpenedFromAnAlertHandlerIsTheNewTop) {
-  engine.popups().alert("First", "", {"Again"}, [this](int) { alert({"Done"}); });
+  engine.popups().alert(engine.tie(), "First", "", {"Again"}, [this](int) { alert({"Done"}); });
   tapText("Again");
   ASSERT_TRUE(engine.popups().open());
   tapText("Done");
   EXPECT_EQ(pressed, std::vector<int>{1});
   EXPECT_FALSE(engine.popups().open());
   EXPECT_EQ(engine.stage().overlayLayer().count(), 0u);
+}
+
+}  // namespace
+}  // namespace engine_tests
+
+namespace engine_tests {
+namespace {
+
+/// A scene whose alert and share handlers reach into the scene itself.
+class AskingScene : public engine::Scene {
+ public:
+  AskingScene(engine::Engine& e, bool share) : Scene(e), share_(share) {}
+  void didShow() override {
+    if (share_)
+      engine().popups().share(tie(), {"hello", "", ""}, [this](bool sent) { answers.push_back(sent ? 2 : 1); });
+    else
+      engine().popups().alert(tie(), "Title", "Message", {"Yes", "No"}, [this](int n) { answers.push_back(n); });
+  }
+  std::vector<int> answers;
+
+ private:
+  bool share_;
+};
+
+class PopupOwnerTest : public PopupTest {
+ protected:
+  void TearDown() override { engine.scenes().destroyAll(); }
+  void open(const std::string& name) {
+    engine.scenes().open(name);
+    engine.settle();
+  }
+};
+
+TEST_F(PopupOwnerTest, APopupClosesWithoutItsHandlerOnceItsOwnerIsGone) {
+  for (bool isShare : {false, true}) {
+    SCOPED_TRACE(isShare ? "share" : "alert");
+    engine.scenes().add("asking", [isShare](engine::Engine& e) { return std::make_unique<AskingScene>(e, isShare); });
+    engine.scenes().add("other", [](engine::Engine& e) { return std::make_unique<engine::Scene>(e); });
+    // One that lives as long as the application, below the scene's own.
+    alert({"Later"});
+    open("asking");
+    ASSERT_EQ(engine.stage().overlayLayer().count(), 2u);
+    open("other");
+    EXPECT_EQ(engine.stage().overlayLayer().count(), 1u);
+    EXPECT_EQ(engine.events().ofType("popup-dropped").back()["share"], isShare);
+    // What was below is on top again and answers as before; nothing reached the gone scene.
+    EXPECT_FALSE(engine.popups().endShare(true));
+    tapText("Later");
+    EXPECT_EQ(pressed, std::vector<int>{1});
+    EXPECT_FALSE(engine.popups().open());
+    EXPECT_EQ(engine.events().ofType("share-ended").size(), 0u);
+    pressed.clear();
+  }
+}
+
+TEST_F(PopupOwnerTest, AnOwnerThatIsAlreadyGoneShowsNothing) {
+  engine::Lifetime owner;
+  owner.expire();
+  engine.popups().alert(owner.tie(), "Title", "Message", {"Yes"}, [this](int n) { pressed.push_back(n); });
+  engine.popups().share(owner.tie(), {"hello", "", ""}, [this](bool) { pressed.push_back(0); });
+  EXPECT_FALSE(engine.popups().open());
+  EXPECT_EQ(engine.stage().overlayLayer().count(), 0u);
+}
+
+TEST_F(PopupOwnerTest, APopupWhoseOwnerGoesWhileItIsPressedCallsNothing) {
+  auto owner = std::make_unique<engine::Lifetime>();
+  engine.popups().alert(owner->tie(), "Title", "Message", {"Yes"}, [this](int n) { pressed.push_back(n); });
+  auto [x, y] = where("Yes");
+  engine.touchBegan(x, y);
+  owner.reset();  // no event between: the popup is still up when the finger lifts
+  engine.touches().ended(x, y, engine.now());
+  EXPECT_TRUE(pressed.empty());
+  EXPECT_FALSE(engine.popups().open());
 }
 
 }  // namespace
