@@ -1,10 +1,10 @@
 #include "engine/script.h"
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <vector>
 
@@ -22,10 +22,30 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Plain decimal notation only: "12", "-0.5", "2.", ".5", "1e3". Checked by hand and read with the
+// classic locale, because some standard libraries (the web build's libc++) have no
+// std::from_chars for floating point.
 bool number(const std::string& text, double& out) {
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && p == end && std::isfinite(out);
+  std::size_t i = 0, n = text.size(), digits = 0;
+  if (i < n && text[i] == '-') ++i;
+  for (; i < n && isDigit(text[i]); ++i) ++digits;
+  if (i < n && text[i] == '.')
+    for (++i; i < n && isDigit(text[i]); ++i) ++digits;
+  if (digits == 0) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponent = 0;
+    for (; i < n && isDigit(text[i]); ++i) ++exponent;
+    if (exponent == 0) return false;
+  }
+  if (i != n) return false;
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  in >> out;
+  return !in.fail() && std::isfinite(out);
 }
 
 }  // namespace

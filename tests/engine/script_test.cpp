@@ -109,6 +109,30 @@ TEST(Script, DragTakesThreeHundredMillisecondsUnlessTold) {
   EXPECT_EQ(h.engine.clock().frames(), 20);
 }
 
+TEST(Script, NumbersAreReadInPlainDecimalNotationOnly) {
+  struct Case {
+    const char* text;
+    double ms;  // the clock after "wait <text>"; negative: the line is refused
+  };
+  const std::vector<Case> cases = {
+      {"250", 250},   {"2.", 2},  {".5", 0.5},   {"0.125", 0.125}, {"1e2", 100}, {"1E+2", 100},
+      {"25e-1", 2.5}, {"-0", 0},  {"+5", -1},    {"5.5.5", -1},    {".", -1},    {"-", -1},
+      {"1e", -1},     {"e3", -1}, {"1e999", -1}, {"5ms", -1},      {"1,5", -1},  {"0x1p3", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Harness h;
+    int code = h.run(std::string("wait ") + c.text);
+    if (c.ms < 0) {
+      EXPECT_EQ(code, 2);
+      EXPECT_EQ(h.engine.now(), 0);
+    } else {
+      EXPECT_EQ(code, 0) << h.err.str();
+      EXPECT_DOUBLE_EQ(h.engine.now(), c.ms);
+    }
+  }
+}
+
 TEST(Script, ABadLineStopsTheRunWithCodeTwoNamingItsLine) {
   struct Case {
     const char* line;
