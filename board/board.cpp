@@ -90,7 +90,7 @@ void Board::showBlocks() {
     });
   }
   firstShow = false;
-  boardReady = true;
+  unlock();
 }
 
 }  // namespace dolve

@@ -83,6 +83,16 @@ class Board {
   /// Replaces a block by one of another colour that pops in where it stood; returns the new one.
   engine::DisplayObject& repaint(engine::DisplayObject& block, const std::string& colorname);
 
+  /// Frees the board for the next touch, unless the round has ended.
+  void unlock() { boardReady = !ended_; }
+  /// Locks the board for good: the round is over and nothing pending may free it again.
+  void endRound() {
+    ended_ = true;
+    boardReady = false;
+  }
+  /// True once the round has ended.
+  bool ended() const { return ended_; }
+
   bool boardReady = true;  ///< the board accepts a new touch
   bool firstShow = true;   ///< the first showBlocks has not run yet
 
@@ -120,6 +130,7 @@ class Board {
   const ModeRules& rules_;
   engine::Group* blockGroup_;
   float fixedBlockScale_;
+  bool ended_ = false;
 };
 
 }  // namespace dolve

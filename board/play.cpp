@@ -52,6 +52,8 @@ void Board::touchListener(const engine::TouchEvent& e) {
   touchPoint.x = e.x, touchPoint.y = e.y;
   engine::DisplayObject* held = selectedBlock.get();
   if (!held) return;
+  // The block under the finger was untinted by its own handler; the held one may lie elsewhere.
+  setImageTint(*held, 1);
   if (!boardReady) {
     // The round ran out while the block was held: it goes back to its place, untinted, and
     // nothing is left held.
@@ -85,15 +87,14 @@ void Board::dragStep() {
     else if (std::abs(dy) > dragThreshold)
       dragDirection = "vert", isDragging = true;
     if (isDragging) {
-      // A block still falling from the last collapse: the drag takes over from its tween
-      // and works from the cell the block belongs to, so it never targets a row it is
-      // only passing through.
+      // The drag works from the cell the block belongs to, so it never targets a row it is
+      // only passing through and a rejected block goes back to its cell. A block still
+      // falling from the last collapse, or picked up while it fell, is taken over here.
       auto& tweens = scene_.engine().tweens();
-      if (info->fall && tweens.running(info->fall)) {
-        tweens.cancel(info->fall);
-        info->xStart = static_cast<float>(info->col) * g_.spacing;
-        info->yStart = static_cast<float>(info->row) * g_.spacing;
-      }
+      if (info->fall) tweens.cancel(info->fall);
+      info->fall = 0;
+      info->xStart = static_cast<float>(info->col) * g_.spacing;
+      info->yStart = static_cast<float>(info->row) * g_.spacing;
     }
   }
   float s = g_.spacing;
@@ -142,9 +143,10 @@ void Board::removeItems() {
     }
     // Once the round has run out the group stays and the board stays locked.
   } else {
-    // A single or a pair: nothing happens but the board is free again. The held block may
-    // have been falling when it was touched; it settles in its cell.
-    boardReady = true;
+    // A single or a pair: nothing happens but the board is free again, unless the round ran
+    // out meanwhile. The held block may have been falling when it was touched; it settles in
+    // its cell.
+    unlock();
   }
   if (g_.bestCombo < n) g_.bestCombo = n;
   tripletArray.clear();
@@ -162,7 +164,7 @@ void Board::checkCollision(engine::DisplayObject& held) {
   // No mix: the block jumps back and the board is free again at once.
   auto reject = [&] {
     putBack(held);
-    boardReady = true;
+    unlock();
   };
   int c = static_cast<int>(g_.mathRound(held.x / g_.spacing, 0));
   int r = static_cast<int>(g_.mathRound(held.y / g_.spacing, 0));
@@ -237,7 +239,10 @@ void Board::collapseStack() {
 
 engine::DisplayObject& Board::repaint(engine::DisplayObject& block, const std::string& colorname) {
   Block* old = blockOf(block);
-  engine::DisplayObject& fresh = makeBlock(setColor(colorname), old->col, old->row, block.x, block.y);
+  // In its cell, even if the old block was still falling into it.
+  engine::DisplayObject& fresh =
+      makeBlock(setColor(colorname), old->col, old->row, static_cast<float>(old->col) * g_.spacing,
+                static_cast<float>(old->row) * g_.spacing);
   fresh.visible = false;
   fresh.setScale(0);
   if (rules_.blockIsGroup) imageOf(fresh).setScale(static_cast<float>(imageScale));

@@ -80,6 +80,7 @@ void Round::paintListener(const engine::TouchEvent& e) {
 void Round::doPaint(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) return click();
   if (e.phase != engine::TouchEvent::Phase::Ended || !layers.paintGroup) return;
+  if (!e.target || e.target->kind() != engine::DisplayObject::Kind::Sprite) return;
   auto* swatch = static_cast<engine::Sprite*>(e.target);
   const Swatch* data = swatch->data<Swatch>();
   if (!data) return;

@@ -78,10 +78,7 @@ void Round::doMoves() {
   movesLeft -= 1;
   hud_.setBudget(std::to_string(movesLeft));
   hud_.setBudgetLabel(movesLeft == 1 ? "MOVE LEFT" : "MOVES LEFT");
-  if (movesLeft <= 0) {
-    board_.boardReady = false;
-    endGame();
-  }
+  if (movesLeft <= 0) endGame();
 }
 
 void Round::doTime() {
@@ -91,7 +88,6 @@ void Round::doTime() {
   if (timeLeft <= 0) {
     // The clock stops with the round, so it never shows less than zero.
     clockRunning = false;
-    board_.boardReady = false;
     endGame();
   }
 }
@@ -102,11 +98,18 @@ void Round::formatLevel() { hud_.setBudget(std::to_string(g_.totalScore)); }
 
 void Round::growImagesTo(float s) {
   applyShrink = false;
+  // A later regrow (a level-up, then extend) replaces an earlier one that is still under way;
+  // only the latest hands the images back to the shrink.
+  int batch = ++regrowBatch_;
   auto& tweens = scene_.engine().tweens();
+  for (engine::TimerId id : regrowTweens_) tweens.cancel(id);
+  regrowTweens_.clear();
   for (auto& child : board_.blockGroup().children()) {
-    tweens.to(
-        Board::imageOf(*child),
-        engine::TweenDef().toScale(s).over(300).ease(engine::Easing::OutExpo).then([this] { applyShrink = true; }));
+    regrowTweens_.push_back(
+        tweens.to(Board::imageOf(*child),
+                  engine::TweenDef().toScale(s).over(300).ease(engine::Easing::OutExpo).then([this, batch] {
+                    if (batch == regrowBatch_) applyShrink = true;
+                  })));
   }
 }
 
@@ -129,16 +132,13 @@ void Round::shrinkStep() {
     auto s = static_cast<float>(board_.imageScale);
     for (auto& child : board_.blockGroup().children()) Board::imageOf(*child).setScale(s);
   }
-  if (board_.imageScale <= 0.01) {
-    board_.boardReady = false;
-    endGame();
-  }
+  if (board_.imageScale <= 0.01) endGame();
 }
 
 void Round::endGame() {
   if (ended_) return;
   ended_ = true;
-  board_.boardReady = false;
+  board_.endRound();
   scene_.after(rules_.endDelay, [this] { scene_.engine().scenes().open("endgame"); });
 }
 

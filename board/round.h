@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/modes.h"
@@ -112,6 +113,8 @@ class Round {
   Hud& hud_;
   engine::Group& labels_;
   bool ended_ = false;
+  int regrowBatch_ = 0;
+  std::vector<engine::TimerId> regrowTweens_;
 };
 
 }  // namespace dolve

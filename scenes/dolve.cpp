@@ -186,7 +186,7 @@ void GameScreen::resume() {
   slideTo(engine(), board_->blockGroup(), g_.blockGroupStartX, std::nullopt);
   slideTo(engine(), *pauseGroup_, g_.w + 20, std::nullopt);
   slideTo(engine(), *topGroup_, std::nullopt, 0.0f);
-  board_->boardReady = true;
+  board_->unlock();
   round_->clockRunning = true;
 }
 

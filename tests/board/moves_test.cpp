@@ -279,6 +279,79 @@ TEST_F(Moves, ABlockPickedUpWhileFallingIsDraggedFromItsCell) {
   EXPECT_EQ(red->y, 4 * g().spacing);
 }
 
+// A block at rest always stands in its own cell, however it was touched while it fell.
+TEST_F(Moves, ABlockTouchedWhileFallingComesToRestInItsCell) {
+  // Column 1 falls by three after the L clears: the yellow from (1,0) falls to (1,3).
+  const auto atRest = [&](const char* what) {
+    for (auto& child : board().blockGroup().children()) {
+      auto* b = dolve::Board::blockOf(*child);
+      EXPECT_EQ(child->x, b->col * g().spacing) << what << " " << b->name;
+      EXPECT_EQ(child->y, b->row * g().spacing) << what << " " << b->name;
+    }
+  };
+  const auto pointAt = [&](engine::DisplayObject& block) {
+    auto& group = board().blockGroup();
+    return testing_support::Point{group.x + block.x, group.y + block.y};
+  };
+  {
+    // Picked up while falling, held still until the fall is over, then dragged and rejected.
+    setBoard(screen(), lShape);
+    tapCell(1, 4);
+    game->wait(60);
+    ASSERT_TRUE(board().boardReady);
+    engine::DisplayObject* falling = board().blockAt(1, 3);
+    ASSERT_LT(falling->y, 3 * g().spacing) << "still on its way down";
+    testing_support::Point at = pointAt(*falling);
+    eng().touchBegan(at.x, at.y);
+    game->wait(400);  // the fall ends under the finger
+    for (int i = 1; i <= 6; ++i) {
+      eng().touchMoved(at.x + 5.0f * static_cast<float>(i), at.y);
+      game->frame();
+    }
+    eng().touchEnded(at.x + 30, at.y);
+    game->wait(500);
+    atRest("rejected drag");
+  }
+  {
+    // Painted while falling.
+    startGame();
+    setBoard(screen(), lShape);
+    tapCell(1, 4);
+    game->wait(60);
+    press(paintButton());
+    game->wait(100);  // the palette is most of the way in
+    float red = screen().paintGroup().child(0).x;
+    eng().touchBegan(red, screen().paintGroup().y);
+    game->frame();
+    eng().touchEnded(red, screen().paintGroup().y);
+    ASSERT_TRUE(round().paintColorChosen);
+    engine::DisplayObject* falling = board().blockAt(1, 3);
+    ASSERT_LT(falling->y, 3 * g().spacing) << "still on its way down";
+    testing_support::Point at = pointAt(*falling);
+    eng().touchBegan(at.x, at.y);
+    game->frame();
+    eng().touchEnded(at.x, at.y);
+    ASSERT_EQ(boardRows(screen())[3][1], 'R') << "painted";
+    game->wait(2000);
+    atRest("painted");
+  }
+}
+
+// The finger drifts off the block into the gap before it is lifted: a tap all the same.
+TEST_F(Moves, TheHeldBlockIsUntintedWhereverItsTouchEnds) {
+  setBoard(screen(), testing_support::tripleBoard);
+  testing_support::Point p = cell(3, 3);
+  eng().touchBegan(p.x + 25, p.y);
+  game->frame();
+  eng().touchMoved(p.x + 44, p.y);
+  game->frame();
+  for (auto* hit : eng().touches().hits(p.x + 44, p.y))
+    ASSERT_EQ(dolve::Board::blockOf(*hit), nullptr) << "the finger is between blocks";
+  eng().touchEnded(p.x + 44, p.y);
+  game->wait(5);
+  EXPECT_EQ(board().blockAt(3, 3)->tint, (engine::Color{1, 1, 1, 1}));
+}
+
 TEST_F(Moves, PointsPerGroupSize) {
   const std::pair<int, int> table[] = {{3, 3},  {4, 5},   {5, 7},   {6, 9},   {7, 11}, {8, 13},
                                        {9, 15}, {10, 17}, {15, 27}, {20, 37}, {42, 81}};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/game_screen_fixture.h"
 
 namespace {
@@ -201,6 +203,82 @@ TEST_F(Modes, ARefilledSpeedBlockTakesTheCommonScaleInTheNextFrame) {
   game->wait(100);  // ready again: the shrink writes every image
   game->frame();
   EXPECT_FLOAT_EQ(dolve::Board::imageOf(*fresh).xScale, static_cast<float>(board().imageScale));
+}
+
+}  // namespace
+
+namespace {
+
+// A pair, a clear and a mix, each released just before the last tick: whatever the move left
+// pending runs after the end and must not bring the round back.
+TEST_F(Modes, NothingPendingUnlocksAnEndedRound) {
+  struct Case {
+    const char* what;
+    int col, row;
+    float dx;           // 0 for a tap
+    double beforeTick;  // ms between the release and the last tick
+  };
+  const Rows picture = {
+      "RRRGBY",  // a red triple at the top left
+      "GBYOPG", "BYOPGB", "YOPGBY", "OPGBYO", "PGBOOP",
+      "GBYYPR",  // a yellow pair at (2,6), (3,6); red (5,6) next to purple
+  };
+  const Case cases[] = {
+      {"a pair 0.5 ms before", 2, 6, 0, 0.5},
+      {"a clear 50 ms before", 0, 0, 0, 50},
+      {"a mix 50 ms before", 1, 1, 60, 50},  // blue onto yellow
+  };
+  for (const Case& c : cases) {
+    startMode("dolve-timed");
+    setBoard(screen(), picture);
+    round().timeLeft = 1;
+    double tick = 1001;  // the next tick, ms after the screen appeared
+    testing_support::Point p = cell(c.col, c.row);
+    eng().touchBegan(p.x, p.y);
+    game->frame();
+    for (int i = 1; i <= 6; ++i) {
+      eng().touchMoved(p.x + c.dx * static_cast<float>(i) / 6, p.y);
+      game->frame();
+    }
+    game->wait(tick - c.beforeTick - sinceShow());
+    eng().touchEnded(p.x + c.dx, p.y);
+    game->wait(400);
+    ASSERT_EQ(round().timeLeft, 0) << c.what;
+    EXPECT_FALSE(board().boardReady) << c.what;
+
+    // Extend, pause and the board all stay shut.
+    int score = g().totalScore;
+    press(extendButton());
+    press(pauseButton());
+    EXPECT_FALSE(screen().paused()) << c.what;
+    setBoard(screen(), triple);
+    tapCell(0, 0);
+    game->wait(3000);
+    EXPECT_EQ(g().totalExtend, 2) << c.what;
+    EXPECT_EQ(round().timeLeft, 0) << c.what;
+    EXPECT_EQ(g().totalScore, score) << c.what;
+    EXPECT_EQ(boardRows(screen())[0].substr(0, 3), "RRR") << "nothing cleared: " << c.what;
+    auto opened = scenesOpened();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "endgame"), 1) << c.what;
+  }
+}
+
+// A level-up followed at once by extend: the shrink waits for the later regrow.
+TEST_F(Modes, EachRegrowHandsTheImagesBackOnItsOwn) {
+  startMode("dolve-speed");
+  setBoard(screen(), {"RRRRGB", "GBYOPG", "BYOPGB", "YOPGBY", "OPGBYO", "PGBYOP", "GBYOPG"});
+  tapCell(0, 0);  // 5 points: level 2, the images regrow for 300 ms
+  game->wait(1);
+  ASSERT_EQ(g().totalScore, 2);
+  double levelUp = eng().now();
+  game->wait(110);  // ready again
+  press(extendButton());
+  ASSERT_TRUE(round().extendUsed);
+  double extended = eng().now();
+  game->wait(levelUp + 310 - eng().now());
+  EXPECT_FALSE(round().applyShrink) << "the extend's regrow is still under way";
+  game->wait(extended + 310 - eng().now());
+  EXPECT_TRUE(round().applyShrink);
 }
 
 }  // namespace

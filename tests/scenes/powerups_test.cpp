@@ -214,6 +214,20 @@ TEST_F(PowerUps, PowerUpsIgnoreATouchThatHoldsABlock) {
   EXPECT_EQ(g().totalExtend, 2);
 }
 
+TEST_F(PowerUps, ThePaletteHandlerChecksWhatItWasGiven) {
+  // A palette colour's field on something that is not a two-frame swatch is refused, not cast.
+  engine::Image& stray = screen().paintGroup().addImage("paint_red.png", 74, 74);
+  auto data = std::make_unique<dolve::Swatch>();
+  data->colorname = "red";
+  stray.setData(std::move(data));
+  engine::TouchEvent e;
+  e.phase = engine::TouchEvent::Phase::Ended;
+  e.target = &stray;
+  round().doPaint(e);
+  EXPECT_FALSE(round().paintColorChosen);
+  EXPECT_FALSE(round().paintColor);
+}
+
 TEST_F(PowerUps, StockChangesSurviveQuit) {
   press(extendButton());
   press(pauseButton());
