@@ -59,6 +59,13 @@ engine::DisplayObject& Board::makeBlock(const ColorPair& color, int col, int row
   return *block;
 }
 
+Grid Board::grid() const {
+  Grid out(g_.cols, g_.rows);
+  for (auto& child : blockGroup_->children())
+    if (Block* b = blockOf(*child)) out.set({b->col, b->row}, b->colorname);
+  return out;
+}
+
 engine::DisplayObject* Board::blockAt(int col, int row) const {
   for (auto& child : blockGroup_->children())
     if (Block* b = blockOf(*child); b && b->col == col && b->row == row) return child.get();

@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/modes.h"
 #include "board/colors.h"
+#include "board/grid.h"
 #include "engine/scene.h"
 
 namespace dolve {
@@ -55,6 +56,8 @@ class Board {
   static Block* blockOf(engine::DisplayObject& object) { return object.data<Block>(); }
   /// The picture of a block: the block itself, or the image inside a speed-mode block.
   static engine::DisplayObject& imageOf(engine::DisplayObject& block);
+  /// The board's colours as a plain grid, read from the blocks.
+  Grid grid() const;
   /// The block in cell (col, row), found by scanning the board; null when there is none.
   engine::DisplayObject* blockAt(int col, int row) const;
   /// The scale of a whole block: blockSize(), or in speed mode the value taken at create.
@@ -70,8 +73,6 @@ class Board {
   void dragStep();
   /// Collects into tripletArray every block joined to block through neighbours of its colour.
   void findNeighbors(engine::DisplayObject& block);
-  /// Adds block to tripletArray unless it is there already, then looks at its neighbours.
-  bool checkTripletArray(engine::DisplayObject& block);
   /// Clears the collected group if it has three or more blocks, else frees the board.
   void removeItems();
   /// Judges where a drag ended: mixes with the target or puts the block back.
@@ -102,8 +103,7 @@ class Board {
   struct TouchPoint {
     float x = 0, y = 0, xStart = 0, yStart = 0;
   } touchPoint;
-  std::vector<engine::Ref<engine::DisplayObject>> tripletArray;       ///< the group of the last tap
-  std::map<std::string, engine::Ref<engine::DisplayObject>> cellMap;  ///< filled during a collapse
+  std::vector<engine::Ref<engine::DisplayObject>> tripletArray;  ///< the group of the last tap
 
   // What the rest of the round decides; the game screen sets these.
 

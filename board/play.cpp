@@ -110,26 +110,8 @@ void Board::dragStep() {
 void Board::findNeighbors(engine::DisplayObject& block) {
   Block* b = blockOf(block);
   if (!b) return;
-  const std::string around[4] = {cellName(b->col - 1, b->row), cellName(b->col + 1, b->row),
-                                 cellName(b->col, b->row - 1), cellName(b->col, b->row + 1)};
-  // Take the matches first: the recursion below must not walk a list it may reorder.
-  std::vector<engine::DisplayObject*> matches;
-  for (auto& child : blockGroup_->children()) {
-    Block* other = blockOf(*child);
-    if (!other || other->colorname != b->colorname) continue;
-    // Off-grid names ("-13", "63", "3-1", "37") never equal a real cell's name.
-    if (std::find(std::begin(around), std::end(around), other->name) != std::end(around))
-      matches.push_back(child.get());
-  }
-  for (auto* m : matches) checkTripletArray(*m);
-}
-
-bool Board::checkTripletArray(engine::DisplayObject& block) {
-  for (auto& r : tripletArray)
-    if (r.is(&block)) return false;
-  tripletArray.emplace_back(block);
-  findNeighbors(block);
-  return true;
+  for (Cell c : groupAt(grid(), {b->col, b->row}))
+    if (engine::DisplayObject* member = blockAt(c.col, c.row)) tripletArray.emplace_back(*member);
 }
 
 void Board::removeItems() {
@@ -171,8 +153,8 @@ void Board::checkCollision(engine::DisplayObject& held) {
   if (c < 0 || c >= g_.cols || r < 0 || r >= g_.rows) return reject();
   engine::DisplayObject* target = blockAt(c, r);
   if (!target) return reject();
-  auto mixed = mixResult(h->colorname, blockOf(*target)->colorname);
-  if (!mixed) return reject();  // also the block's own cell: a colour never mixes with itself
+  auto mixed = mixAt(grid(), {h->col, h->row}, {c, r});
+  if (!mixed) return reject();  // also the block's own cell
   held.x = target->x;
   held.y = target->y;
   target->removeSelf();
@@ -194,32 +176,21 @@ void Board::dolveBlock(engine::DisplayObject& held) {
 }
 
 void Board::collapseStack() {
-  std::vector<engine::DisplayObject*> sorted;
-  for (auto& child : blockGroup_->children())
-    if (blockOf(*child)) sorted.push_back(child.get());
-  // The numeric value of a name orders the blocks column by column, top to bottom.
-  std::sort(sorted.begin(), sorted.end(),
-            [](auto* a, auto* b) { return std::stoi(blockOf(*a)->name) < std::stoi(blockOf(*b)->name); });
-  std::vector<std::vector<engine::DisplayObject*>> columns(static_cast<std::size_t>(g_.cols));
-  for (auto* b : sorted) {
-    int col = blockOf(*b)->col;
-    if (col >= 0 && col < g_.cols) columns[static_cast<std::size_t>(col)].push_back(b);
-  }
-  for (int col = 0; col < g_.cols; ++col) {
-    auto& column = columns[static_cast<std::size_t>(col)];
-    int k = static_cast<int>(column.size());
-    for (int i = 0; i < k; ++i) {
-      Block* b = blockOf(*column[static_cast<std::size_t>(i)]);
-      b->row = g_.rows - k + i;
-      b->col = col;
-      b->name = cellName(col, b->row);
-    }
+  // Which block lands where, column by column and top to bottom within a column.
+  const Collapse fall = collapse(grid());
+  std::vector<engine::DisplayObject*> landing;
+  for (const Fall& f : fall.falls) landing.push_back(blockAt(f.from.col, f.from.row));
+  for (std::size_t i = 0; i < landing.size(); ++i) {
+    Block* b = blockOf(*landing[i]);
+    const Cell to = fall.falls[i].to;
+    b->col = to.col;
+    b->row = to.row;
+    b->name = cellName(to.col, to.row);
   }
   auto& tweens = scene_.engine().tweens();
   for (auto& child : blockGroup_->children()) {
     Block* b = blockOf(*child);
     if (!b) continue;
-    cellMap[b->name] = engine::Ref<engine::DisplayObject>(*child);
     // Every block gets the tween, those that stay put too.
     if (b->fall) tweens.cancel(b->fall);
     b->fall = tweens.to(
@@ -227,14 +198,12 @@ void Board::collapseStack() {
         engine::TweenDef().toY(static_cast<float>(b->row) * g_.spacing).over(fallMs).ease(engine::Easing::OutBounce));
   }
   if (roundRunning()) {
-    for (int col = 0; col < g_.cols; ++col)
-      for (int row = 0; row < g_.rows; ++row)
-        if (!cellMap.count(cellName(col, row)))
-          addBlock(col, row, static_cast<float>(col) * g_.spacing, static_cast<float>(row) * g_.spacing);
+    // New blocks are made hidden straight in the emptied cells; they do not fall in.
+    for (Cell c : fall.emptied)
+      addBlock(c.col, c.row, static_cast<float>(c.col) * g_.spacing, static_cast<float>(c.row) * g_.spacing);
     scene_.after(rules_.showBlocksDelay, [this] { showBlocks(); });
   }
   // Once the round is over nothing is refilled and the board stays locked.
-  cellMap.clear();
 }
 
 engine::DisplayObject& Board::repaint(engine::DisplayObject& block, const std::string& colorname) {

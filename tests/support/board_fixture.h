@@ -9,36 +9,9 @@
 #include "engine/engine.h"
 #include "scenes/dolve.h"
 #include "tests/support/game_harness.h"
+#include "tests/support/grid_fixture.h"
 
 namespace testing_support {
-
-inline std::string colorOfLetter(char c) {
-  switch (c) {
-    case 'R':
-      return "red";
-    case 'Y':
-      return "yellow";
-    case 'B':
-      return "blue";
-    case 'G':
-      return "green";
-    case 'O':
-      return "orange";
-    case 'P':
-      return "purple";
-  }
-  return {};
-}
-
-inline char letterOfColor(const std::string& name) {
-  if (name == "red") return 'R';
-  if (name == "yellow") return 'Y';
-  if (name == "blue") return 'B';
-  if (name == "green") return 'G';
-  if (name == "orange") return 'O';
-  if (name == "purple") return 'P';
-  return '?';
-}
 
 /// Recolours every block of the board to the picture (seven rows of six letters).
 inline void setBoard(dolve::GameScreen& screen, const std::vector<std::string>& rows) {
