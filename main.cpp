@@ -17,7 +17,7 @@ namespace {
 
 const char* usage =
     "usage: dolve [--headless --script FILE] [--data-dir DIR] [--platform android|ios|other]\n"
-    "             [--seed N] [--size WxH] [--scale S] [--scene NAME]\n";
+    "             [--seed N] [--size WxH] [--scale S] [--scene NAME] [--services online|offline]\n";
 
 struct Options {
   bool headless = false;
@@ -69,6 +69,9 @@ std::string parse(int argc, char** argv, Options& o) {
       o.run.pixelScale = static_cast<float>(s);
     } else if (a == "--scene") {
       if (!value(o.scene)) return "--scene needs a scene name";
+    } else if (a == "--services") {
+      if (!value(v) || (v != "online" && v != "offline")) return "--services takes online or offline";
+      o.run.servicesOnline = v == "online";
     } else if (a == "--help" || a == "-h") {
       return "help";
     } else {

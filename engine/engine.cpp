@@ -12,6 +12,7 @@ Engine::Engine(const EngineConfig& config, Backend& backend)
       touches_(stage_),
       scenes_(*this),
       popups_(*this),
+      services_(*this),
       storage_(config.dataDir),
       analytics_(config.dataDir, clock_, events_) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 /// The engine: one object that owns the clock, the display tree, tweens, touches, scenes,
-/// popups, sounds, storage, analytics and the random generator, and that runs every step in
+/// popups, the game-services client, sounds, storage, analytics and the random generator, and that runs every step in
 /// the same order: timers and frames in time order (timers first at a tie; a frame moves the
 /// tweens, then runs the frame callbacks), and after each of them the removed objects are freed
 /// and a requested scene change is carried out.
@@ -17,6 +17,7 @@
 #include "engine/popups.h"
 #include "engine/random.h"
 #include "engine/scene.h"
+#include "engine/services.h"
 #include "engine/storage.h"
 #include "engine/touch.h"
 #include "engine/tween.h"
@@ -54,6 +55,7 @@ class Engine {
   Touches& touches() { return touches_; }
   SceneManager& scenes() { return scenes_; }
   Popups& popups() { return popups_; }
+  GameServices& services() { return services_; }
   EventLog& events() { return events_; }
   JsonStore& storage() { return storage_; }
   Analytics& analytics() { return analytics_; }
@@ -116,6 +118,7 @@ class Engine {
   Touches touches_;
   SceneManager scenes_;
   Popups popups_;
+  GameServices services_;
   JsonStore storage_;
   Analytics analytics_;
   Random random_;

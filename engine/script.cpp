@@ -106,6 +106,9 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     if (w.size() != 2 || (w[1] != "sent" && w[1] != "cancelled")) return bad("share takes sent or cancelled");
     if (!engine_.popups().endShare(w[1] == "sent")) return bad("no share popup is on display");
     engine_.settle();
+  } else if (cmd == "services") {
+    if (w.size() != 2 || (w[1] != "online" && w[1] != "offline")) return bad("services takes online or offline");
+    engine_.services().setOnline(w[1] == "online");
   } else if (cmd == "shot") {
     if (w.size() != 2) return bad("shot takes a file path");
     if (!shot_) return bad("screenshots are not available here");

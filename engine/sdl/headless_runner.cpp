@@ -20,7 +20,9 @@ namespace {
 int runScript(const RunConfig& c, std::istream& in, const std::string& source,
               std::function<void(Engine&)>& startGame) {
   SdlBackend backend(c.assetsDir, false);
+  std::unique_ptr<SqliteProfile> profile = openProfile(c);
   Engine engine(engineConfig(c, {c.contentWidth, c.contentHeight}, c.pixelScale), backend);
+  connectServices(engine, *profile, c);
 
   Viewport view;
   view.scale = c.pixelScale;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -33,7 +34,23 @@ std::string besideExecutable(const std::string& name) {
   return (std::filesystem::path(dir) / name).string();
 }
 
+// The name the local profile shows on its leaderboards.
+std::string accountName() {
+  for (const char* var : {"USER", "LOGNAME"})
+    if (const char* v = std::getenv(var); v && *v) return v;
+  return "Player";
+}
+
 }  // namespace
+
+std::unique_ptr<SqliteProfile> openProfile(const RunConfig& config) {
+  return std::make_unique<SqliteProfile>(config.dataDir, accountName(), std::cerr);
+}
+
+void connectServices(Engine& engine, ServicesBackend& profile, const RunConfig& config) {
+  engine.services().setBackend(&profile);
+  engine.services().setOnline(config.servicesOnline);
+}
 
 RunConfig resolveDefaults(RunConfig c, RunMode mode) {
   if (c.dataDir.empty()) c.dataDir = userDataDir();

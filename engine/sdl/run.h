@@ -3,10 +3,12 @@
 /// RunConfig; whatever it leaves unset takes the defaults below.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/local/sqlite_profile.h"
 
 namespace engine::sdl {
 
@@ -25,6 +27,8 @@ struct RunConfig {
   std::string assetsDir;
   /// Headless only: the script to run, or "-" for standard input.
   std::string scriptPath;
+  /// Whether the game services start online.
+  bool servicesOnline = true;
 };
 
 /// Which runner the defaults are for.
@@ -36,6 +40,11 @@ RunConfig resolveDefaults(RunConfig config, RunMode mode);
 
 /// The engine's set-up for a run whose content size and pixel scale are settled.
 EngineConfig engineConfig(const RunConfig& config, Size content, float pixelScale);
+
+/// The local game-services profile in the run's documents folder, for the account's user.
+std::unique_ptr<SqliteProfile> openProfile(const RunConfig& config);
+/// Puts the engine's game services on a profile, online or not as the run asks.
+void connectServices(Engine& engine, ServicesBackend& profile, const RunConfig& config);
 
 /// Opens a resizable window and runs until it is closed. startGame builds the game on the
 /// engine. Returns 0, or 1 (with one line on standard error) when no window can be opened.

@@ -116,7 +116,9 @@ class WindowRun {
       : window_(window), renderer_(renderer), content_(content), backend_(config.assetsDir, true) {
     output_ = outputSize(renderer_);
     view_ = fitContent(content_, output_);
+    profile_ = openProfile(config);
     engine_ = std::make_unique<Engine>(engineConfig(config, content_, view_.scale), backend_);
+    connectServices(*engine_, *profile_, config);
     // Nothing dumps the record in a window, and a long session should not grow it forever.
     engine_->events().setEnabled(false);
     stage_ = std::make_unique<StageRenderer>(renderer_, backend_);
@@ -240,6 +242,7 @@ class WindowRun {
   SDL_Renderer* renderer_;
   Size content_;
   SdlBackend backend_;
+  std::unique_ptr<SqliteProfile> profile_;  // outlives the engine, whose services use it
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<StageRenderer> stage_;
   std::unique_ptr<Pointer> pointer_;

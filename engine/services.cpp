@@ -1,0 +1,81 @@
+#include "engine/services.h"
+
+#include "engine/engine.h"
+
+namespace engine {
+
+GameServices::GameServices(Engine& engine) : engine_(engine) {}
+
+GameServices::~GameServices() { life_.expire(); }
+
+void GameServices::record(const std::string& op, nlohmann::json fields) {
+  fields["op"] = op;
+  engine_.events().record("services", std::move(fields));
+}
+
+template <class Result>
+void GameServices::answer(Tie owner, std::function<void(const Result&)> done, Result result) {
+  // Tied to the client as well as to the caller: neither may be gone when it arrives.
+  Tie client = life_.tie();
+  engine_.clock().after(answerDelayMs, owner, [client, done = std::move(done), result] {
+    if (client.alive() && done) done(result);
+  });
+}
+
+void GameServices::answerOk(Tie owner, std::function<void(bool)> done, bool ok) {
+  Tie client = life_.tie();
+  engine_.clock().after(answerDelayMs, owner, [client, done = std::move(done), ok] {
+    if (client.alive() && done) done(ok);
+  });
+}
+
+void GameServices::init(ServiceKind kind, Tie owner, std::function<void(const ServicesResult&)> done) {
+  bool gameCenter = kind == ServiceKind::GameCenter;
+  record("init", {{"service", gameCenter ? "gamecenter" : "gpg"}});
+  bool ok = online_ && backend_ && backend_->available();
+  // Game Center signs the player in as part of its initialisation; Google Play Games does not.
+  if (gameCenter) {
+    Tie client = life_.tie();
+    engine_.clock().after(answerDelayMs, owner, [this, client, ok, done = std::move(done)] {
+      if (!client.alive()) return;
+      signedIn_ = ok;
+      record("signInResult", {{"ok", ok}});
+      if (done) done(ServicesResult{.isError = !ok, .data = ok});
+    });
+  } else {
+    answer(owner, std::move(done), ServicesResult{.isError = !ok, .data = false});
+  }
+}
+
+void GameServices::signIn(Tie owner, std::function<void(const ServicesResult&)> done) {
+  record("signIn");
+  bool ok = online_ && backend_ && backend_->available();
+  Tie client = life_.tie();
+  engine_.clock().after(answerDelayMs, owner, [this, client, ok, done = std::move(done)] {
+    if (!client.alive()) return;
+    if (ok) signedIn_ = true;
+    record("signInResult", {{"ok", ok}});
+    if (done) done(ServicesResult{.isError = !ok, .data = ok});
+  });
+}
+
+void GameServices::signOut() {
+  record("signOut");
+  signedIn_ = false;
+}
+
+void GameServices::submitScore(const std::string& board, long long value, Tie owner, std::function<void(bool)> done) {
+  record("submitScore", {{"board", board}, {"value", value}});
+  bool ok = online_ && signedIn_ && backend_ && backend_->addScore(board, value, engine_.now());
+  answerOk(owner, std::move(done), ok);
+}
+
+void GameServices::unlock(const std::string& id, double percent, bool /*showBanner*/, Tie owner,
+                          std::function<void(bool)> done) {
+  record("unlock", {{"id", id}});
+  // Partial progress is not kept: the game only ever unlocks whole achievements.
+  bool ok = online_ && signedIn_ && percent >= 100 && backend_ && backend_->unlock(id, engine_.now());
+  answerOk(owner, std::move(done), ok);
+}
+
+}  // namespace engine

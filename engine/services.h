@@ -1,0 +1,109 @@
+#pragma once
+/// The game-services client: leaderboards and achievements addressed by identifier, the way
+/// Google Play Games and Game Center offer them, over a backend that keeps the player's
+/// profile (engine/services_backend.h). Nothing of the game is in here: the game supplies the
+/// catalogue of its boards and achievements for the views.
+///
+/// Every answer (initialisation, sign-in, score, unlock) reaches its handler 100 ms after the
+/// request on the engine's clock, never inside the call, and only while its owner lives.
+/// Every operation is recorded in the event log as {"type": "services", "op": ...}.
+/// Offline (a switch for tests and players without a network), every initialisation and
+/// sign-in fails, and submissions and unlocks are dropped and fail.
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/services_backend.h"
+#include "engine/types.h"
+
+namespace engine {
+
+class Engine;
+
+/// Which platform service to initialise.
+enum class ServiceKind { GooglePlayGames, GameCenter };
+
+/// The outcome of an initialisation or a sign-in.
+struct ServicesResult {
+  bool isError = false;  ///< the attempt failed (Google Play Games' form)
+  bool data = false;     ///< the local player is signed in (Game Center's form)
+};
+
+/// A leaderboard as its view shows it.
+struct LeaderboardInfo {
+  std::string id;
+  std::string title;  ///< "MOVES"
+  std::string unit;   ///< the value's name in the view: "POINTS", "LEVEL"
+};
+
+/// An achievement as its view shows it.
+struct AchievementInfo {
+  std::string id;
+  std::string name, description;
+  std::string picture;  ///< an image file, shown square
+};
+
+/// What the views show, in their order, and how they look.
+struct ServicesCatalogue {
+  std::vector<LeaderboardInfo> leaderboards;
+  std::vector<AchievementInfo> achievements;
+  std::string titleFont, bodyFont, numberFont;
+  Color background{0.13f, 0.13f, 0.13f, 1};
+  Color bar{0.2f, 0.2f, 0.2f, 1};  ///< title bar and panel headers
+  Color text{1, 1, 1, 1};
+  Color dimText{0.6f, 0.6f, 0.6f, 1};  ///< dates, empty boards, locked achievements
+  Color mark{1, 0.6f, 0.8f, 1};        ///< the most recent submission
+};
+
+class GameServices {
+ public:
+  /// Answers arrive this long after their request, ms.
+  static constexpr double answerDelayMs = 100;
+
+  explicit GameServices(Engine& engine);
+  ~GameServices();
+  GameServices(const GameServices&) = delete;
+  GameServices& operator=(const GameServices&) = delete;
+
+  /// The profile the client works on; null (the default) makes the services unavailable.
+  void setBackend(ServicesBackend* backend) { backend_ = backend; }
+  void setCatalogue(ServicesCatalogue catalogue) { catalogue_ = std::move(catalogue); }
+  /// Online (the default) the local profile signs in; offline every attempt fails.
+  void setOnline(bool online) { online_ = online; }
+  bool online() const { return online_; }
+  /// True after a successful sign-in until sign-out.
+  bool signedIn() const { return signedIn_; }
+
+  /// Initialises a service. Game Center's answer tells whether the player is signed in;
+  /// Google Play Games' only that it has finished (isError when it failed).
+  void init(ServiceKind kind, Tie owner, std::function<void(const ServicesResult&)> done);
+  /// A sign-in initiated by the player.
+  void signIn(Tie owner, std::function<void(const ServicesResult&)> done);
+  /// Signs out at once; no answer.
+  void signOut();
+  /// Submits a score to a leaderboard as the local player's; done hears whether it was kept.
+  void submitScore(const std::string& board, long long value, Tie owner, std::function<void(bool ok)> done = {});
+  /// Unlocks an achievement at percent completion (100 unlocks it); no banner is ever shown
+  /// here, so showBanner only matters on phones.
+  void unlock(const std::string& id, double percent, bool showBanner, Tie owner,
+              std::function<void(bool ok)> done = {});
+
+ private:
+  void record(const std::string& op, nlohmann::json fields = nlohmann::json::object());
+  template <class Result>
+  void answer(Tie owner, std::function<void(const Result&)> done, Result result);
+  void answerOk(Tie owner, std::function<void(bool)> done, bool ok);
+
+  Engine& engine_;
+  Lifetime life_;
+  ServicesBackend* backend_ = nullptr;
+  ServicesCatalogue catalogue_;
+  bool online_ = true;
+  bool signedIn_ = false;
+};
+
+}  // namespace engine
