@@ -166,6 +166,9 @@ TEST(Script, ABadLineStopsTheRunWithCodeTwoNamingItsLine) {
       {"share sent", false},
       {"share sent", true},
       {"share maybe", false},
+      {"services", false},
+      {"services maybe", false},
+      {"services online now", false},
       {"quit now", false},
       {"dump", false},
       {"dump a b", false},
@@ -193,7 +196,7 @@ TEST(Script, CommentsBlankLinesAndQuit) {
   EXPECT_TRUE(h.err.str().empty());
 }
 
-TEST(Script, AlertShareAndShotCommands) {
+TEST(Script, AlertShareServicesAndShotCommands) {
   Harness h;
   h.openAlert();
   EXPECT_EQ(h.run("alert 2"), 0) << h.err.str();
@@ -212,6 +215,11 @@ TEST(Script, AlertShareAndShotCommands) {
   h.shotError = "disk full";
   EXPECT_EQ(h.run("shot b.png"), 2);
   EXPECT_NE(h.err.str().find("disk full"), std::string::npos) << h.err.str();
+
+  for (const char* how : {"offline", "online"}) {
+    EXPECT_EQ(h.run(std::string("services ") + how), 0) << h.err.str();
+    EXPECT_EQ(h.engine.services().online(), std::string(how) == "online");
+  }
 
   Harness noShots;
   engine::ScriptRunner bare(noShots.engine, {}, noShots.out);
