@@ -1,9 +1,11 @@
 # The two commands a newcomer needs: `make play` and `make test`.
 # Both install what is missing first (scripts/setup.sh), then build with CMake.
+# The web build has its own targets (web, serve, web-test); only they need emscripten and
+# Chromium, which the set-up installs when one of them is asked for.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test setup build build-asan clean
+.PHONY: play test setup build build-asan clean web web-setup web-assets serve web-test web-measure
 
 setup:
 	@scripts/setup.sh
@@ -25,5 +27,40 @@ test: build build-asan
 	ctest --preset default -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# Debian's emcc runs its JavaScript tools with the machine's node, which must find Debian's modules.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+HOST ?= 127.0.0.1
+PORT ?= 8000
+
+web-setup:
+	@scripts/setup.sh web
+
+# The native build makes the pictures, sounds and fonts; the page uses the same files.
+web-assets: setup
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target dolve_assets dolve_fonts
+
+# build-web/: index.html, app.js, app.wasm, the manifest and the assets (CMake's own files go
+# to build-emscripten/).
+web: web-setup web-assets
+	$(WEB_ENV) emcmake cmake -S . -B build-emscripten -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+	$(WEB_ENV) cmake --build build-emscripten -j $(JOBS)
+	@echo "web: the page is in build-web/; make serve to play it"
+
+# Serves build-web/ on $(HOST):$(PORT); HOST=0.0.0.0 lets phones on the same network in.
+serve: web
+	@python3 scripts/serve.py --dir build-web --host $(HOST) --port $(PORT)
+
+# Plays a moves round by touches in headless Chromium and checks it against the native game.
+web-test: build
+	@scripts/setup.sh web-test
+	@$(MAKE) --no-print-directory web
+	python3 tests/web/web_test.py --site build-web --dolve build/dolve --out build-web-test
+
+# The page's size and its time to the first frame in headless Chromium (nothing is checked).
+web-measure: web
+	@scripts/setup.sh web-test
+	python3 tests/web/web_test.py --site build-web --measure
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-emscripten build-web build-web-test

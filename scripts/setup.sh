@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is missing: Debian packages, then the fonts from npm.
 # Safe to run again; it only installs what is not there yet.
+#   scripts/setup.sh           what `make play` and `make test` need
+#   scripts/setup.sh web       also emscripten, for `make web`
+#   scripts/setup.sh web-test  also emscripten and Chromium, for `make web-test`
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +14,12 @@ packages=(
   fonts-dejavu-core librsvg2-bin
   nodejs npm
 )
+case "${1:-}" in
+  "") ;;
+  web) packages+=(emscripten python3) ;;
+  web-test) packages+=(emscripten python3 chromium) ;;
+  *) echo "setup: unknown target ${1} (web or web-test)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,251 @@
+#include "engine/web/page.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/script.h"
+#include "engine/sdl/layout.h"
+#include "engine/web/canvas_renderer.h"
+#include "engine/web/js.h"
+#include "engine/web/web_backend.h"
+
+namespace engine::web {
+
+namespace {
+
+using sdl::PixelSize;
+
+/// A real-time step never exceeds this, so a stall (a busy tab, a debugger) is one short jump.
+constexpr double longestStepMs = 100;
+
+class Page {
+ public:
+  Page(const PageConfig& config, Size content) : config_(config) {
+    view_ = fitted(content);
+    EngineConfig ec;
+    ec.platform = config.platform;
+    ec.contentWidth = content.width, ec.contentHeight = content.height;
+    ec.pixelScale = view_.scale;
+    ec.startMs = static_cast<double>(config.seedSeconds) * 1000.0;
+    ec.dataDir = config.dataDir;
+    engine_ = std::make_unique<Engine>(ec, backend_);
+    // Only headless runs dump the record; a long session should not grow it forever.
+    engine_->events().setEnabled(config.headless);
+    script_ = std::make_unique<ScriptRunner>(
+        *engine_,
+        [this](const std::string& path) -> std::string {
+          refit();
+          renderer_.draw(*engine_, view_, true);
+          char* error = dolve_save_shot(path.c_str());
+          std::string out = error ? error : "";
+          std::free(error);
+          return out;
+        },
+        scriptOut_);
+  }
+
+  void start(std::function<void(Engine&)>& startGame) {
+    if (startGame) startGame(*engine_);
+    engine_->settle();
+    engine_->appEvent(AppEvent::Started);
+    publishView();
+    dolve_started();
+    if (config_.headless && !config_.script.empty()) {
+      std::string result = runScript(config_.script);
+      std::cout << "dolve: script: " << result << std::endl;
+    }
+    emscripten_request_animation_frame_loop(
+        [](double now, void* self) -> EM_BOOL {
+          static_cast<Page*>(self)->animationFrame(now);
+          return EM_TRUE;
+        },
+        this);
+  }
+
+  /// One browser frame: real time moves the clock (not headless), and the canvas is redrawn
+  /// when the picture changed.
+  void animationFrame(double now) {
+    if (!config_.headless && !engine_->suspended()) {
+      double step = last_ > 0 ? std::clamp(now - last_, 0.0, longestStepMs) : 0;
+      engine_->advance(step);
+    }
+    last_ = now;
+    refit();
+    renderer_.draw(*engine_, view_);
+  }
+
+  void touch(int phase, float px, float py) {
+    float x = view_.toContentX(px), y = view_.toContentY(py);
+    switch (phase) {
+      case 0:
+        engine_->touchBegan(x, y);
+        break;
+      case 1:
+        engine_->touchMoved(x, y);
+        break;
+      case 2:
+        engine_->touchEnded(x, y);
+        break;
+      default:
+        engine_->touchCancelled();
+        break;
+    }
+  }
+
+  void visibility(bool hidden) {
+    engine_->appEvent(hidden ? AppEvent::Suspended : AppEvent::Resumed);
+    // The time spent hidden never reaches the clock.
+    last_ = 0;
+  }
+
+  void exiting() { engine_->appEvent(AppEvent::Exiting); }
+
+  /// Runs script lines; the answer is JSON: ok, error and the line that failed, and the dumps.
+  std::string runScript(const std::string& text) {
+    nlohmann::json answer{{"ok", true}, {"dumps", nlohmann::json::array()}};
+    if (!config_.headless) {
+      answer["ok"] = false;
+      answer["error"] = "scripts run only in a headless page (?headless)";
+      return answer.dump();
+    }
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ScriptRunner::Result r = script_->run(line);
+      collectDumps(answer);
+      if (!r.ok) {
+        answer["ok"] = false;
+        answer["error"] = r.error;
+        answer["line"] = number;
+        answer["text"] = line;
+        break;
+      }
+      if (r.quit) break;
+    }
+    refit();
+    renderer_.draw(*engine_, view_);
+    return answer.dump();
+  }
+
+  /// The frame that passes after each touch phase in a script.
+  std::string frame() {
+    if (!config_.headless) return R"({"ok":false,"error":"frames are stepped only in a headless page"})";
+    engine_->advanceFrame();
+    refit();
+    renderer_.draw(*engine_, view_);
+    return R"({"ok":true})";
+  }
+
+ private:
+  static PixelSize canvasPixels() {
+    int size[2] = {1, 1};
+    dolve_canvas_size(size);
+    return {size[0], size[1]};
+  }
+
+  static Viewport fitted(Size content) { return sdl::fitContent(content, canvasPixels()); }
+
+  /// Keeps the content area's size and fits it into the canvas as it is now.
+  void refit() {
+    Viewport v = fitted(view_.content);
+    if (v.scale == view_.scale && v.offsetX == view_.offsetX && v.offsetY == view_.offsetY) return;
+    view_ = v;
+    engine_->setPixelScale(view_.scale);
+    publishView();
+  }
+
+  void publishView() {
+    dolve_set_view(view_.scale, view_.offsetX, view_.offsetY, view_.content.width, view_.content.height);
+  }
+
+  void collectDumps(nlohmann::json& answer) {
+    std::string text = scriptOut_.str();
+    scriptOut_.str({});
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+      if (!l.empty()) answer["dumps"].push_back(l);
+  }
+
+  PageConfig config_;
+  WebBackend backend_;
+  std::unique_ptr<Engine> engine_;
+  CanvasRenderer renderer_;
+  Viewport view_;
+  std::ostringstream scriptOut_;
+  std::unique_ptr<ScriptRunner> script_;
+  double last_ = 0;
+};
+
+/// The one page of the run; it lives until the tab closes.
+Page* page = nullptr;
+
+}  // namespace
+
+PageConfig pageConfig() {
+  PageConfig c;
+  bool given = false;
+  std::string platform = pageOption("platform", &given);
+  if (given && !parsePlatform(platform, c.platform))
+    std::cerr << "dolve: ?platform takes android, ios or other; playing as other\n";
+  pageOption("headless", &c.headless);
+  std::string seed = pageOption("seed", &given);
+  c.seedSeconds = c.headless ? 0 : static_cast<long long>(std::time(nullptr));
+  if (given) {
+    bool whole = !seed.empty() && seed.size() <= 12 && seed.find_first_not_of("0123456789") == std::string::npos;
+    if (whole)
+      c.seedSeconds = std::stoll(seed);
+    else
+      std::cerr << "dolve: ?seed takes a whole number of seconds; ignored\n";
+  }
+  c.script = pageOption("script");
+  if (!c.script.empty() && !c.headless) std::cerr << "dolve: ?script runs only with ?headless; ignored\n";
+  return c;
+}
+
+void runPage(const PageConfig& config, std::function<void(Engine&)> startGame) {
+  int css[2] = {1, 1};
+  dolve_css_size(css);
+  // The content area fills the page, cut at the right or the bottom, as on a phone.
+  Size content = sdl::visibleContent({css[0], css[1]});
+  page = new Page(config, content);
+  page->start(startGame);
+}
+
+}  // namespace engine::web
+
+// Called by the page (page.js).
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void dolve_touch(int phase, float x, float y) {
+  if (engine::web::page) engine::web::page->touch(phase, x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void dolve_visibility(int hidden) {
+  if (engine::web::page) engine::web::page->visibility(hidden != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void dolve_exiting() {
+  if (engine::web::page) engine::web::page->exiting();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dolve_script(const char* text) {
+  static std::string answer;
+  answer = engine::web::page ? engine::web::page->runScript(text) : R"({"ok":false,"error":"not started"})";
+  return answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* dolve_frame() {
+  static std::string answer;
+  answer = engine::web::page ? engine::web::page->frame() : R"({"ok":false,"error":"not started"})";
+  return answer.c_str();
+}
+}

@@ -1,0 +1,568 @@
+// The page's half of the web backend, run before the game's code (emscripten's --pre-js).
+// It reads the address, restores the documents folder from local storage, loads the fonts
+// and pictures before the game starts, and keeps the canvas, the text layout, the pictures,
+// the sounds and the input that engine/web asks for through dolve_library.js.
+//
+// Index: options, storage, assets, canvas, text, pictures, drawing, sounds, input, test hook.
+
+/* global Module, FS, addRunDependency, removeRunDependency */
+
+Module.dolvePage = (function () {
+  'use strict';
+
+  var params = new URLSearchParams(window.location.search);
+  // "?headless" runs on the virtual clock, driven by a script, like `dolve --headless`.
+  var headless = params.has('headless');
+  var assetsDir = 'assets/';
+  var page = {headless: headless, params: params, view: {scale: 1, offsetX: 0, offsetY: 0, w: 640, h: 960}};
+
+  function warnOnce(key, text) {
+    page.warned = page.warned || {};
+    if (page.warned[key]) return;
+    page.warned[key] = true;
+    console.warn('dolve: ' + text);
+  }
+
+  // ---- options ------------------------------------------------------------------------
+  page.option = function (name) { return params.has(name) ? params.get(name) : null; };
+
+  // ---- storage: the documents folder, one local-storage key per file --------------------
+  var dataDir = '/data';
+  var keyPrefix = 'dolve/';
+  // The analytics lines kept in the browser; older ones go first.
+  var analyticsLines = 500;
+  var storageOk = (function () {
+    try {
+      return !headless && !!window.localStorage;
+    } catch (e) {
+      return false;
+    }
+  })();
+
+  function storeFile(path) {
+    if (!storageOk || path.indexOf(dataDir + '/') !== 0) return;
+    var name = path.slice(dataDir.length + 1);
+    if (name.indexOf('/') >= 0 || /\.tmp$/.test(name)) return;
+    var text;
+    try {
+      text = FS.readFile(path, {encoding: 'utf8'});
+    } catch (e) {
+      return;  // gone again already
+    }
+    if (name === 'analytics.jsonl') {
+      var lines = text.split('\n').filter(function (l) { return l.length > 0; });
+      if (lines.length > analyticsLines) {
+        text = lines.slice(lines.length - analyticsLines).join('\n') + '\n';
+        // Trimmed outside the file system's own call, which is still writing.
+        Promise.resolve().then(function () {
+          try { FS.writeFile(path, text); } catch (e) { /* kept in storage anyway */ }
+        });
+      }
+    }
+    try {
+      window.localStorage.setItem(keyPrefix + name, text);
+    } catch (e) {
+      warnOnce('storage', 'cannot keep ' + name + ' in local storage (' + e.message + '); it lasts only while the page is open');
+    }
+  }
+
+  function forgetFile(path) {
+    if (!storageOk || path.indexOf(dataDir + '/') !== 0) return;
+    try { window.localStorage.removeItem(keyPrefix + path.slice(dataDir.length + 1)); } catch (e) { /* nothing kept */ }
+  }
+
+  function restoreFolder() {
+    FS.mkdirTree(dataDir);
+    if (!storageOk) return;
+    for (var i = 0; i < window.localStorage.length; ++i) {
+      var key = window.localStorage.key(i);
+      if (key.indexOf(keyPrefix) !== 0) continue;
+      var name = key.slice(keyPrefix.length);
+      if (!name || name.indexOf('/') >= 0) continue;
+      FS.writeFile(dataDir + '/' + name, window.localStorage.getItem(key));
+    }
+    // Saves are atomic renames of a temporary file; appends end with a close.
+    FS.trackingDelegate.onMovePath = function (from, to) { storeFile(to); forgetFile(from); };
+    FS.trackingDelegate.onCloseFile = function (path) { storeFile(path); };
+    FS.trackingDelegate.onDeletePath = function (path) { forgetFile(path); };
+  }
+
+  // ---- assets: fonts and pictures, loaded before the game starts ------------------------
+  var assetList = Module.dolveAssets || [];
+  var fontFiles = assetList.filter(function (f) { return /\.ttf$/.test(f); });
+  var fontMetrics = {};  // by family: ascent and descent per unit of size
+
+  function loadFonts() {
+    return Promise.all(fontFiles.map(function (file) {
+      var family = file.replace(/\.ttf$/, '');
+      var face = new FontFace(family, 'url(' + assetsDir + file + ')');
+      return face.load().then(function (loaded) {
+        document.fonts.add(loaded);
+      }, function (e) {
+        warnOnce('font:' + family, 'cannot load font ' + file + ' (' + e + '); its texts use a fallback');
+      });
+    }));
+  }
+
+  // ---- canvas -----------------------------------------------------------------------------
+  var canvas = null, ctx = null;
+  var measureCtx = document.createElement('canvas').getContext('2d');
+
+  function fitCanvas() {
+    if (!canvas) return;
+    var ratio = window.devicePixelRatio || 1;
+    var cssW = Math.max(1, window.innerWidth), cssH = Math.max(1, window.innerHeight);
+    canvas.style.width = cssW + 'px';
+    canvas.style.height = cssH + 'px';
+    var w = Math.max(1, Math.round(cssW * ratio)), h = Math.max(1, Math.round(cssH * ratio));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+      page.resized = true;
+    }
+  }
+
+  page.cssSize = function () { return [Math.max(1, window.innerWidth), Math.max(1, window.innerHeight)]; };
+  page.canvasSize = function () { fitCanvas(); return [canvas.width, canvas.height]; };
+
+  // ---- text -------------------------------------------------------------------------------
+  function fontCss(family, px) { return px + 'px "' + family + '", sans-serif'; }
+
+  function metrics(family) {
+    var m = fontMetrics[family];
+    if (m) return m;
+    measureCtx.font = fontCss(family, 100);
+    var t = measureCtx.measureText('Hg');
+    var ascent = t.fontBoundingBoxAscent, descent = t.fontBoundingBoxDescent;
+    if (!(ascent > 0)) ascent = 80, descent = 20;
+    m = {ascent: ascent / 100, descent: descent / 100};
+    if (document.fonts.check(fontCss(family, 100))) fontMetrics[family] = m;
+    return m;
+  }
+
+  function widthOf(text, family, size) {
+    measureCtx.font = fontCss(family, size);
+    return measureCtx.measureText(text).width;
+  }
+
+  // Lines broken at the wrap width (0: only at line breaks), greedily by words.
+  function layoutLines(text, family, size, wrap) {
+    var out = [];
+    text.split('\n').forEach(function (paragraph) {
+      if (!(wrap > 0)) { out.push(paragraph); return; }
+      var line = '';
+      paragraph.split(' ').forEach(function (word) {
+        var next = line.length ? line + ' ' + word : word;
+        if (line.length && widthOf(next, family, size) > wrap) {
+          out.push(line);
+          line = word;
+        } else {
+          line = next;
+        }
+      });
+      out.push(line);
+    });
+    return out;
+  }
+
+  function lineHeight(family, size) {
+    var m = metrics(family);
+    return Math.ceil((m.ascent + m.descent) * size);
+  }
+
+  // The size as the engine lays it out: one line as wide as its ink, lines as wide as the wrap.
+  page.measure = function (text, family, size, wrap) {
+    var multi = wrap > 0 || text.indexOf('\n') >= 0;
+    var lh = lineHeight(family, size);
+    if (!multi) return [Math.ceil(widthOf(text, family, size)), lh];
+    var lines = layoutLines(text, family, size, wrap);
+    var widest = 0;
+    lines.forEach(function (l) { widest = Math.max(widest, widthOf(l, family, size)); });
+    return [wrap > 0 ? wrap : Math.ceil(widest), lines.length * lh];
+  };
+
+  // ---- pictures -----------------------------------------------------------------------------
+  var pictures = [];      // by id: {file, lo, hi, state}
+  var pictureIds = {};    // by file
+  var derived = new Map();  // frames and tinted copies, oldest first
+  var derivedLimit = 400;
+  page.assetsVersion = 0;
+
+  function variantName(file, hi) {
+    if (!hi) return file;
+    var dot = file.lastIndexOf('.');
+    return dot < 0 ? file + '@2x' : file.slice(0, dot) + '@2x' + file.slice(dot);
+  }
+
+  // Loads one variant; resolves when it is ready or known to be missing.
+  function loadVariant(p, hi) {
+    var slot = hi ? 'hi' : 'lo';
+    if (p[slot + 'State']) return p[slot + 'Promise'];
+    p[slot + 'State'] = 'loading';
+    var img = new Image();
+    img.decoding = 'async';
+    p[slot + 'Promise'] = new Promise(function (resolve) {
+      img.onload = function () {
+        p[slot] = img;
+        p[slot + 'State'] = 'ready';
+        page.assetsVersion++;
+        resolve();
+      };
+      img.onerror = function () {
+        p[slot + 'State'] = 'missing';
+        if (!hi) warnOnce('picture:' + p.file, 'cannot load picture ' + assetsDir + p.file);
+        else loadVariant(p, false);
+        page.assetsVersion++;
+        resolve();
+      };
+      img.src = assetsDir + variantName(p.file, hi);
+    });
+    return p[slot + 'Promise'];
+  }
+
+  page.pictureId = function (file) {
+    if (pictureIds[file] !== undefined) return pictureIds[file];
+    var id = pictures.length;
+    pictures.push({file: file});
+    pictureIds[file] = id;
+    return id;
+  };
+
+  // The best loaded variant for the resolution in use, starting to load what is missing.
+  function pictureFor(id, hi) {
+    var p = pictures[id];
+    if (!p) return null;
+    if (hi) {
+      loadVariant(p, true);
+      if (p.hi) return p.hi;
+      if (p.hiState === 'missing') { loadVariant(p, false); return p.lo || null; }
+      return p.lo || null;
+    }
+    loadVariant(p, false);
+    return p.lo || p.hi || null;
+  }
+
+  function remember(key, value) {
+    derived.set(key, value);
+    if (derived.size > derivedLimit) derived.delete(derived.keys().next().value);
+    return value;
+  }
+
+  // Frame n (from 0) of a sheet of frames stacked top to bottom, as its own canvas, so that
+  // filtering never blends in a line of the neighbouring frame.
+  function frameOf(img, id, n, frames) {
+    if (frames <= 1) return img;
+    var key = 'f' + id + '|' + img.naturalWidth + '|' + n + '|' + frames;
+    var c = derived.get(key);
+    if (c) return c;
+    var h = Math.floor(img.naturalHeight / frames);
+    if (h <= 0) return null;
+    c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = h;
+    c.getContext('2d').drawImage(img, 0, n * h, img.naturalWidth, h, 0, 0, img.naturalWidth, h);
+    return remember(key, c);
+  }
+
+  // A copy with every pixel's colour multiplied by the tint, alpha kept.
+  function tinted(source, key, r, g, b) {
+    if (r >= 1 && g >= 1 && b >= 1) return source;
+    var k = 't' + key + '|' + Math.round(r * 255) + ',' + Math.round(g * 255) + ',' + Math.round(b * 255);
+    var c = derived.get(k);
+    if (c) return c;
+    c = document.createElement('canvas');
+    c.width = source.naturalWidth || source.width;
+    c.height = source.naturalHeight || source.height;
+    var x = c.getContext('2d');
+    x.drawImage(source, 0, 0);
+    x.globalCompositeOperation = 'multiply';
+    x.fillStyle = rgb(r, g, b);
+    x.fillRect(0, 0, c.width, c.height);
+    x.globalCompositeOperation = 'destination-in';
+    x.drawImage(source, 0, 0);
+    return remember(k, c);
+  }
+
+  function loadPictures() {
+    var hi = page.initialScale() >= 1.5;
+    return Promise.all(assetList.filter(function (f) { return /\.png$/.test(f) && f.indexOf('@2x.') < 0; })
+      .map(function (f) { return loadVariant(pictures[page.pictureId(f)], hi); }));
+  }
+
+  // ---- drawing ------------------------------------------------------------------------------
+  function channel(v) { return Math.round(Math.min(1, Math.max(0, v)) * 255); }
+  function rgb(r, g, b) { return 'rgb(' + channel(r) + ',' + channel(g) + ',' + channel(b) + ')'; }
+  function rgba(r, g, b, a) { return 'rgba(' + channel(r) + ',' + channel(g) + ',' + channel(b) + ',' + Math.min(1, Math.max(0, a)) + ')'; }
+
+  page.beginFrame = function (r, g, b, clipX, clipY, clipW, clipH) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.fillStyle = rgb(r, g, b);
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(clipX, clipY, clipW, clipH);
+    ctx.clip();
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'high';
+  };
+
+  page.endFrame = function () {
+    ctx.restore();
+    if (page.firstFrameMs === null) {
+      page.firstFrameMs = performance.now();
+      console.log('dolve: first frame at ' + Math.round(page.firstFrameMs) + ' ms');
+    }
+  };
+
+  page.drawImage = function (id, hi, frame, frames, a, d, e, f, w, h, alpha, r, g, b) {
+    var img = pictureFor(id, hi);
+    if (!img) return;
+    var source = frameOf(img, id, frame, frames);
+    if (!source) return;
+    source = tinted(source, id + '|' + img.naturalWidth + '|' + frame + '|' + frames, r, g, b);
+    ctx.setTransform(a, 0, 0, d, e, f);
+    ctx.globalAlpha = alpha;
+    ctx.drawImage(source, -w / 2, -h / 2, w, h);
+  };
+
+  page.drawRect = function (a, d, e, f, w, h, r, g, b, alpha) {
+    ctx.setTransform(a, 0, 0, d, e, f);
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = rgba(r, g, b, alpha);
+    ctx.fillRect(-w / 2, -h / 2, w, h);
+  };
+
+  // A text block of boxW x boxH content units centred on the placement's origin. The font is
+  // set at the size it is shown at on the device, so the glyphs are drawn crisp.
+  page.drawText = function (text, family, size, wrap, align, a, d, e, f, boxW, boxH, r, g, b, alpha) {
+    var k = Math.abs(d);
+    if (!(k > 0) || !(Math.abs(a) > 0)) return;
+    ctx.setTransform(a / k, 0, 0, d / k, e, f);
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = rgba(r, g, b, alpha);
+    ctx.font = fontCss(family, size * k);
+    ctx.textBaseline = 'alphabetic';
+    var multi = wrap > 0 || text.indexOf('\n') >= 0;
+    var lines = multi ? layoutLines(text, family, size, wrap) : [text];
+    var m = metrics(family), lh = lineHeight(family, size);
+    var x = 0;
+    ctx.textAlign = 'center';
+    if (multi && align === 0) ctx.textAlign = 'left', x = -boxW / 2;
+    if (multi && align === 2) ctx.textAlign = 'right', x = boxW / 2;
+    var top = -(lines.length * lh) / 2;
+    for (var i = 0; i < lines.length; ++i) {
+      var baseline = top + i * lh + (lh - (m.ascent + m.descent) * size) / 2 + m.ascent * size;
+      ctx.fillText(lines[i], x * k, baseline * k);
+    }
+  };
+
+  // ---- sounds (Web Audio), vibration, addresses -------------------------------------------
+  var audio = null;
+  var sounds = [];  // by handle: {file, buffer}
+
+  function audioContext() {
+    if (audio || headless) return audio;
+    var Ctx = window.AudioContext || window.webkitAudioContext;
+    if (!Ctx) { warnOnce('audio', 'this browser has no Web Audio; the game plays without sound'); return null; }
+    audio = new Ctx();
+    return audio;
+  }
+
+  // Browsers start sound only after the player has touched the page.
+  function unlockAudio() {
+    var a = audioContext();
+    if (a && a.state === 'suspended') a.resume();
+  }
+
+  page.loadSound = function (file) {
+    var handle = sounds.length;
+    var s = {file: file, buffer: null};
+    sounds.push(s);
+    var a = audioContext();
+    if (!a) return handle;
+    fetch(assetsDir + file).then(function (r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer();
+    }).then(function (bytes) {
+      return new Promise(function (resolve, reject) { a.decodeAudioData(bytes, resolve, reject); });
+    }).then(function (buffer) { s.buffer = buffer; }, function (e) {
+      warnOnce('sound:' + file, 'cannot load sound ' + assetsDir + file + ' (' + e + ')');
+    });
+    return handle;
+  };
+
+  page.playSound = function (handle) {
+    var s = sounds[handle];
+    if (!s || !s.buffer || !audio || audio.state !== 'running') return;
+    var node = audio.createBufferSource();
+    node.buffer = s.buffer;
+    node.connect(audio.destination);
+    node.start();
+  };
+
+  page.vibrate = function () {
+    if (!headless && navigator.vibrate) navigator.vibrate(200);
+  };
+
+  page.openUrl = function (url) {
+    if (headless) return;
+    // Only web pages: an address from anywhere else never runs script in the game's page.
+    if (!/^https?:\/\//i.test(url)) { warnOnce('url:' + url, 'not opening ' + url + ': not a web address'); return; }
+    var w = window.open(url, '_blank', 'noopener,noreferrer');
+    if (!w) warnOnce('popup', 'the browser blocked opening ' + url);
+  };
+
+  // ---- input: one finger (or the mouse), application events ------------------------------
+  var finger = null, mouseDown = false;
+  var Phase = {began: 0, moved: 1, ended: 2, cancelled: 3};
+
+  function send(phase, clientX, clientY) {
+    var rect = canvas.getBoundingClientRect();
+    var sx = rect.width > 0 ? canvas.width / rect.width : 1, sy = rect.height > 0 ? canvas.height / rect.height : 1;
+    Module._dolve_touch(phase, (clientX - rect.left) * sx, (clientY - rect.top) * sy);
+  }
+
+  function followed(list) {
+    for (var i = 0; i < list.length; ++i) if (list[i].identifier === finger) return list[i];
+    return null;
+  }
+
+  function cancelTouch() {
+    if (finger === null && !mouseDown) return;
+    finger = null, mouseDown = false;
+    Module._dolve_touch(Phase.cancelled, 0, 0);
+  }
+
+  function listen() {
+    var opts = {passive: false};
+    canvas.addEventListener('touchstart', function (e) {
+      e.preventDefault();
+      unlockAudio();
+      // The game follows one finger; a second one is ignored until the first is lifted.
+      if (finger !== null || mouseDown) return;
+      var t = e.changedTouches[0];
+      finger = t.identifier;
+      send(Phase.began, t.clientX, t.clientY);
+    }, opts);
+    canvas.addEventListener('touchmove', function (e) {
+      e.preventDefault();
+      var t = followed(e.changedTouches);
+      if (t) send(Phase.moved, t.clientX, t.clientY);
+    }, opts);
+    canvas.addEventListener('touchend', function (e) {
+      e.preventDefault();
+      var t = followed(e.changedTouches);
+      if (!t) return;
+      finger = null;
+      send(Phase.ended, t.clientX, t.clientY);
+    }, opts);
+    canvas.addEventListener('touchcancel', function (e) {
+      if (followed(e.changedTouches)) cancelTouch();
+    }, opts);
+    canvas.addEventListener('mousedown', function (e) {
+      if (e.button !== 0 || finger !== null || mouseDown) return;
+      e.preventDefault();
+      unlockAudio();
+      mouseDown = true;
+      send(Phase.began, e.clientX, e.clientY);
+    });
+    window.addEventListener('mousemove', function (e) {
+      if (mouseDown) send(Phase.moved, e.clientX, e.clientY);
+    });
+    window.addEventListener('mouseup', function (e) {
+      if (e.button !== 0 || !mouseDown) return;
+      mouseDown = false;
+      send(Phase.ended, e.clientX, e.clientY);
+    });
+    canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+    window.addEventListener('keydown', unlockAudio);
+    window.addEventListener('blur', cancelTouch);
+    window.addEventListener('resize', fitCanvas);
+    document.addEventListener('visibilitychange', function () {
+      if (document.hidden) cancelTouch();
+      Module._dolve_visibility(document.hidden ? 1 : 0);
+    });
+    window.addEventListener('pagehide', function () { Module._dolve_exiting(); });
+  }
+
+  // ---- start-up -------------------------------------------------------------------------------
+  page.firstFrameMs = null;
+  page.initialScale = function () {
+    var ratio = window.devicePixelRatio || 1;
+    var w = window.innerWidth * ratio, h = window.innerHeight * ratio;
+    // The fill rule's scale: the 640 by 960 area covers the screen.
+    return Math.max(w / 640, h / 960);
+  };
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    canvas = Module.canvas || document.getElementById('game');
+    ctx = canvas.getContext('2d', {alpha: false});
+    fitCanvas();
+    restoreFolder();
+    addRunDependency('dolve-assets');
+    loadFonts().then(loadPictures).then(function () {
+      fontFiles.forEach(function (f) { metrics(f.replace(/\.ttf$/, '')); });
+      listen();
+      removeRunDependency('dolve-assets');
+    });
+  });
+
+  // ---- the test hook ----------------------------------------------------------------------------
+  // window.dolve.script(text) runs headless-script lines on the virtual clock (with ?headless);
+  // every "dump -" line is kept in window.dolve.dumps and logged as "dolve-dump {...}".
+  var hook = window.dolve = window.dolve || {};
+  hook.headless = headless;
+  hook.dumps = [];
+  hook.ready = false;
+  hook.script = function (text) {
+    if (!hook.ready) return {ok: false, error: 'the game has not started yet'};
+    var result = JSON.parse(Module.ccall('dolve_script', 'string', ['string'], [String(text)]));
+    (result.dumps || []).forEach(function (d) {
+      hook.dumps.push(d);
+      console.log('dolve-dump ' + d);
+    });
+    return result;
+  };
+  hook.frame = function () {
+    if (!hook.ready) return {ok: false, error: 'the game has not started yet'};
+    return JSON.parse(Module.ccall('dolve_frame', 'string', [], []));
+  };
+  hook.firstFrameMs = function () { return page.firstFrameMs; };
+  hook.view = function () { return page.view; };
+  // Where a point of the content area is on the page, in CSS pixels.
+  hook.toPage = function (x, y) {
+    var rect = canvas.getBoundingClientRect();
+    var v = page.view;
+    return {x: rect.left + (v.offsetX + x * v.scale) * rect.width / canvas.width,
+            y: rect.top + (v.offsetY + y * v.scale) * rect.height / canvas.height};
+  };
+  hook.readFile = function (path) {
+    try { return FS.readFile(path, {encoding: 'utf8'}); } catch (e) { return null; }
+  };
+
+  page.saveShot = function (path) {
+    var data = canvas.toDataURL('image/png');
+    var bytes = Uint8Array.from(atob(data.slice(data.indexOf(',') + 1)), function (c) { return c.charCodeAt(0); });
+    try {
+      FS.writeFile(path, bytes);
+      return '';
+    } catch (e) {
+      return 'cannot write ' + path;
+    }
+  };
+  hook.readShot = function (path) {
+    try {
+      var bytes = FS.readFile(path);
+      var s = '';
+      for (var i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(s);
+    } catch (e) {
+      return null;
+    }
+  };
+
+  return page;
+})();

@@ -1,0 +1,34 @@
+#include "engine/web/web_backend.h"
+
+#include <cstdlib>
+
+#include "engine/web/js.h"
+
+namespace engine::web {
+
+Size WebBackend::measure(const std::string& text, const TextStyle& style) {
+  float out[2] = {0, 0};
+  dolve_measure(text.c_str(), style.font.c_str(), style.size, style.wrapWidth, out);
+  return {out[0], out[1]};
+}
+
+int WebBackend::loadSound(const std::string& file) { return dolve_load_sound(file.c_str()); }
+
+void WebBackend::playSound(int handle) {
+  if (handle >= 0) dolve_play_sound(handle);
+}
+
+void WebBackend::vibrate() { dolve_vibrate(); }
+
+void WebBackend::openUrl(const std::string& url) { dolve_open_url(url.c_str()); }
+
+std::string pageOption(const std::string& name, bool* present) {
+  char* v = dolve_page_option(name.c_str());
+  if (present) *present = v != nullptr;
+  if (!v) return {};
+  std::string out = v;
+  std::free(v);
+  return out;
+}
+
+}  // namespace engine::web

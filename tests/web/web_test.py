@@ -1,0 +1,603 @@
+#!/usr/bin/env python3
+"""The web build in a real browser: one game, two platforms.
+
+Serves build-web/ on 127.0.0.1 (a free port), opens the page in Debian's headless Chromium at a
+phone's size (390 by 844 CSS pixels, pixel ratio 3, touch events) and plays a moves round on
+the page's virtual clock by touches sent through the DevTools protocol, choosing each move
+from the board it sees. The same script then runs in the native headless game, and:
+
+- every dump of the page equals the native one taken at the same line (scenes, clock, events,
+  every object); only the typesetting of texts (a text's measured size, the position of a text
+  placed by another's width, and the box of a group holding texts) is the platform's own and
+  may differ by a few units;
+- the page's screenshot shows the board: at every block, the colour on the page is the colour
+  the native screenshot has there.
+
+With --measure it instead prints the page's size (raw and gzip) and the time from the start of
+loading to the first frame drawn, for the README and notes; nothing is checked.
+
+Only the standard library; Chromium is spoken to over --remote-debugging-pipe, so no port is
+opened for it. The server, the browser and the temporary folders are gone on every exit.
+"""
+
+import argparse
+import base64
+import gzip
+import json
+import os
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import serve  # noqa: E402  (scripts/serve.py)
+
+PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
+FRAME_MS = 1000.0 / 60.0
+# A text's size comes from the platform's font engine (SDL_ttf or the browser); content units.
+TEXT_TOLERANCE = 4.0
+# How far a colour on the page may be from the native one, per channel of 255.
+COLOUR_TOLERANCE = 24
+PRIMARIES = ("red", "yellow", "blue")
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print("web-test: " + text, flush=True)
+
+
+# ---- the server ----------------------------------------------------------------------------
+
+
+def start_server(site):
+    server = serve.make_server(site, "127.0.0.1", 0, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d" % server.server_address[1]
+
+
+# ---- the browser ---------------------------------------------------------------------------
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    raise Failure("no Chromium found (scripts/setup.sh web-test installs Debian's chromium)")
+
+
+class Browser:
+    """Headless Chromium driven over its DevTools pipe (file descriptors 3 and 4)."""
+
+    def __init__(self, profile):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+
+        def wire():
+            # The browser reads commands on 3 and writes answers on 4.
+            a, b = os.dup(to_browser_r), os.dup(from_browser_w)
+            os.dup2(a, 3)
+            os.dup2(b, 4)
+
+        args = [find_chromium(), "--headless", "--disable-gpu", "--remote-debugging-pipe",
+                "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
+                "--disable-extensions", "--disable-background-networking", "--disable-sync",
+                "--mute-audio", "--hide-scrollbars", "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        self.process = subprocess.Popen(args, preexec_fn=wire, pass_fds=(3, 4),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.buffer = b""
+        self.next_id = 0
+        self.events = []
+        self.session = None
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+                self.process.wait(timeout=5)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(self.process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                self.process.wait()
+        for fd in (self.to_browser, self.from_browser):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+    def _read_message(self, deadline):
+        while b"\0" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure("the browser did not answer in time")
+            ready, _, _ = select.select([self.from_browser], [], [], left)
+            if not ready:
+                continue
+            chunk = os.read(self.from_browser, 1 << 20)
+            if not chunk:
+                raise Failure("the browser quit")
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, params=None, session=True, timeout=60):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session and self.session:
+            message["sessionId"] = self.session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self._read_message(deadline)
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    raise Failure("%s: %s" % (method, answer["error"].get("message")))
+                return answer.get("result", {})
+            self.events.append(answer)
+
+    def evaluate(self, expression):
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        if "exceptionDetails" in result:
+            raise Failure("in the page: %s" % result["exceptionDetails"].get("exception", {}).get("description"))
+        return result["result"].get("value")
+
+    def open_page(self, url, metrics=PHONE):
+        target = self.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        self.session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True},
+                                 session=False)["sessionId"]
+        self.send("Page.enable")
+        self.send("Runtime.enable")
+        self.send("Emulation.setDeviceMetricsOverride", metrics)
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        self.send("Page.navigate", {"url": url})
+
+    def wait_for(self, expression, what, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.evaluate(expression):
+                return
+            time.sleep(0.05)
+        raise Failure("the page never got %s; its console said:\n%s" % (what, self.console()))
+
+    def console(self):
+        lines = []
+        for e in self.events:
+            if e.get("method") == "Runtime.consoleAPICalled":
+                lines.append(" ".join(str(a.get("value", a.get("description", ""))) for a in e["params"]["args"]))
+            elif e.get("method") == "Runtime.exceptionThrown":
+                lines.append("exception: " + str(e["params"]["exceptionDetails"].get("exception", {})
+                                                  .get("description")))
+        return "\n".join(lines[-30:])
+
+    def touch(self, kind, x=None, y=None):
+        points = [] if x is None else [{"x": x, "y": y, "id": 1}]
+        self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def screenshot(self):
+        return base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"})["data"])
+
+
+# ---- the game in the page ------------------------------------------------------------------
+
+
+class WebGame:
+    """The page on its virtual clock: script lines through the test hook, touches as real
+    touch events at the point of the content area the line names."""
+
+    def __init__(self, browser):
+        self.b = browser
+        self.view = browser.evaluate("dolve.view()")
+        size = browser.evaluate("[innerWidth, innerHeight, document.getElementById('game').width,"
+                                " document.getElementById('game').height]")
+        self.css_per_pixel = size[0] / size[2]
+        self.last = None
+
+    def page_point(self, x, y):
+        v = self.view
+        return ((v["offsetX"] + x * v["scale"]) * self.css_per_pixel,
+                (v["offsetY"] + y * v["scale"]) * self.css_per_pixel)
+
+    def hook(self, text):
+        answer = self.b.evaluate("JSON.stringify(dolve.script(%s))" % json.dumps(text))
+        answer = json.loads(answer)
+        if not answer.get("ok"):
+            raise Failure("the page refused %r: %s" % (text, answer.get("error")))
+        return answer.get("dumps", [])
+
+    def frame(self):
+        answer = self.b.evaluate("dolve.frame().ok")
+        if not answer:
+            raise Failure("the page would not step a frame")
+
+    def phase(self, kind, x, y):
+        if kind == "touchEnd":
+            # An ended touch carries no point in the protocol: it ends where it last was.
+            if self.last != (x, y):
+                raise Failure("a touch must end where it last moved to (%s, %s)" % (x, y))
+            self.b.touch("touchEnd")
+            self.last = None
+        else:
+            self.b.touch(kind, *self.page_point(x, y))
+            self.last = (x, y)
+        self.frame()
+
+    def run(self, line):
+        """Runs one script line; returns the dumps it made."""
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            return []
+        cmd, n = words[0], [float(w) for w in words[1:]] if words[0] in ("down", "move", "up", "tap", "drag") else []
+        if cmd == "down":
+            self.phase("touchStart", n[0], n[1])
+        elif cmd == "move":
+            self.phase("touchMove", n[0], n[1])
+        elif cmd == "up":
+            self.phase("touchEnd", n[0], n[1])
+        elif cmd == "tap":
+            self.phase("touchStart", n[0], n[1])
+            self.phase("touchEnd", n[0], n[1])
+        elif cmd == "drag":
+            ms = n[4] if len(n) > 4 else 300
+            self.phase("touchStart", n[0], n[1])
+            steps = int(round(ms / FRAME_MS))
+            for i in range(1, steps + 1):
+                t = i / steps
+                self.phase("touchMove", n[0] + (n[2] - n[0]) * t, n[1] + (n[3] - n[1]) * t)
+            if steps == 0:
+                self.phase("touchMove", n[2], n[3])
+            self.phase("touchEnd", n[2], n[3])
+        else:
+            return [json.loads(d) for d in self.hook(line)]
+        return []
+
+
+def blocks(state):
+    """The board of a dump: (col, row) -> (colour name, x, y)."""
+    out = {}
+    for o in state["objects"]:
+        if "col" in o and "colorname" in o and o.get("visible"):
+            out[(o["col"], o["row"])] = (o["colorname"], o["x"], o["y"], o["width"], o["height"])
+    return out
+
+
+def group_of(board, start):
+    colour = board[start][0]
+    seen, todo = {start}, [start]
+    while todo:
+        c, r = todo.pop()
+        for n in ((c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)):
+            if n in board and n not in seen and board[n][0] == colour:
+                seen.add(n)
+                todo.append(n)
+    return seen
+
+
+def mix_on(board):
+    for (c, r), (colour, x, y, _, _) in sorted(board.items()):
+        if colour not in PRIMARIES:
+            continue
+        for n in ((c + 1, r), (c, r + 1)):
+            if n in board and board[n][0] in PRIMARIES and board[n][0] != colour:
+                return "drag %g %g %g %g 300" % (x, y, board[n][1], board[n][2])
+    return None
+
+
+def tap_on(board):
+    best = None
+    for cell in sorted(board):
+        g = group_of(board, cell)
+        if len(g) >= 3 and (best is None or len(g) > len(best[0])):
+            best = (g, cell)
+    return "tap %g %g" % (board[best[1]][1], board[best[1]][2]) if best else None
+
+
+def next_move(board, step):
+    """Every fourth move a mix of two primaries, otherwise a tap on the biggest group of three
+    or more; whichever there is when the other is not. None when there is neither."""
+    if step % 4 == 2:
+        return mix_on(board) or tap_on(board)
+    return tap_on(board) or mix_on(board)
+
+
+SHOT_MARK = "# screenshot"
+
+
+def moves_left(state):
+    """The number the HUD shows beside "MOVES LEFT", or None."""
+    texts = [o for o in state["objects"] if o.get("kind") == "text" and o.get("visible")]
+    label = next((o for o in texts if o.get("text") == "MOVES LEFT"), None)
+    if not label:
+        return None
+    numbers = [o for o in texts if o.get("text", "").isdigit() and abs(o["y"] - label["y"]) < 20 and o["x"] < label["x"]]
+    return int(max(numbers, key=lambda o: o["x"])["text"]) if numbers else None
+
+
+def play_round(game, shot_after=10, max_steps=80):
+    """Plays the moves round by touches, move by move. Returns the script, the dumps, and the
+    page's screenshot with the dump taken with it (at rest, after move shot_after)."""
+    script, dumps, shot = [], [], None
+
+    def run(line):
+        script.append(line)
+        dumps.extend(game.run(line))
+
+    run("wait 1500")
+    run("dump -")
+    for step in range(max_steps):
+        state = dumps[-1]
+        if state["scene"] != "dolve" or moves_left(state) == 0:
+            break
+        if step == shot_after:
+            run(SHOT_MARK)
+            shot = (game.b.screenshot(), state)
+        move = next_move(blocks(state), step)
+        if move is None:
+            log("no move left on the board at step %d" % step)
+            break
+        for line in (move, "wait 1000", "dump -"):
+            run(line)
+    run("wait 3000")
+    run("dump -")
+    return script, dumps, shot
+
+
+# ---- the native game -----------------------------------------------------------------------
+
+
+def run_native(dolve, script, seed, content, scale, work, shot):
+    path = os.path.join(work, "round.script")
+    with open(path, "w") as f:
+        f.write("\n".join("shot " + shot if l == SHOT_MARK else l for l in script) + "\n")
+    data = os.path.join(work, "native-data")
+    os.makedirs(data, exist_ok=True)
+    result = subprocess.run([dolve, "--headless", "--script", path, "--scene", "dolve", "--data-dir", data,
+                             "--seed", str(seed), "--size", "%dx%d" % content, "--scale", repr(scale)],
+                            capture_output=True, text=True, timeout=300)
+    if result.returncode != 0:
+        raise Failure("the native run failed (%d): %s" % (result.returncode, result.stderr.strip()))
+    return [json.loads(l) for l in result.stdout.splitlines() if l.startswith("{")]
+
+
+# ---- comparing -----------------------------------------------------------------------------
+
+
+def describe(o):
+    return "%s %s" % (o.get("kind"), o.get("name") or o.get("file") or o.get("text") or "")
+
+
+def differences(native, web):
+    out = []
+    for key in ("scene", "time", "w", "h"):
+        if native.get(key) != web.get(key):
+            out.append("%s: native %r, web %r" % (key, native.get(key), web.get(key)))
+    ne, we = native.get("events", []), web.get("events", [])
+    for i, (a, b) in enumerate(zip(ne, we)):
+        if a != b:
+            out.append("event %d: native %s, web %s" % (i, json.dumps(a), json.dumps(b)))
+            break
+    if len(ne) != len(we):
+        out.append("events: native has %d, web %d" % (len(ne), len(we)))
+    no, wo = native.get("objects", []), web.get("objects", [])
+    if len(no) != len(wo):
+        out.append("objects: native has %d, web %d" % (len(no), len(wo)))
+    for i, (a, b) in enumerate(zip(no, wo)):
+        for key in sorted(set(a) | set(b)):
+            va, vb = a.get(key), b.get(key)
+            if va == vb:
+                continue
+            # A group's box holds its texts' boxes.
+            typeset = (a.get("kind") == "text" and key in ("x", "width", "height")) or \
+                (a.get("kind") == "group" and key in ("width", "height"))
+            if typeset and isinstance(va, (int, float)) and isinstance(vb, (int, float)) \
+                    and abs(va - vb) <= TEXT_TOLERANCE:
+                continue
+            out.append("object %d (%s) %s: native %r, web %r" % (i, describe(a), key, va, vb))
+    return out
+
+
+def read_png(data):
+    """Width, height and rows of RGB(A) bytes of an 8-bit, non-interlaced PNG."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise Failure("unexpected PNG format (depth %d, colour type %d)" % (depth, colour))
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, height, bpp, rows
+
+
+def patch(image, px, py, r=3):
+    width, height, bpp, rows = image
+    total, n = [0, 0, 0], 0
+    for y in range(int(py) - r, int(py) + r + 1):
+        for x in range(int(px) - r, int(px) + r + 1):
+            if 0 <= x < width and 0 <= y < height:
+                for k in range(3):
+                    total[k] += rows[y][x * bpp + k]
+                n += 1
+    if n == 0:
+        raise Failure("point (%d, %d) is outside the screenshot" % (px, py))
+    return [t / n for t in total]
+
+
+def check_board_shown(state, web_png, native_png, view, native_scale):
+    board = blocks(state)
+    if len(board) < 42:
+        return ["the final dump has %d blocks on the board, not 42" % len(board)]
+    web, native = read_png(web_png), read_png(native_png)
+    out = []
+    for cell, (colour, x, y, w, h) in sorted(board.items()):
+        # A point on the block's face, clear of the symbol in its middle.
+        fx, fy = x - 0.3 * w, y - 0.3 * h
+        a = patch(web, view["offsetX"] + fx * view["scale"], view["offsetY"] + fy * view["scale"])
+        b = patch(native, fx * native_scale, fy * native_scale)
+        if max(abs(p - q) for p, q in zip(a, b)) > COLOUR_TOLERANCE:
+            out.append("block %s (%s): the page shows %s, the native game %s"
+                       % (cell, colour, [round(v) for v in a], [round(v) for v in b]))
+    return out
+
+
+# ---- measuring -----------------------------------------------------------------------------
+
+
+def measure(site, base, work):
+    total, packed = 0, 0
+    for root, _, files in os.walk(site):
+        for name in files:
+            with open(os.path.join(root, name), "rb") as f:
+                data = f.read()
+            total += len(data)
+            packed += len(gzip.compress(data, 9))
+    log("page files: %.2f MB raw, %.2f MB gzip-compressed" % (total / 1e6, packed / 1e6))
+    times = []
+    for i in range(5):
+        browser = Browser(os.path.join(work, "profile-measure-%d" % i))
+        try:
+            browser.open_page(base + "/index.html?seed=1")
+            browser.wait_for("window.dolve && dolve.firstFrameMs && dolve.firstFrameMs() !== null", "a first frame")
+            times.append(browser.evaluate("dolve.firstFrameMs()"))
+        finally:
+            browser.close()
+    log("first frame after the page started loading: median %.0f ms (of %s)"
+        % (statistics.median(times), ", ".join("%.0f" % t for t in times)))
+
+
+# ---- main ----------------------------------------------------------------------------------
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--site", default="build-web", help="the page's folder (make web)")
+    parser.add_argument("--dolve", default="build/dolve", help="the native game (make build)")
+    parser.add_argument("--out", default="build-web-test", help="where the screenshots and dumps are kept")
+    parser.add_argument("--seed", type=int, default=7)
+    parser.add_argument("--measure", action="store_true", help="print the page's size and first-frame time")
+    args = parser.parse_args()
+    if not os.path.isfile(os.path.join(args.site, "index.html")):
+        raise Failure("no page in %s: run make web first" % args.site)
+
+    work = tempfile.mkdtemp(prefix="dolve-web-test-")
+    server, browser = None, None
+
+    def stop(signum, frame):
+        raise SystemExit(128 + signum)
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    signal.signal(signal.SIGHUP, stop)
+    try:
+        server, base = start_server(args.site)
+        if args.measure:
+            measure(args.site, base, work)
+            return 0
+        if not os.access(args.dolve, os.X_OK):
+            raise Failure("no native game at %s: run make build first" % args.dolve)
+        os.makedirs(args.out, exist_ok=True)
+        browser = Browser(os.path.join(work, "profile"))
+        browser.open_page("%s/index.html?headless&scene=dolve&seed=%d" % (base, args.seed))
+        browser.wait_for("window.dolve && dolve.ready === true", "the game started")
+        game = WebGame(browser)
+        view = game.view
+        log("page content area %gx%g at %.4f pixels a unit" % (view["w"], view["h"], view["scale"]))
+
+        script, web_dumps, shot = play_round(game)
+        if shot is None:
+            raise Failure("the round ended before the screenshot was due")
+        web_png, shot_state = shot
+        with open(os.path.join(args.out, "web.png"), "wb") as f:
+            f.write(web_png)
+        with open(os.path.join(args.out, "round.script"), "w") as f:
+            f.write("\n".join(script) + "\n")
+        with open(os.path.join(args.out, "web-final.json"), "w") as f:
+            json.dump(web_dumps[-1], f, indent=1)
+
+        native_shot = os.path.abspath(os.path.join(args.out, "native.png"))
+        native_dumps = run_native(os.path.abspath(args.dolve), script, args.seed, (int(view["w"]), int(view["h"])),
+                                  view["scale"], work, native_shot)
+        problems = []
+        if len(native_dumps) != len(web_dumps):
+            problems.append("the native run dumped %d times, the page %d" % (len(native_dumps), len(web_dumps)))
+        dump_lines = [i for i, l in enumerate(script) if l == "dump -"]
+        for k, (a, b) in enumerate(zip(native_dumps, web_dumps)):
+            d = differences(a, b)
+            if d:
+                problems.append("the dumps differ after script line %d:\n  " % (dump_lines[k] + 1) + "\n  ".join(d[:12]))
+                break
+        final = web_dumps[-1]
+        moves = sum(1 for l in script if l.startswith("tap "))
+        mixes = sum(1 for l in script if l.startswith("drag "))
+        log("played %d taps and %d drags; the round ended on \"%s\" at %.0f ms"
+            % (moves, mixes, final["scene"], final["time"]))
+        if moves < 20:
+            problems.append("only %d moves were played; a moves round has 20" % moves)
+        with open(native_shot, "rb") as f:
+            problems += check_board_shown(shot_state, web_png, f.read(), view, view["scale"])
+        if problems:
+            raise Failure("\n".join(problems))
+        log("the page played the same game as the native run (%d dumps equal), and shows its board"
+            % len(web_dumps))
+        return 0
+    finally:
+        if browser:
+            browser.close()
+        if server:
+            server.shutdown()
+            server.server_close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as e:
+        print("web-test: FAILED: %s" % e, file=sys.stderr)
+        sys.exit(1)

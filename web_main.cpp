@@ -1,0 +1,36 @@
+// The web page's entry point: reads the page's address, builds the game on the page's engine
+// and hands the loop to the browser (main.cpp is the desktop's).
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/globals.h"
+#include "app/records_file.h"
+#include "app/startup.h"
+#include "engine/web/page.h"
+#include "engine/web/web_backend.h"
+#include "scenes/registry.h"
+
+int main() {
+  engine::web::PageConfig config = engine::web::pageConfig();
+  std::string scene = engine::web::pageOption("scene");
+  if (!scene.empty()) {
+    auto names = dolve::sceneNames();
+    if (std::find(names.begin(), names.end(), scene) == names.end()) {
+      std::cerr << "dolve: there is no scene named \"" << scene << "\"; starting as usual\n";
+      scene.clear();
+    }
+  }
+  // The game lives as long as the page.
+  static std::unique_ptr<dolve::Globals> globals;
+  static std::unique_ptr<dolve::RecordsFile> recordsFile;
+  engine::web::runPage(config, [scene](engine::Engine& engine) {
+    globals = std::make_unique<dolve::Globals>();
+    recordsFile = std::make_unique<dolve::RecordsFile>(engine.storage(), std::cerr);
+    dolve::registerScenes(engine.scenes(), *globals);
+    dolve::startUp(engine, *globals, *recordsFile, {scene});
+  });
+  return 0;
+}
