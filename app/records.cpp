@@ -8,10 +8,12 @@ namespace dolve {
 
 namespace {
 
-// Every key of the file in order, with where it lives in Records.
+// Every key of the file in order, with where it lives in Records and, for a number, the
+// largest value that makes sense (none is below 0).
 struct Key {
   const char* name;
   std::variant<int Records::*, bool Records::*> field;
+  int max = maxCount;
 };
 
 const Key keys[] = {
@@ -28,8 +30,8 @@ const Key keys[] = {
     {"games25", &Records::games25},
     {"games50", &Records::games50},
     {"games100", &Records::games100},
-    {"paintItems", &Records::paintItems},
-    {"extendItems", &Records::extendItems},
+    {"paintItems", &Records::paintItems, maxStock},
+    {"extendItems", &Records::extendItems, maxStock},
     {"gamesPlayed", &Records::gamesPlayed},
     {"ratingEnabled", &Records::ratingEnabled},
     {"soundEnabled", &Records::soundEnabled},
@@ -41,26 +43,34 @@ const Key keys[] = {
     {"speedPlayed", &Records::speedPlayed},
 };
 
-std::optional<int> wholeNumber(const nlohmann::json& v) {
+// A whole number from lo to hi, written as an integer or as a float without a fraction.
+std::optional<int> wholeNumber(const nlohmann::json& v, int lo, int hi) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (lo > 0 && u < static_cast<std::uint64_t>(lo)) return std::nullopt;
+    if (u > static_cast<std::uint64_t>(hi)) return std::nullopt;
+    return static_cast<int>(u);
+  }
   if (v.is_number_integer()) {
-    // Unsigned values above the int range are rejected like any other misfit.
-    if (v.is_number_unsigned()) {
-      auto u = v.get<std::uint64_t>();
-      if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
-      return static_cast<int>(u);
-    }
     auto i = v.get<std::int64_t>();
-    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
+    if (i < lo || i > hi) return std::nullopt;
     return static_cast<int>(i);
   }
   if (v.is_number_float()) {
+    // Compared as a double before any conversion: casting one beyond int is undefined.
     double d = v.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d) || d < std::numeric_limits<int>::min() ||
-        d > std::numeric_limits<int>::max())
-      return std::nullopt;
+    if (!std::isfinite(d) || d != std::floor(d) || d < lo || d > hi) return std::nullopt;
     return static_cast<int>(d);
   }
   return std::nullopt;
+}
+
+// True when the field holds what a fresh Records holds.
+bool isDefault(const Records& r, const Key& k) {
+  static const Records defaults;
+  if (auto* num = std::get_if<int Records::*>(&k.field)) return r.*(*num) == defaults.*(*num);
+  auto flag = std::get<bool Records::*>(k.field);
+  return r.*flag == defaults.*flag;
 }
 
 }  // namespace
@@ -69,21 +79,24 @@ Records recordsFromJson(const nlohmann::json& table) {
   Records r;
   if (!table.is_object()) return r;
   for (auto& [name, value] : table.items()) {
-    bool known = false;
-    for (const Key& k : keys) {
-      if (name != k.name) continue;
-      known = true;
-      if (auto* num = std::get_if<int Records::*>(&k.field)) {
-        if (auto n = wholeNumber(value)) r.*(*num) = *n;
-      } else if (value.is_boolean()) {
-        r.*std::get<bool Records::*>(k.field) = value.get<bool>();
-      }
-    }
     if (name == "version") {
-      known = true;
-      r.version = wholeNumber(value);
+      r.version = wholeNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      continue;
     }
-    if (!known) r.unknown[name] = value;
+    const Key* key = nullptr;
+    for (const Key& k : keys)
+      if (name == k.name) key = &k;
+    if (!key) {
+      r.unknown[name] = value;
+      continue;
+    }
+    bool used = false;
+    if (auto* num = std::get_if<int Records::*>(&key->field)) {
+      if (auto n = wholeNumber(value, 0, key->max)) r.*(*num) = *n, used = true;
+    } else if (value.is_boolean()) {
+      r.*std::get<bool Records::*>(key->field) = value.get<bool>(), used = true;
+    }
+    if (!used) r.kept[name] = value;
   }
   return r;
 }
@@ -91,12 +104,26 @@ Records recordsFromJson(const nlohmann::json& table) {
 nlohmann::json recordsToJson(const Records& r) {
   nlohmann::json out = r.unknown.is_object() ? r.unknown : nlohmann::json::object();
   for (const Key& k : keys) {
-    if (auto* num = std::get_if<int Records::*>(&k.field))
+    if (r.kept.contains(k.name) && isDefault(r, k))
+      out[k.name] = r.kept[k.name];
+    else if (auto* num = std::get_if<int Records::*>(&k.field))
       out[k.name] = r.*(*num);
     else
       out[k.name] = r.*std::get<bool Records::*>(k.field);
   }
   if (r.version) out["version"] = *r.version;
+  return out;
+}
+
+void forgetChangedKept(Records& r) {
+  for (const Key& k : keys)
+    if (!isDefault(r, k)) r.kept.erase(k.name);
+}
+
+std::vector<std::string> keptKeys(const Records& r) {
+  std::vector<std::string> out;
+  for (const Key& k : keys)
+    if (r.kept.contains(k.name)) out.push_back(k.name);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dolve {
 
@@ -37,16 +38,33 @@ struct Records {
 
   /// Members of the file that the game does not use, kept as they were.
   nlohmann::json unknown = nlohmann::json::object();
+  /// The game's own keys whose stored values could not be used (wrong type, or a number out of
+  /// range), as they were. The default serves in memory; the file keeps the stored value until
+  /// the game gives the field a value of its own.
+  nlohmann::json kept = nlohmann::json::object();
 };
 
 /// The current format version written at every start.
 inline constexpr int recordsVersion = 17;
 
-/// Reads a decoded records.json. Absent keys, and values of the wrong type (which count as
-/// absent), take their defaults. A number key needs a whole number that fits an int.
+/// The largest power-up stock that reads as a stock; anything above is absurd.
+inline constexpr int maxStock = 1'000'000;
+/// The largest score or game count that reads as one; the game adds to them, so they stay far
+/// from the int range.
+inline constexpr int maxCount = 1'000'000'000;
+
+/// Reads a decoded records.json. Absent keys, and values that cannot be used (which count as
+/// absent and go to kept), take their defaults. A number key needs a whole number from 0 to
+/// maxStock (the stock) or maxCount (the rest).
 Records recordsFromJson(const nlohmann::json& table);
-/// The file's form: every key of the game plus the unknown ones.
+/// The file's form: every key of the game plus the unknown ones; a kept value stands in for a
+/// field that still holds its default.
 nlohmann::json recordsToJson(const Records& records);
+/// Forgets the kept values of the fields the game has since changed, so that its own value is
+/// written from then on, even if it later returns to the default.
+void forgetChangedKept(Records& records);
+/// The names of the kept keys, in the order of the file's keys.
+std::vector<std::string> keptKeys(const Records& records);
 
 /// Applies the upgrade of files written before version 13: one extend for each score
 /// achievement earned and one paint for each combo achievement. Files without a version are

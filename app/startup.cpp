@@ -77,7 +77,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   g.saveRecords = [&g, &recordsFile] { recordsFile.save(g.records); };
 
   // 4 and 5. Load, taking defaults for absent keys (and for values of the wrong type).
-  g.records = recordsFromJson(recordsFile.load());
+  g.records = recordsFile.read();
   // 6. Files from before version 13 get the power-ups their achievements now give.
   upgradeRecords(g.records);
   // 7. Stamp and save at every start, so the file exists after the first launch.

@@ -1,50 +1,24 @@
 #include "engine/storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
 namespace fs = std::filesystem;
 
-JsonStore::JsonStore(std::string folder) : folder_(std::move(folder)) {
+JsonStore::JsonStore(std::string folder, Limits limits) : folder_(std::move(folder)), limits_(limits) {
   std::error_code ec;
   if (!folder_.empty()) fs::create_directories(folder_, ec);
 }
 
 std::string JsonStore::path(const std::string& name) const { return (fs::path(folder_) / name).string(); }
-
-JsonStore::Loaded JsonStore::load(const std::string& name) const {
-  Loaded out;
-  std::string file = path(name);
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return out;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    out.status = Loaded::Status::Unreadable;
-    out.error = std::strerror(errno);
-    return out;
-  }
-  std::stringstream buf;
-  buf << in.rdbuf();
-  // A parse error is an answer, not an exception for the caller to forget.
-  out.value = nlohmann::json::parse(buf.str(), nullptr, false);
-  if (out.value.is_discarded()) {
-    out.status = Loaded::Status::Unreadable;
-    out.error = "not valid JSON";
-    out.value = nullptr;
-    return out;
-  }
-  out.status = Loaded::Status::Loaded;
-  return out;
-}
 
 namespace {
 
@@ -53,7 +27,105 @@ bool fail(std::string* error, const std::string& what) {
   return false;
 }
 
+// True when no array or object in text lies more than maxDepth deep. Counted before decoding,
+// because copying, writing and freeing a decoded value recurse once per level.
+bool withinDepth(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// Closes the descriptor on every way out.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 }  // namespace
+
+JsonStore::Loaded JsonStore::decode(std::string_view text, int maxDepth) {
+  Loaded out;
+  out.status = Loaded::Status::Unreadable;
+  if (!withinDepth(text, maxDepth)) {
+    out.error = "nested more than " + std::to_string(maxDepth) + " levels deep";
+    return out;
+  }
+  // A parse error is an answer, not an exception for the caller to forget.
+  nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (value.is_discarded()) {
+    out.error = "not valid JSON";
+    return out;
+  }
+  out.status = Loaded::Status::Loaded;
+  out.value = std::move(value);
+  return out;
+}
+
+JsonStore::Loaded JsonStore::load(const std::string& name) const {
+  Loaded out;
+  std::string file = path(name);
+  // Non-blocking, so that a named pipe cannot hold the start-up; it is refused below.
+  Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (in.fd < 0) {
+    if (errno == ENOENT) return out;
+    out.status = Loaded::Status::Unreadable;
+    out.error = std::strerror(errno);
+    return out;
+  }
+  out.status = Loaded::Status::Unreadable;
+  struct stat st;
+  if (::fstat(in.fd, &st) != 0) {
+    out.error = std::strerror(errno);
+    return out;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    out.error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    return out;
+  }
+  // Read one byte past the bound to tell a file at the bound from a larger one.
+  std::string text;
+  std::size_t want = limits_.maxBytes + 1;
+  text.resize(std::min<std::size_t>(want, static_cast<std::size_t>(st.st_size) + 1));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (text.size() >= want) break;
+      text.resize(std::min(want, text.size() * 2 + 4096));
+    }
+    ssize_t n = ::read(in.fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.error = std::strerror(errno);
+      return out;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > limits_.maxBytes) {
+    out.error = "larger than " + std::to_string(limits_.maxBytes) + " bytes";
+    return out;
+  }
+  text.resize(got);
+  return decode(text, limits_.maxDepth);
+}
 
 bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::string* error) const {
   std::string file = path(name);
@@ -67,7 +139,11 @@ bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::
     return false;
   }
 
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Whatever stands at the temporary path (a stale file from an interrupted save, or a link
+  // planted there) is removed, and the file is made fresh: a link is never written through.
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM)
+    return fail(error, "cannot remove the old " + temp);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return fail(error, "cannot create " + temp);
   const char* p = text.data();
   std::size_t left = text.size();
@@ -111,9 +187,16 @@ bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::
   return true;
 }
 
-bool JsonStore::setAside(const std::string& name, const std::string& suffix, std::string* error) const {
-  std::string from = path(name), to = from + suffix;
+bool JsonStore::setAside(const std::string& name, const std::string& suffix, int maxCopies, std::string* keptAs,
+                         std::string* error) const {
+  std::string from = path(name), to;
+  for (int i = 0; i < std::max(1, maxCopies); ++i) {
+    to = from + suffix + (i == 0 ? "" : "." + std::to_string(i));
+    struct stat st;
+    if (::lstat(to.c_str(), &st) != 0 && errno == ENOENT) break;
+  }
   if (std::rename(from.c_str(), to.c_str()) != 0) return fail(error, "cannot rename " + from + " to " + to);
+  if (keptAs) *keptAs = to;
   return true;
 }
 

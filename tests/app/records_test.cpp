@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/records.h"
 #include "tests/support/game_harness.h"
@@ -98,31 +102,131 @@ TEST(Records, UnknownKeysSurviveStartAndLaterSaves) {
   EXPECT_EQ(stored["cloudId"], "abc");
 }
 
-TEST(Records, ValuesOfTheWrongTypeReadAsAbsent) {
+TEST(Records, UnusableValuesServeAsDefaultsButStayInTheFileUntilTheGameWritesThem) {
   GameHarness game(GameHarness::blank());
-  json stored = startWith(game, R"({"highscore": "120", "soundEnabled": 0, "paintItems": 2.5,
-                                    "extendItems": 1e300, "gamesPlayed": null, "combo5": "yes",
-                                    "timedscore": 14.0, "speedscore": -3})");
-  EXPECT_EQ(stored["highscore"], 0);
+  const json file = json::parse(R"({"highscore": "77", "paintItems": "9", "soundEnabled": 0, "extendItems": 2.5,
+                                    "gamesPlayed": null, "combo5": "yes", "timedscore": 14.0, "speedscore": -3})");
+  json stored = startWith(game, file.dump());
+  // In memory the defaults serve; a whole number written as a float is still a number.
+  EXPECT_EQ(game.globals.currentHighScore, 0);
+  EXPECT_EQ(game.globals.totalPaint, 2);
+  EXPECT_EQ(game.globals.totalExtend, 2);
+  EXPECT_TRUE(game.globals.soundEnabled);
+  EXPECT_EQ(game.globals.gamesPlayed, 0);
+  EXPECT_FALSE(game.globals.records.combo5);
+  EXPECT_EQ(game.globals.currentTimedScore, 14);
+  EXPECT_EQ(game.globals.currentSpeedScore, 0);
+  // The file keeps each unusable value exactly as it was.
+  for (const char* key :
+       {"highscore", "paintItems", "soundEnabled", "extendItems", "gamesPlayed", "combo5", "speedscore"})
+    EXPECT_EQ(stored[key], file[key]) << key;
+  EXPECT_EQ(stored["timedscore"], 14);
+
+  // Said once, naming the keys.
+  std::string warning = game.warnings.str();
+  EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+  for (const char* key :
+       {"highscore", "paintItems", "soundEnabled", "extendItems", "gamesPlayed", "combo5", "speedscore"})
+    EXPECT_NE(warning.find(key), std::string::npos) << key << " in " << warning;
+  EXPECT_EQ(warning.find("timedscore"), std::string::npos) << warning;
+
+  // Once the game writes a field, its value replaces the kept one for good, even when it is
+  // later set back to the default.
+  game.globals.records.highscore = 50;
+  game.globals.records.soundEnabled = false;
+  game.globals.saveRecords();
+  game.globals.records.soundEnabled = true;
+  game.globals.saveRecords();
+  stored = game.storedRecords();
+  EXPECT_EQ(stored["highscore"], 50);
   EXPECT_EQ(stored["soundEnabled"], true);
+  EXPECT_EQ(stored["paintItems"], "9");
+  EXPECT_EQ(game.warnings.str(), warning) << "saving says nothing more";
+}
+
+TEST(Records, AbsurdNumbersReadAsAbsentSoTheUpgradeCannotOverflow) {
+  struct Case {
+    std::string file;
+    int paint, extend, gamesPlayed;
+  };
+  const std::string flags = R"("score100": true, "score200": true, "score300": true, "combo5": true)";
+  const Case cases[] = {
+      {R"({"version": 12, )" + flags + R"(, "paintItems": 2147483647, "extendItems": 2147483646})", 3, 5, 0},
+      {R"({"version": 12, )" + flags + R"(, "paintItems": -2147483648, "extendItems": -1})", 3, 5, 0},
+      {R"({"paintItems": 1e9, "extendItems": 4294967296, "gamesPlayed": 2147483647})", 2, 2, 0},
+      {R"({"paintItems": 0, "extendItems": 1000, "gamesPlayed": 99999})", 0, 1000, 99999},
+  };
+  for (const Case& c : cases) {
+    GameHarness game(GameHarness::blank());
+    json stored = startWith(game, c.file);
+    EXPECT_EQ(game.globals.totalPaint, c.paint) << c.file;
+    EXPECT_EQ(game.globals.totalExtend, c.extend) << c.file;
+    EXPECT_EQ(game.globals.gamesPlayed, c.gamesPlayed) << c.file;
+    // The upgrade writes the stock, so the file holds what the game holds.
+    if (c.file.find("version") != std::string::npos) {
+      EXPECT_EQ(stored["paintItems"], c.paint) << c.file;
+      EXPECT_EQ(stored["extendItems"], c.extend) << c.file;
+    }
+  }
+}
+
+/// Text nested depth objects deep.
+std::string nestedObjects(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += R"({"a":)";
+  return s + "1" + std::string(static_cast<std::size_t>(depth), '}');
+}
+
+struct OddFile {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+};
+
+void PrintTo(const OddFile& f, std::ostream* os) { *os << f.name; }
+
+class RecordsOddFile : public testing::TestWithParam<OddFile> {};
+
+// Each of these once crashed, hung or bloated every start; now each is a damaged file.
+TEST_P(RecordsOddFile, IsSetAsideAndTheGameStartsFromTheDefaults) {
+  GameHarness game(GameHarness::blank());
+  GetParam().make(game.recordsPath());
+  game.start();
+  json stored = game.storedRecords();
+  EXPECT_EQ(stored["version"], 17);
   EXPECT_EQ(stored["paintItems"], 2);
-  EXPECT_EQ(stored["extendItems"], 2);
-  EXPECT_EQ(stored["gamesPlayed"], 0);
-  EXPECT_EQ(stored["combo5"], false);
-  EXPECT_EQ(stored["timedscore"], 14);  // a whole number written as a float is still a number
-  EXPECT_EQ(stored["speedscore"], -3);
-  EXPECT_TRUE(game.warnings.str().empty());
+  EXPECT_FALSE(stored.contains("a"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(game.recordsPath() + ".bad")));
+  EXPECT_FALSE(std::filesystem::is_symlink(game.recordsPath()));
+  std::string warning = game.warnings.str();
+  EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+  EXPECT_NE(warning.find(game.recordsPath() + ".bad"), std::string::npos) << warning;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordsOddFile,
+    testing::Values(
+        OddFile{"ObjectsNestedDeep", [](const std::string& p) { std::ofstream(p) << nestedObjects(100000); }},
+        OddFile{"ArraysNestedDeep",
+                [](const std::string& p) {
+                  std::ofstream(p) << R"({"a": )" << std::string(10000, '[') << std::string(10000, ']') << "}";
+                }},
+        OddFile{"TooLarge",
+                [](const std::string& p) { std::ofstream(p) << R"({"a": ")" << std::string(2 << 20, 'x') << "\"}"; }},
+        OddFile{"LinkToDevZero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        OddFile{"NamedPipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        OddFile{"Folder", [](const std::string& p) { std::filesystem::create_directory(p); }}),
+    [](const testing::TestParamInfo<OddFile>& info) { return std::string(info.param.name); });
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(Records, AFileThatIsNotAnObjectIsSetAsideNotOverwritten) {
   for (const std::string bad : {"{\"highscore\": 12", "[1, 2, 3]", "null", "\"text\"", "", "\xff\xfe{}"}) {
     GameHarness game(GameHarness::blank());
-    std::ofstream(game.recordsPath() + ".bad") << "an older damaged file";
     json stored = startWith(game, bad);
-
-    std::ifstream kept(game.recordsPath() + ".bad");
-    std::string keptText((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(keptText, bad) << "the damaged file is kept as it was, replacing the older one";
+    EXPECT_EQ(readText(game.recordsPath() + ".bad"), bad) << "the damaged file is kept as it was";
     EXPECT_EQ(stored["version"], 17);
     EXPECT_EQ(stored["paintItems"], 2);
     std::string warning = game.warnings.str();
@@ -132,25 +236,95 @@ TEST(Records, AFileThatIsNotAnObjectIsSetAsideNotOverwritten) {
   }
 }
 
-TEST(Records, AFailedSaveWarnsOnceAndTheGameKeepsItsRecords) {
+TEST(Records, EveryDamagedFileIsKeptUnderANameOfItsOwn) {
+  testing_support::TempDir temp;
+  testing_support::HarnessOptions options;
+  options.dataDir = temp.path();
+  options.firstScene = "blank";
+  const std::string damaged[] = {"{\"highscore\": 900", "{\"highscore\": 12", "[]"};
+  const std::string keptAs[] = {".bad", ".bad.1", ".bad.2"};
+  for (std::size_t i = 0; i < std::size(damaged); ++i) {
+    GameHarness game(options);
+    game.writeRecords(damaged[i]);
+    game.start();
+    EXPECT_NE(game.warnings.str().find(game.recordsPath() + keptAs[i]), std::string::npos) << game.warnings.str();
+  }
+  for (std::size_t i = 0; i < std::size(damaged); ++i)
+    EXPECT_EQ(readText(temp.file("records.json") + keptAs[i]), damaged[i]) << keptAs[i];
+}
+
+TEST(Records, ASaveNeverWritesThroughAPlantedTemporaryFile) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& temp, const std::string& target)> plant;
+  };
+  const Case cases[] = {
+      {"a link to a file",
+       [](const std::string& t, const std::string& target) {
+         std::ofstream(target) << "precious";
+         std::filesystem::create_symlink(target, t);
+       }},
+      {"a link to a file not there yet",
+       [](const std::string& t, const std::string& target) { std::filesystem::create_symlink(target, t); }},
+      {"a named pipe", [](const std::string& t, const std::string&) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameHarness game(GameHarness::blank());
+    testing_support::TempDir elsewhere;
+    std::string target = elsewhere.file("target");
+    c.plant(game.recordsPath() + ".tmp", target);
+    bool existed = std::filesystem::exists(target);
+    game.start();
+    EXPECT_EQ(game.storedRecords()["version"], 17);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(game.recordsPath() + ".tmp")));
+    EXPECT_EQ(std::filesystem::exists(target), existed);
+    if (existed) {
+      EXPECT_EQ(readText(target), "precious");
+    }
+    EXPECT_TRUE(game.warnings.str().empty()) << game.warnings.str();
+  }
+}
+
+TEST(Records, SavingWarnsOnceWhenItStartsToFailAndOnceWhenItWorksAgain) {
+  GameHarness game(GameHarness::blank());
+  game.start();
+  ASSERT_TRUE(game.warnings.str().empty());
+  // A folder in the way of the temporary file makes every save fail.
+  std::filesystem::create_directory(game.recordsPath() + ".tmp");
+  for (int score : {10, 20, 30}) {
+    game.globals.records.highscore = score;
+    game.globals.saveRecords();
+  }
+  std::string failing = game.warnings.str();
+  EXPECT_EQ(std::count(failing.begin(), failing.end(), '\n'), 1) << failing;
+  EXPECT_NE(failing.find("could not save"), std::string::npos) << failing;
+  EXPECT_EQ(game.storedRecords()["highscore"], 0);
+  EXPECT_EQ(game.globals.records.highscore, 30);
+
+  std::filesystem::remove(game.recordsPath() + ".tmp");
+  for (int score : {40, 50}) {
+    game.globals.records.highscore = score;
+    game.globals.saveRecords();
+  }
+  std::string working = game.warnings.str().substr(failing.size());
+  EXPECT_EQ(std::count(working.begin(), working.end(), '\n'), 1) << working;
+  EXPECT_NE(working.find("saved again"), std::string::npos) << working;
+  EXPECT_EQ(game.storedRecords()["highscore"], 50);
+
+  // A folder that can never be made: one warning for all of a run's saves.
   testing_support::TempDir temp;
   std::ofstream(temp.file("plain-file")) << "x";
   testing_support::HarnessOptions options;
-  options.dataDir = temp.file("plain-file") + "/data";  // can never be created
-  GameHarness game(options);
-  game.start();
-  // One warning for the stamp saved at start, one for the first-play flag the board saves.
-  std::string first = game.warnings.str();
-  auto lines = std::count(first.begin(), first.end(), '\n');
-  EXPECT_EQ(lines, 2) << first;
-  EXPECT_NE(first.find("could not save"), std::string::npos);
-
-  game.globals.records.highscore = 40;
-  game.globals.saveRecords();
-  std::string all = game.warnings.str();
-  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), lines + 1);
-  EXPECT_EQ(game.globals.records.highscore, 40);
-  EXPECT_EQ(game.engine->scenes().currentName(), "dolve");
+  options.dataDir = temp.file("plain-file") + "/data";
+  GameHarness nowhere(options);
+  nowhere.start();
+  nowhere.globals.records.highscore = 40;
+  nowhere.globals.saveRecords();
+  std::string all = nowhere.warnings.str();
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1) << all;
+  EXPECT_EQ(nowhere.globals.records.highscore, 40);
+  EXPECT_EQ(nowhere.engine->scenes().currentName(), "dolve");
 }
 
 TEST(Records, TheFirstSceneFollowsTheTutorialFlag) {

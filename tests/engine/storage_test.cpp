@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/engine/engine_fixture.h"
@@ -108,17 +111,121 @@ TEST_F(StorageTest, AValueThatCannotBeWrittenFailsInsteadOfThrowing) {
   EXPECT_EQ(names(store.folder()), std::vector<std::string>{"a.json"});
 }
 
-TEST_F(StorageTest, SetAsideRenamesOverAnOlderCopy) {
-  ASSERT_TRUE(store.save("s.json", {{"v", 1}}));
-  ASSERT_TRUE(store.setAside("s.json", ".bad"));
-  ASSERT_TRUE(store.save("s.json", {{"v", 2}}));
-  ASSERT_TRUE(store.setAside("s.json", ".bad"));
-  EXPECT_EQ(store.load("s.json").status, Status::Missing);
-  EXPECT_EQ(store.load("s.json.bad").value, (nlohmann::json{{"v", 2}}));
+TEST_F(StorageTest, OnlyABoundedRegularFileIsRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+  };
+  const Case cases[] = {
+      {"a link to an endless device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a link to a random device", [](const std::string& p) { fs::create_symlink("/dev/urandom", p); }},
+      {"a named pipe nobody writes to", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }},
+      {"valid JSON beyond the size bound",
+       [](const std::string& p) { write(p, "{\"pad\": \"" + std::string(JsonStore::Limits{}.maxBytes, 'x') + "\"}"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = store.path("odd.json");
+    c.make(file);
+    auto loaded = store.load("odd.json");
+    EXPECT_EQ(loaded.status, Status::Unreadable);
+    EXPECT_FALSE(loaded.error.empty());
+    EXPECT_TRUE(loaded.value.is_null());
+    fs::remove_all(file);
+  }
+
+  // A link to a regular file is read through; a large file within the bound loads.
+  write(fs::path(dir.path()) / "elsewhere.json", "{\"v\": 1}");
+  fs::create_symlink(fs::path(dir.path()) / "elsewhere.json", store.path("linked.json"));
+  EXPECT_EQ(store.load("linked.json").value, (nlohmann::json{{"v", 1}}));
+  write(store.path("big.json"), "{\"pad\": \"" + std::string(JsonStore::Limits{}.maxBytes - 16, 'x') + "\"}");
+  EXPECT_EQ(store.load("big.json").status, Status::Loaded);
+}
+
+TEST_F(StorageTest, NestingBeyondTheDepthBoundIsUnreadable) {
+  const int limit = JsonStore::Limits{}.maxDepth;
+  auto objects = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "{\"a\":";
+    s += "1";
+    return s + std::string(static_cast<std::size_t>(depth), '}');
+  };
+  auto arrays = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+  };
+  struct Case {
+    std::string text;
+    Status status;
+  };
+  const Case cases[] = {
+      {objects(limit), Status::Loaded},
+      {objects(limit + 1), Status::Unreadable},
+      {objects(100000), Status::Unreadable},
+      {arrays(limit), Status::Loaded},
+      {arrays(10000), Status::Unreadable},
+      // Brackets inside strings, escaped quotes included, are text, not nesting.
+      {"{\"s\": \"\\\"" + std::string(1000, '[') + "\"}", Status::Loaded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    write(store.path("deep.json"), c.text);
+    auto loaded = store.load("deep.json");
+    EXPECT_EQ(loaded.status, c.status) << loaded.error;
+    EXPECT_EQ(JsonStore::decode(c.text).status, c.status);
+  }
+}
+
+TEST_F(StorageTest, ASaveReplacesWhateverStandsAtTheTemporaryPathWithoutWritingThroughIt) {
+  fs::path victim = fs::path(dir.path()) / "victim.txt";
+  fs::path nowhere = fs::path(dir.path()) / "created-through-a-link.txt";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& temp)> plant;
+  };
+  const Case cases[] = {
+      {"a link to another file", [&](const std::string& t) { fs::create_symlink(victim, t); }},
+      {"a link to nothing yet", [&](const std::string& t) { fs::create_symlink(nowhere, t); }},
+      {"a stale temporary file", [](const std::string& t) { write(t, std::string(5000, 'z')); }},
+      {"a named pipe", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(victim, "precious");
+    c.plant(store.path("a.json.tmp"));
+    std::string error;
+    ASSERT_TRUE(store.save("a.json", {{"v", 1}}, &error)) << error;
+    EXPECT_EQ(contents(victim), "precious");
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_EQ(store.load("a.json").value, (nlohmann::json{{"v", 1}}));
+    EXPECT_EQ(names(store.folder()), std::vector<std::string>{"a.json"});
+    EXPECT_FALSE(fs::is_symlink(store.path("a.json")));
+  }
+}
+
+TEST_F(StorageTest, SetAsideKeepsEachCopyUnderItsOwnNameUpToABound) {
+  const int copies = 3;
+  std::vector<std::string> keptAs;
+  for (int v = 1; v <= copies + 2; ++v) {
+    ASSERT_TRUE(store.save("s.json", {{"v", v}}));
+    std::string as, error;
+    ASSERT_TRUE(store.setAside("s.json", ".bad", copies, &as, &error)) << error;
+    keptAs.push_back(fs::path(as).filename().string());
+    EXPECT_EQ(store.load("s.json").status, Status::Missing);
+  }
+  // The first copies stay as they were (the oldest is most likely the player's real progress);
+  // past the bound the newest takes the last place.
+  EXPECT_EQ(keptAs,
+            (std::vector<std::string>{"s.json.bad", "s.json.bad.1", "s.json.bad.2", "s.json.bad.2", "s.json.bad.2"}));
+  EXPECT_EQ(store.load("s.json.bad").value, (nlohmann::json{{"v", 1}}));
+  EXPECT_EQ(store.load("s.json.bad.1").value, (nlohmann::json{{"v", 2}}));
+  EXPECT_EQ(store.load("s.json.bad.2").value, (nlohmann::json{{"v", 5}}));
+  EXPECT_EQ(names(store.folder()), (std::vector<std::string>{"s.json.bad", "s.json.bad.1", "s.json.bad.2"}));
+
+  // Nothing to set aside is a failure that says why.
   std::string error;
-  EXPECT_FALSE(store.setAside("s.json", ".bad", &error));
+  EXPECT_FALSE(store.setAside("s.json", ".bad", copies, nullptr, &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(store.load("s.json.bad").value, (nlohmann::json{{"v", 2}}));
 }
 
 }  // namespace
