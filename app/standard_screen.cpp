@@ -1,5 +1,7 @@
 #include "app/standard_screen.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/widgets.h"
 #include "engine/engine.h"
 
@@ -42,13 +44,108 @@ void StandardScreen::slideOut() {
   slideTo(e, *bottomGroup_, std::nullopt, g_.h + 500);
 }
 
-void StandardScreen::leaveTo(const std::string& scene) {
-  slideOut();
-  scene_.after(leaveDelayMs, [this, scene] { scene_.engine().scenes().open(scene); });
+void ShareText::describe(nlohmann::json& fields) const { fields["shareText"] = shareText; }
+
+std::string shareTextOf(const engine::TouchEvent& e) {
+  if (!e.target) return {};
+  const ShareText* data = e.target->data<ShareText>();
+  return data ? data->shareText : std::string();
 }
 
-void StandardScreen::installCloseScene() {
-  g_.closeScene.install(scene_.tie(), [this] { slideOut(); });
+StandardScene::StandardScene(engine::Engine& engine, Globals& g, std::string title, CloseScene closeScene)
+    : Scene(engine), g_(g), title_(std::move(title)), closeScene_(closeScene) {}
+
+void StandardScene::create() {
+  screen_ = std::make_unique<StandardScreen>(*this, g_, title_);
+  build();
+  // The slot empties itself with this scene's tie once the scene is gone.
+  if (closeScene_ == CloseScene::Install) g_.closeScene.install(tie(), [this] { slideAway(); });
+}
+
+void StandardScene::didShow() { screen_->slideIn(); }
+
+void StandardScene::slideAway() {
+  if (leaving_) return;
+  leaving_ = true;
+  screen_->slideOut();
+}
+
+void StandardScene::leave(std::function<void()> then) {
+  if (leaving_) return;
+  slideAway();
+  after(leaveDelayMs, std::move(then));
+}
+
+void StandardScene::leaveTo(const std::string& scene) {
+  if (leaving_) return;
+  if (!engine().scenes().has(scene)) {
+    engine().scenes().open(scene);  // says so on standard error; the screen stays
+    return;
+  }
+  leave([this, scene] { engine().scenes().open(scene); });
+}
+
+engine::Button& StandardScene::addButton(const std::string& label, const std::string& normalImage,
+                                         const std::string& pressedImage, float y, std::function<void()> onRelease) {
+  engine::Button& b = standardButton(engine(), g_, screen_->bottomGroup(), label, normalImage, pressedImage,
+                                     [this, onRelease = std::move(onRelease)](const engine::TouchEvent& e) {
+                                       if (leaving_) return;
+                                       if (e.phase == engine::TouchEvent::Phase::Began)
+                                         g_.play(engine(), g_.clickSound);
+                                       else
+                                         onRelease();
+                                     });
+  b.setPosition(g_.w / 2, y);
+  return b;
+}
+
+engine::Button& StandardScene::addShareControl(engine::Group& parent, engine::ButtonDef def,
+                                               std::function<void(const engine::TouchEvent&)> Globals::*listener,
+                                               const std::string& text) {
+  def.onEvent = [this, listener](const engine::TouchEvent& e) {
+    if (!leaving_ && g_.*listener) (g_.*listener)(e);
+  };
+  engine::Button& b = engine::Button::add(parent, engine(), std::move(def));
+  b.setData(std::make_unique<ShareText>(text));
+  return b;
+}
+
+engine::Button& StandardScene::addShareButton(const std::string& normalImage, const std::string& pressedImage, float y,
+                                              const std::string& text) {
+  engine::ButtonDef def;
+  def.normalImage = normalImage;
+  def.pressedImage = pressedImage;
+  def.width = g_.buttonW;
+  def.height = g_.buttonH;
+  def.label = "SHARE";
+  def.labelStyle = {g_.buttonFontFace, g_.buttonFontSize, 0, engine::TextStyle::Align::Center};
+  def.labelColor = g_.buttonFontColor;
+  def.labelPressedColor = g_.buttonOverColor;
+  engine::Button& b = addShareControl(screen_->bottomGroup(), std::move(def), &Globals::shareListener, text);
+  b.setPosition(g_.w / 2, y);
+  return b;
+}
+
+void StandardScene::addShareIcons(float y, const std::string& text) {
+  struct Icon {
+    const char* normal;
+    const char* pressed;
+    float dx;
+    std::function<void(const engine::TouchEvent&)> Globals::*listener;
+  };
+  const Icon icons[] = {
+      {"share_twitter.png", "share_twitter_over.png", -60, &Globals::twitterListener},
+      {"share_facebook.png", "share_facebook_over.png", 60, &Globals::facebookListener},
+  };
+  for (const Icon& icon : icons) {
+    engine::ButtonDef def;
+    def.normalImage = icon.normal;
+    def.pressedImage = icon.pressed;
+    def.width = g_.shareW;
+    def.height = g_.shareH;
+    engine::Button& b = addShareControl(screen_->centerGroup(), std::move(def), icon.listener, text);
+    b.setPosition(g_.w / 2 + icon.dx, y);
+  }
 }
 
 }  // namespace dolve
