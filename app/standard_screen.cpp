@@ -143,6 +143,7 @@ void StandardScene::addShareIcons(float y, const std::string& text) {
     def.pressedImage = icon.pressed;
     def.width = g_.shareW;
     def.height = g_.shareH;
+    def.labelStyle = {g_.buttonFontFace, g_.buttonFontSize, 0, engine::TextStyle::Align::Center};
     engine::Button& b = addShareControl(screen_->centerGroup(), std::move(def), icon.listener, text);
     b.setPosition(g_.w / 2 + icon.dx, y);
   }

@@ -5,6 +5,7 @@
 
 #include "app/modes.h"
 #include "scenes/dolve.h"
+#include "scenes/gamescore.h"
 
 namespace dolve {
 
@@ -20,6 +21,12 @@ std::vector<Entry> entries() {
   for (const ModeRules& rules : allModes()) {
     const ModeRules* r = &rules;
     out.push_back({rules.scene, [r](engine::Engine& e, Globals& g) { return std::make_unique<GameScreen>(e, g, *r); }});
+  }
+  for (const ResultsTexts& texts : resultsScreens()) {
+    const ResultsTexts* t = &texts;
+    const ModeRules* r = modeNamed(std::string(texts.mode));
+    out.push_back({r->resultsScene,
+                   [t, r](engine::Engine& e, Globals& g) { return std::make_unique<ResultsScreen>(e, g, *t, *r); }});
   }
   return out;
 }

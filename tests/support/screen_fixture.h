@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/standard_screen.h"
 #include "engine/button.h"
 #include "tests/support/game_harness.h"
 
@@ -66,6 +67,12 @@ class ScreenTest : public ::testing::Test {
   dolve::Globals& g() { return game->globals; }
   engine::Engine& eng() { return *game->engine; }
   std::string current() { return eng().scenes().currentName(); }
+  /// The standard screen on display.
+  dolve::StandardScene& standard() {
+    auto* s = dynamic_cast<dolve::StandardScene*>(eng().scenes().current());
+    if (!s) throw std::runtime_error("not a standard screen: " + current());
+    return *s;
+  }
 
   /// The one button of the screen with this label (or icon picture); fails the test otherwise.
   engine::Button& button(const std::string& label) {

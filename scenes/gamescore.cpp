@@ -1,0 +1,116 @@
+#include "scenes/gamescore.h"
+
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace dolve {
+
+namespace {
+
+constexpr int ratingGames = 8;  // finished games before the rating prompt is offered
+
+// How far the result block sits above the centre of the screen.
+float resultRaise(engine::Platform p) {
+  switch (p) {
+    case engine::Platform::Android:
+      return 90;
+    case engine::Platform::iOS:
+      return 40;
+    case engine::Platform::Other:
+      return 50;
+  }
+  return 50;
+}
+
+}  // namespace
+
+std::span<const ResultsTexts> resultsScreens() {
+  static const std::vector<ResultsTexts> rows{
+      {
+          .mode = "moves",
+          .title = "MOVES MODE",
+          .newBestLine = "NEW HIGH SCORE!",
+          .bestLine = "HIGH SCORE: ",
+          .shareBefore = "My best score in Moves mode is ",
+          .shareAfter = ". Can you Dolve better?",
+      },
+      {
+          .mode = "timed",
+          .title = "TIMED MODE",
+          .newBestLine = "NEW HIGH SCORE!",
+          .bestLine = "HIGH SCORE: ",
+          .shareBefore = "My best score in Timed mode is ",
+          .shareAfter = ". Can you Dolve better?",
+      },
+      {
+          .mode = "speed",
+          .title = "SPEED MODE",
+          .newBestLine = "NEW HIGHEST LEVEL!",
+          .bestLine = "HIGHEST LEVEL: ",
+          .shareBefore = "My highest level in Speed mode is ",
+          .shareAfter = ". Can you Dolve better?",
+      },
+  };
+  return rows;
+}
+
+ResultsScreen::ResultsScreen(engine::Engine& engine, Globals& g, const ResultsTexts& texts, const ModeRules& rules)
+    : StandardScene(engine, g, std::string(texts.title)), texts_(texts), rules_(rules) {}
+
+void ResultsScreen::build() {
+  // The queue of the round's achievements has been played: a share achievement screen opened
+  // from here comes straight back.
+  g_.achievementsList.clear();
+  g_.currentAchievement = 0;
+  g_.achievementsListLength = 0;
+
+  const bool android = engine().platform() == engine::Platform::Android;
+  addButton("MENU", "button_normal.png", "button_over.png", 0, [this] { leaveTo("menu"); });
+  addButton("LEADERBOARD", "button_normal.png", "button_over.png", -100,
+            [this] { g_.showLeaderboards(g_.*rules_.leaderboardID); });
+  addButton("PLAY AGAIN", "button_hot_normal.png", "button_hot_over.png", android ? -300 : -200,
+            [this] { playAgain(); });
+
+  // The best as this run shows it is raised here, so a second showing for the same round shows
+  // the round's result as the best, and the share text names the new best at once.
+  int& best = g_.*rules_.bestField;
+  bool newBest = g_.totalScore > best;
+  if (newBest) best = g_.totalScore;
+  buildResult(best, newBest);
+
+  std::string shareText = std::string(texts_.shareBefore) + std::to_string(best) + std::string(texts_.shareAfter);
+  if (android) addShareButton("button_normal.png", "button_over.png", -200, shareText);
+  if (engine().platform() == engine::Platform::iOS) addShareIcons(240, shareText);
+
+  // The result block, placed by its own height (its origin, the score's centre, half its
+  // height above the middle of the screen), then raised. Centring its box instead would put
+  // the iOS icons on PLAY AGAIN.
+  engine::Group& center = screen().centerGroup();
+  center.y = g_.h / 2 - center.box().height() / 2 - resultRaise(engine().platform());
+}
+
+void ResultsScreen::buildResult(int best, bool newBest) {
+  engine::Group& center = screen().centerGroup();
+  engine::Text& score = center.addText(std::to_string(g_.totalScore), {g_.endScoreFont, 140});
+  score.setPosition(g_.w / 2, 0);
+  engine::TextStyle lineStyle{g_.copyFontFace, 32};
+  engine::Text& line =
+      newBest ? center.addText(std::string(texts_.newBestLine), lineStyle, g_.newHighFontColor)
+              : center.addText(std::string(texts_.bestLine) + std::to_string(best), lineStyle, g_.copyFontColor);
+  line.setPosition(g_.w / 2, 130);
+}
+
+void ResultsScreen::playAgain() {
+  // The one rating prompt of an installation, at the first PLAY AGAIN from the eighth finished
+  // game on; the player stays and plays with the next press.
+  if (g_.gamesPlayed >= ratingGames && g_.records.ratingEnabled) {
+    g_.ratingPopup();
+    g_.records.ratingEnabled = false;
+    g_.saveRecords();
+    return;
+  }
+  leaveTo(rules_.scene);
+}
+
+}  // namespace dolve
