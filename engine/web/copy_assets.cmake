@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Copies the finished assets from SOURCE into DEST (only what changed) and writes LIST, the
 # page's list of them: Module.dolveAssets = [...].
 if(NOT IS_DIRECTORY "${SOURCE}")

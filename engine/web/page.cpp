@@ -14,6 +14,7 @@
 #include "engine/script.h"
 #include "engine/sdl/layout.h"
 #include "engine/web/canvas_renderer.h"
+#include "engine/web/fit.h"
 #include "engine/web/js.h"
 #include "engine/web/web_backend.h"
 
@@ -214,8 +215,7 @@ PageConfig pageConfig() {
 void runPage(const PageConfig& config, std::function<void(Engine&)> startGame) {
   int css[2] = {1, 1};
   dolve_css_size(css);
-  // The content area fills the page, cut at the right or the bottom, as on a phone.
-  Size content = sdl::visibleContent({css[0], css[1]});
+  Size content = pageContent({css[0], css[1]});
   page = new Page(config, content);
   page->start(startGame);
 }

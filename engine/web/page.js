@@ -81,10 +81,28 @@ Module.dolvePage = (function () {
       if (!name || name.indexOf('/') >= 0) continue;
       FS.writeFile(dataDir + '/' + name, window.localStorage.getItem(key));
     }
-    // Saves are atomic renames of a temporary file; appends end with a close.
-    FS.trackingDelegate.onMovePath = function (from, to) { storeFile(to); forgetFile(from); };
-    FS.trackingDelegate.onCloseFile = function (path) { storeFile(path); };
-    FS.trackingDelegate.onDeletePath = function (path) { forgetFile(path); };
+    // Saves are atomic renames of a temporary file; appends end with a close. The file
+    // system's own calls are wrapped, since its tracking hooks exist only in debug builds.
+    var rename = FS.rename, close = FS.close, unlink = FS.unlink;
+    var busy = false;  // reading a file back closes it too
+    function quietly(fn) {
+      if (busy) return;
+      busy = true;
+      try { fn(); } finally { busy = false; }
+    }
+    FS.rename = function (from, to) {
+      rename(from, to);
+      quietly(function () { storeFile(to); forgetFile(from); });
+    };
+    FS.close = function (stream) {
+      var path = stream.path, writing = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
+      close(stream);
+      if (path && writing) quietly(function () { storeFile(path); });
+    };
+    FS.unlink = function (path) {
+      unlink(path);
+      quietly(function () { forgetFile(path); });
+    };
   }
 
   // ---- assets: fonts and pictures, loaded before the game starts ------------------------
@@ -285,7 +303,10 @@ Module.dolvePage = (function () {
 
   function loadPictures() {
     var hi = page.initialScale() >= 1.5;
-    return Promise.all(assetList.filter(function (f) { return /\.png$/.test(f) && f.indexOf('@2x.') < 0; })
+    // The home-screen icons are the browser's, not the game's.
+    return Promise.all(assetList.filter(function (f) {
+      return /\.png$/.test(f) && f.indexOf('@2x.') < 0 && f.indexOf('app_icon') !== 0;
+    })
       .map(function (f) { return loadVariant(pictures[page.pictureId(f)], hi); }));
   }
 
@@ -477,6 +498,9 @@ Module.dolvePage = (function () {
       send(Phase.ended, e.clientX, e.clientY);
     });
     canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+    // Safari's pinch and double-tap zoom.
+    document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
+    document.addEventListener('dblclick', function (e) { e.preventDefault(); });
     window.addEventListener('keydown', unlockAudio);
     window.addEventListener('blur', cancelTouch);
     window.addEventListener('resize', fitCanvas);
@@ -489,11 +513,12 @@ Module.dolvePage = (function () {
 
   // ---- start-up -------------------------------------------------------------------------------
   page.firstFrameMs = null;
+  // Device pixels per content unit at start (engine/web/fit.h decides what is visible).
   page.initialScale = function () {
     var ratio = window.devicePixelRatio || 1;
     var w = window.innerWidth * ratio, h = window.innerHeight * ratio;
-    // The fill rule's scale: the 640 by 960 area covers the screen.
-    return Math.max(w / 640, h / 960);
+    // A phone's page is covered by the 640 by 960 area; a wider one shows all of it.
+    return window.innerWidth > 0.75 * window.innerHeight ? Math.min(w / 640, h / 960) : Math.max(w / 640, h / 960);
   };
 
   Module.preRun = Module.preRun || [];

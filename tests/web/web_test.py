@@ -11,7 +11,8 @@ from the board it sees. The same script then runs in the native headless game, a
   placed by another's width, and the box of a group holding texts) is the platform's own and
   may differ by a few units;
 - the page's screenshot shows the board: at every block, the colour on the page is the colour
-  the native screenshot has there.
+  the native screenshot has there;
+- a page that is not headless keeps the records in local storage, and reads them back.
 
 With --measure it instead prints the page's size (raw and gzip) and the time from the start of
 loading to the first frame drawn, for the README and notes; nothing is checked.
@@ -486,6 +487,31 @@ def check_board_shown(state, web_png, native_png, view, native_scale):
     return out
 
 
+def check_storage(browser, base):
+    """A page that is not headless keeps the documents folder in local storage: what is there
+    when it opens is what the game reads, and what the game writes is there at once."""
+    url = base + "/index.html?scene=dolve"
+    browser.open_page(url)
+    browser.wait_for("window.dolve && dolve.ready === true", "the game started")
+    stored = browser.evaluate("localStorage.getItem('dolve/records.json')")
+    if not stored:
+        return ["the records are not in local storage after the start-up saved them"]
+    records = json.loads(stored)
+    records["paintItems"] = 7
+    browser.evaluate("localStorage.setItem('dolve/records.json', %s)" % json.dumps(json.dumps(records)))
+    browser.send("Page.reload")
+    browser.wait_for("window.dolve && dolve.ready === true", "the game started again")
+    problems = []
+    read = json.loads(browser.evaluate("dolve.readFile('/data/records.json')") or "{}")
+    if read.get("paintItems") != 7:
+        problems.append("the game did not read the records kept in local storage (paintItems %r)"
+                        % read.get("paintItems"))
+    analytics = browser.evaluate("localStorage.getItem('dolve/analytics.jsonl')") or ""
+    if '"Moves Start"' not in analytics:
+        problems.append("the analytics lines are not in local storage")
+    return problems
+
+
 # ---- measuring -----------------------------------------------------------------------------
 
 
@@ -581,6 +607,9 @@ def main():
             problems.append("only %d moves were played; a moves round has 20" % moves)
         with open(native_shot, "rb") as f:
             problems += check_board_shown(shot_state, web_png, f.read(), view, view["scale"])
+        browser.close()
+        browser = Browser(os.path.join(work, "profile-storage"))
+        problems += check_storage(browser, base)
         if problems:
             raise Failure("\n".join(problems))
         log("the page played the same game as the native run (%d dumps equal), and shows its board"
