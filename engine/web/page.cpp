@@ -17,6 +17,7 @@
 #include "engine/web/fit.h"
 #include "engine/web/js.h"
 #include "engine/web/web_backend.h"
+#include "engine/web/web_profile.h"
 
 namespace engine::web {
 
@@ -38,6 +39,9 @@ class Page {
     ec.startMs = static_cast<double>(config.seedSeconds) * 1000.0;
     ec.dataDir = config.dataDir;
     engine_ = std::make_unique<Engine>(ec, backend_);
+    profile_ = std::make_unique<WebProfile>(engine_->storage(), "Player", std::cerr);
+    engine_->services().setBackend(profile_.get());
+    engine_->services().setOnline(config.servicesOnline);
     // Only headless runs dump the record; a long session should not grow it forever.
     engine_->events().setEnabled(config.headless);
     script_ = std::make_unique<ScriptRunner>(
@@ -179,6 +183,7 @@ class Page {
   PageConfig config_;
   WebBackend backend_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<WebProfile> profile_;
   CanvasRenderer renderer_;
   Viewport view_;
   std::ostringstream scriptOut_;
@@ -207,6 +212,10 @@ PageConfig pageConfig() {
     else
       std::cerr << "dolve: ?seed takes a whole number of seconds; ignored\n";
   }
+  std::string services = pageOption("services", &given);
+  if (given && services != "online" && services != "offline")
+    std::cerr << "dolve: ?services takes online or offline; starting online\n";
+  c.servicesOnline = !given || services != "offline";
   c.script = pageOption("script");
   if (!c.script.empty() && !c.headless) std::cerr << "dolve: ?script runs only with ?headless; ignored\n";
   return c;

@@ -2,6 +2,7 @@
 /// Running the game in a web page. The page's address sets it up:
 ///   ?platform=android|ios|other   the phone branch (default other)
 ///   ?seed=N                       the clock starts at N whole seconds (default: the time now)
+///   ?services=online|offline      whether the game services sign in (default online)
 ///   ?headless                     the virtual clock, moved only by a script, as `--headless`
 ///   ?script=LINES                 headless script lines to run once the game has started
 /// The browser's animation frames drive the clock (standing still while the page is hidden);
@@ -19,6 +20,7 @@ struct PageConfig {
   Platform platform = Platform::Other;
   long long seedSeconds = 0;
   bool headless = false;
+  bool servicesOnline = true;
   std::string script;             ///< lines run at start (headless only)
   std::string dataDir = "/data";  ///< mirrored in the browser's local storage by the page
 };

@@ -199,6 +199,14 @@ Module.dolvePage = (function () {
     return [wrap > 0 ? wrap : Math.ceil(widest), lines.length * lh];
   };
 
+  // Device pixels per content unit at start (engine/web/fit.h decides what is visible).
+  page.initialScale = function () {
+    var ratio = window.devicePixelRatio || 1;
+    var w = window.innerWidth * ratio, h = window.innerHeight * ratio;
+    // A phone's page is covered by the 640 by 960 area; a wider one shows all of it.
+    return window.innerWidth > 0.75 * window.innerHeight ? Math.min(w / 640, h / 960) : Math.max(w / 640, h / 960);
+  };
+
   // ---- pictures -----------------------------------------------------------------------------
   var pictures = [];      // by id: {file, lo, hi, state}
   var pictureIds = {};    // by file
@@ -513,13 +521,10 @@ Module.dolvePage = (function () {
 
   // ---- start-up -------------------------------------------------------------------------------
   page.firstFrameMs = null;
-  // Device pixels per content unit at start (engine/web/fit.h decides what is visible).
-  page.initialScale = function () {
-    var ratio = window.devicePixelRatio || 1;
-    var w = window.innerWidth * ratio, h = window.innerHeight * ratio;
-    // A phone's page is covered by the 640 by 960 area; a wider one shows all of it.
-    return window.innerWidth > 0.75 * window.innerHeight ? Math.min(w / 640, h / 960) : Math.max(w / 640, h / 960);
-  };
+
+  // Fonts and pictures load while the game's code is still downloading and compiling; the
+  // game starts once both are in, since its layout measures texts from the first scene on.
+  var assetsReady = Promise.all([loadFonts(), loadPictures()]);
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
@@ -528,7 +533,7 @@ Module.dolvePage = (function () {
     fitCanvas();
     restoreFolder();
     addRunDependency('dolve-assets');
-    loadFonts().then(loadPictures).then(function () {
+    assetsReady.then(function () {
       fontFiles.forEach(function (f) { metrics(f.replace(/\.ttf$/, '')); });
       listen();
       removeRunDependency('dolve-assets');

@@ -347,8 +347,9 @@ def play_round(game, shot_after=10, max_steps=80):
         if state["scene"] != "dolve" or moves_left(state) == 0:
             break
         if step == shot_after:
+            # The board at rest, shown on the page and checked against the native picture.
             run(SHOT_MARK)
-            shot = (game.b.screenshot(), state)
+            shot = (game.b.screenshot(), sample_board(game, state))
         move = next_move(blocks(state), step)
         if move is None:
             log("no move left on the board at step %d" % step)
@@ -456,7 +457,7 @@ def read_png(data):
     return width, height, bpp, rows
 
 
-def patch(image, px, py, r=3):
+def patch(image, px, py, r):
     width, height, bpp, rows = image
     total, n = [0, 0, 0], 0
     for y in range(int(py) - r, int(py) + r + 1):
@@ -470,20 +471,40 @@ def patch(image, px, py, r=3):
     return [t / n for t in total]
 
 
-def check_board_shown(state, web_png, native_png, view, native_scale):
-    board = blocks(state)
-    if len(board) < 42:
-        return ["the final dump has %d blocks on the board, not 42" % len(board)]
-    web, native = read_png(web_png), read_png(native_png)
+def average(image):
+    width, height, bpp, rows = image
+    total = [0, 0, 0]
+    for row in rows:
+        for x in range(width):
+            for k in range(3):
+                total[k] += row[x * bpp + k]
+    return [t / (width * height) for t in total]
+
+
+def sample_board(game, state):
+    """The colour the page shows at every block of the board: a small patch of the block's face,
+    clear of the symbol in its middle. Returns (cell, colour name, content x, y, colour)."""
     out = []
-    for cell, (colour, x, y, w, h) in sorted(board.items()):
-        # A point on the block's face, clear of the symbol in its middle.
+    for cell, (colour, x, y, w, h) in sorted(blocks(state).items()):
         fx, fy = x - 0.3 * w, y - 0.3 * h
-        a = patch(web, view["offsetX"] + fx * view["scale"], view["offsetY"] + fy * view["scale"])
-        b = patch(native, fx * native_scale, fy * native_scale)
-        if max(abs(p - q) for p, q in zip(a, b)) > COLOUR_TOLERANCE:
+        px, py = game.page_point(fx, fy)
+        clip = {"x": px - 1, "y": py - 1, "width": 2, "height": 2, "scale": 1}
+        data = game.b.send("Page.captureScreenshot", {"format": "png", "clip": clip})["data"]
+        out.append((cell, colour, fx, fy, average(read_png(base64.b64decode(data)))))
+    return out
+
+
+def check_board_shown(samples, native_png, native_scale):
+    """The page showed the board the native game shows at the same moment."""
+    if len(samples) < 42:
+        return ["the page's screenshot was taken of %d blocks, not a board of 42" % len(samples)]
+    native = read_png(native_png)
+    out = []
+    for cell, colour, fx, fy, seen in samples:
+        expected = patch(native, fx * native_scale, fy * native_scale, 1)
+        if max(abs(p - q) for p, q in zip(seen, expected)) > COLOUR_TOLERANCE:
             out.append("block %s (%s): the page shows %s, the native game %s"
-                       % (cell, colour, [round(v) for v in a], [round(v) for v in b]))
+                       % (cell, colour, [round(v) for v in seen], [round(v) for v in expected]))
     return out
 
 
@@ -578,7 +599,7 @@ def main():
         script, web_dumps, shot = play_round(game)
         if shot is None:
             raise Failure("the round ended before the screenshot was due")
-        web_png, shot_state = shot
+        web_png, samples = shot
         with open(os.path.join(args.out, "web.png"), "wb") as f:
             f.write(web_png)
         with open(os.path.join(args.out, "round.script"), "w") as f:
@@ -587,8 +608,10 @@ def main():
             json.dump(web_dumps[-1], f, indent=1)
 
         native_shot = os.path.abspath(os.path.join(args.out, "native.png"))
+        # At one pixel a unit: a block's face is one flat colour at any scale, and the picture is
+        # quick to read.
         native_dumps = run_native(os.path.abspath(args.dolve), script, args.seed, (int(view["w"]), int(view["h"])),
-                                  view["scale"], work, native_shot)
+                                  1, work, native_shot)
         problems = []
         if len(native_dumps) != len(web_dumps):
             problems.append("the native run dumped %d times, the page %d" % (len(native_dumps), len(web_dumps)))
@@ -606,7 +629,7 @@ def main():
         if moves < 20:
             problems.append("only %d moves were played; a moves round has 20" % moves)
         with open(native_shot, "rb") as f:
-            problems += check_board_shown(shot_state, web_png, f.read(), view, view["scale"])
+            problems += check_board_shown(samples, f.read(), 1)
         browser.close()
         browser = Browser(os.path.join(work, "profile-storage"))
         problems += check_storage(browser, base)

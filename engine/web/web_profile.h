@@ -1,0 +1,51 @@
+#pragma once
+/// The page's game-services backend: the local player's profile as one JSON file,
+/// services.json in the documents folder, written whole (atomically) at every change, so the
+/// page keeps it in local storage like the records. A file that is not a profile is set aside
+/// as services.json.bad with one warning, and a fresh profile starts.
+
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/services_backend.h"
+#include "engine/storage.h"
+
+namespace engine::web {
+
+class WebProfile : public ServicesBackend {
+ public:
+  /// A board keeps at most this many scores: its best and its latest are never dropped.
+  static constexpr std::size_t scoresKept = 200;
+  static constexpr const char* fileName = "services.json";
+  /// Damaged files kept: services.json.bad, services.json.bad.1, and so on.
+  static constexpr int badCopiesKept = 5;
+
+  /// Reads the profile from store's folder, for the player named playerName.
+  WebProfile(JsonStore& store, std::string playerName, std::ostream& warnings);
+
+  bool available() const override { return true; }
+  std::string playerName() const override { return player_; }
+  bool addScore(const std::string& board, long long value, double timeMs) override;
+  bool unlock(const std::string& id, double timeMs) override;
+  std::vector<ScoreEntry> best(const std::string& board, int n) const override;
+  std::map<std::string, double> unlocked() const override;
+
+ private:
+  struct Score {
+    std::string board;
+    long long value = 0;
+    double timeMs = 0;
+    long long seq = 0;  // submission order
+  };
+  bool save();
+
+  JsonStore& store_;
+  std::string player_;
+  std::ostream& warnings_;
+  std::vector<Score> scores_;
+  std::map<std::string, double> unlocked_;
+  long long nextSeq_ = 0;
+};
+
+}  // namespace engine::web
