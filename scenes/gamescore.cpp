@@ -67,8 +67,9 @@ void ResultsScreen::build() {
 
   const bool android = engine().platform() == engine::Platform::Android;
   addButton("MENU", "button_normal.png", "button_over.png", 0, [this] { leaveTo("menu"); });
-  addButton("LEADERBOARD", "button_normal.png", "button_over.png", -100,
-            [this] { g_.showLeaderboards(g_.*rules_.leaderboardID); });
+  addButton("LEADERBOARD", "button_normal.png", "button_over.png", -100, [this] {
+    if (g_.showLeaderboards) g_.showLeaderboards(g_.*rules_.leaderboardID);
+  });
   addButton("PLAY AGAIN", "button_hot_normal.png", "button_hot_over.png", android ? -300 : -200,
             [this] { playAgain(); });
 
@@ -104,7 +105,7 @@ void ResultsScreen::buildResult(int best, bool newBest) {
 void ResultsScreen::playAgain() {
   // The one rating prompt of an installation, at the first PLAY AGAIN from the eighth finished
   // game on; the player stays and plays with the next press.
-  if (g_.gamesPlayed >= ratingGames && g_.records.ratingEnabled) {
+  if (g_.gamesPlayed >= ratingGames && g_.records.ratingEnabled && g_.ratingPopup) {
     g_.ratingPopup();
     g_.records.ratingEnabled = false;
     g_.saveRecords();

@@ -1,10 +1,14 @@
 #include "scenes/registry.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
+#include "app/achievements.h"
 #include "app/modes.h"
+#include "scenes/achievement.h"
 #include "scenes/dolve.h"
+#include "scenes/endgame.h"
 #include "scenes/gamescore.h"
 
 namespace dolve {
@@ -28,14 +32,21 @@ std::vector<Entry> entries() {
     out.push_back({r->resultsScene,
                    [t, r](engine::Engine& e, Globals& g) { return std::make_unique<ResultsScreen>(e, g, *t, *r); }});
   }
+  out.push_back({"endgame", [](engine::Engine& e, Globals& g) { return std::make_unique<EndGame>(e, g); }});
+  for (const Achievement& a : achievements()) {
+    const Achievement* row = &a;
+    out.push_back({std::string(a.scene),
+                   [row](engine::Engine& e, Globals& g) { return std::make_unique<AchievementScreen>(e, g, *row); }});
+  }
   return out;
 }
 
 }  // namespace
 
-void registerScenes(engine::SceneManager& scenes, Globals& globals) {
+void registerScenes(engine::SceneManager& scenes, Globals& globals, const std::vector<std::string>& except) {
   for (auto& entry : entries())
-    scenes.add(entry.name, [&globals, make = entry.make](engine::Engine& e) { return make(e, globals); });
+    if (std::find(except.begin(), except.end(), entry.name) == except.end())
+      scenes.add(entry.name, [&globals, make = entry.make](engine::Engine& e) { return make(e, globals); });
 }
 
 std::vector<std::string> sceneNames() {

@@ -120,6 +120,7 @@ TEST_F(Modes, SpeedBlocksShrinkForAbout892ReadyFramesAndTheRoundEnds) {
   // Count frames from a fresh screen.
   testing_support::HarnessOptions o;
   o.firstScene = "dolve-speed";
+  o.withoutScenes = withoutScenes;
   game = std::make_unique<testing_support::GameHarness>(o);
   game->start();
   game->wait(1);  // the screen is ready now

@@ -24,8 +24,9 @@ struct HarnessOptions {
   float pixelScale = 1;
   engine::Platform platform = engine::Platform::Other;
   double startMs = 0;
-  std::string firstScene;  ///< empty: the usual first scene; "blank" for an empty one
-  std::string dataDir;     ///< empty: a fresh temporary folder
+  std::string firstScene;                  ///< empty: the usual first scene; "blank" for an empty one
+  std::string dataDir;                     ///< empty: a fresh temporary folder
+  std::vector<std::string> withoutScenes;  ///< scenes of the game left unregistered
 };
 
 class GameHarness {
@@ -50,7 +51,7 @@ class GameHarness {
     config.dataDir = dataDir();
     engine = std::make_unique<engine::Engine>(config, backend);
     recordsFile = std::make_unique<dolve::RecordsFile>(engine->storage(), warnings);
-    dolve::registerScenes(engine->scenes(), globals);
+    dolve::registerScenes(engine->scenes(), globals, options_.withoutScenes);
     engine->scenes().add("blank", [](engine::Engine& e) { return std::make_unique<engine::Scene>(e); });
     dolve::startUp(*engine, globals, *recordsFile, {options_.firstScene});
     engine->settle();

@@ -20,6 +20,7 @@ class GameScreenTest : public ::testing::Test {
   void SetUp() override { startGame(); }
 
   void startGame(HarnessOptions options = {}) {
+    options.withoutScenes = withoutScenes;
     game = std::make_unique<GameHarness>(options);
     game->start();
     game->wait(600);  // popped in, HUD in place
@@ -90,6 +91,9 @@ class GameScreenTest : public ::testing::Test {
   }
 
   std::unique_ptr<GameHarness> game;
+  /// The game screen stays on display after its round, for a look at the board then: the
+  /// end of the round is not followed into "endgame". Empty it to play on to the results.
+  std::vector<std::string> withoutScenes = {"endgame"};
 };
 
 }  // namespace testing_support

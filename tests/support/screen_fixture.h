@@ -45,6 +45,13 @@ inline std::vector<engine::Text*> texts(engine::Engine& e) {
   return out;
 }
 
+/// The text of the scene on display showing exactly s (button labels left out); null if none.
+inline engine::Text* textShowing(engine::Engine& e, const std::string& s) {
+  for (engine::Text* t : texts(e))
+    if (t->text() == s) return t;
+  return nullptr;
+}
+
 /// Where an object's centre stands on the screen now.
 inline engine::Placement onScreen(const engine::DisplayObject& o) { return engine::placementOf(o); }
 
@@ -105,11 +112,7 @@ class ScreenTest : public ::testing::Test {
     return out;
   }
   /// The text object showing exactly this; null when there is none.
-  engine::Text* textShowing(const std::string& s) {
-    for (engine::Text* t : texts(eng()))
-      if (t->text() == s) return t;
-    return nullptr;
-  }
+  engine::Text* textShowing(const std::string& s) { return testing_support::textShowing(eng(), s); }
   /// Scenes asked for since the start.
   std::vector<std::string> scenesOpened() {
     std::vector<std::string> out;

@@ -1,0 +1,100 @@
+#include "scenes/achievement.h"
+
+#include <string_view>
+
+#include "engine/engine.h"
+
+namespace dolve {
+
+namespace {
+
+/// Where a screen's content stands. Every screen has the shape of "achievement-combo5" but
+/// for the rows of layoutExceptions.
+struct Layout {
+  float wrapNarrowing = 0;  ///< the description wraps at copyW minus this
+  /// iOS: the share icons stand below the name alone, not below the description.
+  bool iconsBelowName = false;
+  /// The content layer stays at 0 and the picture and name stand from the middle of the
+  /// screen, whatever the platform.
+  bool centred = false;
+  float closeDrop = 0;  ///< CLOSE this much lower than on the other screens
+};
+
+struct LayoutException {
+  std::string_view scene;
+  Layout layout;
+};
+
+const LayoutException layoutExceptions[] = {
+    {"achievement-firstgame", {.wrapNarrowing = 60, .iconsBelowName = true}},
+    {"achievement-share", {.wrapNarrowing = 50, .centred = true, .closeDrop = 10}},
+};
+
+const Layout& layoutOf(std::string_view scene) {
+  static const Layout standard;
+  for (const LayoutException& e : layoutExceptions)
+    if (e.scene == scene) return e.layout;
+  return standard;
+}
+
+}  // namespace
+
+AchievementScreen::AchievementScreen(engine::Engine& engine, Globals& g, const Achievement& achievement)
+    : StandardScene(engine, g, "NEW ACHIEVEMENT"), achievement_(achievement) {}
+
+void AchievementScreen::build() {
+  const Achievement& a = achievement_;
+  const Layout& layout = layoutOf(a.scene);
+  const engine::Platform platform = engine().platform();
+  engine::Group& center = screen().centerGroup();
+
+  addButton("CLOSE", "button_normal.png", "button_over.png", layout.closeDrop,
+            [this] { leave([this] { g_.nextAchievement(); }); });
+
+  float pictureY = g_.achievementImageOffset, nameY = g_.achievementPos.y;
+  if (layout.centred) pictureY = g_.h / 2 - 200, nameY = g_.h / 2 - 15;
+
+  engine::Image& picture = center.addImage(std::string(a.picture), 256, 256);
+  picture.setPosition(g_.w / 2, pictureY);
+  engine::Text& name =
+      center.addText(std::string(a.name), {g_.subtitleFontFace, g_.subtitleFontSize}, g_.achievementTitleColor);
+  name.setPosition(g_.achievementPos.x, nameY);
+
+  engine::TextStyle copy{g_.copyFontFace, g_.copyFontSize, g_.copyW - layout.wrapNarrowing};
+  engine::Text& description = center.addText(std::string(a.description), copy, g_.copyFontColor);
+  float descriptionHeight = description.size().height;
+  description.setPosition(g_.w / 2, nameY + g_.achievementTextOffset + descriptionHeight / 2);
+  if (!a.bonusLine.empty()) {
+    engine::Text& bonus = center.addText(std::string(a.bonusLine), {g_.copyFontFace, g_.copyFontSize});
+    bonus.setPosition(g_.w / 2, nameY + g_.achievementTextOffset + descriptionHeight + g_.achievementBonusOffset);
+  }
+
+  // A screen without a share text (the share achievement's own) has no share controls.
+  if (!a.shareText.empty()) {
+    std::string text(a.shareText);
+    if (platform == engine::Platform::Android)
+      addShareButton("button_hot_normal.png", "button_hot_over.png", -100, text);
+    if (platform == engine::Platform::iOS) {
+      float below = layout.iconsBelowName ? 5 : descriptionHeight;
+      addShareIcons(nameY + below + g_.achievementSocialOffset, text);
+    }
+  }
+
+  if (layout.centred) {
+    center.y = 0;
+    return;
+  }
+  switch (platform) {
+    case engine::Platform::Android:
+      center.y = g_.h / 2 - g_.achievementAndroidOffset;
+      break;
+    case engine::Platform::iOS:
+      center.y = g_.h / 2 - g_.achievementAppleOffset;
+      break;
+    case engine::Platform::Other:
+      center.y = g_.h / 2 - g_.achievementDefaultOffset;
+      break;
+  }
+}
+
+}  // namespace dolve

@@ -1,0 +1,67 @@
+#include "scenes/endgame.h"
+
+#include <iostream>
+
+#include "app/achievements.h"
+#include "app/startup.h"
+#include "engine/engine.h"
+
+namespace dolve {
+
+namespace {
+
+// Tests the achievements of one step of the evaluation; earns the ones whose time has come.
+void earnAchievements(Globals& g, Tested when) {
+  const RoundResults round{.totalScore = g.totalScore, .bestCombo = g.bestCombo, .gamesPlayed = g.gamesPlayed};
+  for (const Achievement& a : achievements()) {
+    if (a.tested != when || g.records.*a.record || !a.condition(round)) continue;
+    g.records.*a.record = true;
+    g.achievementsList.emplace_back(a.scene);
+    if (g.isGameNetwork) g.submitAchievement(std::string(a.serviceID), {});
+    giveAward(g, a.award);
+  }
+}
+
+}  // namespace
+
+void evaluateRound(Globals& g, const ModeRules& rules) {
+  g.analyticsEvent(rules.endEvent);
+  g.analyticsScore(rules.scoreEvent, scoreBucket(rules, g.totalScore));
+  g.analyticsEvent("Game End");
+
+  // Every finished game goes to the leaderboard, a new best or not; the services keep the best.
+  if (g.isGameNetwork) g.submitHighscore(g.*rules.leaderboardID, g.totalScore, [] {});
+  int& stored = g.records.*rules.bestRecord;
+  if (g.totalScore > stored) stored = g.totalScore;
+
+  earnAchievements(g, Tested::BeforeCounting);
+  g.gamesPlayed += 1;
+  g.records.gamesPlayed = g.gamesPlayed;
+  earnAchievements(g, Tested::AfterCounting);
+
+  g.saveRecords();
+}
+
+void EndGame::create() {
+  rules_ = g_.gameMode ? modeNamed(*g_.gameMode) : nullptr;
+  if (!rules_) {
+    std::cerr << "dolve: \"endgame\" was opened with no round to evaluate\n";
+    return;
+  }
+  evaluateRound(g_, *rules_);
+}
+
+void EndGame::didShow() {
+  if (!rules_) {
+    engine().scenes().open(firstScene(engine().scenes(), g_));
+    return;
+  }
+  if (!g_.achievementsList.empty()) {
+    g_.achievementsListLength = static_cast<int>(g_.achievementsList.size());
+    g_.nextAchievement();
+    return;
+  }
+  engine().scenes().open(rules_->resultsScene);
+}
+
+}  // namespace dolve
