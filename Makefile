@@ -5,7 +5,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test setup build build-asan clean web web-setup web-assets serve web-test web-measure
+.PHONY: play test setup build build-asan clean web web-setup web-assets serve web-test web-screens web-measure
 
 setup:
 	@scripts/setup.sh
@@ -56,6 +56,11 @@ web-test: build
 	@scripts/setup.sh web-test
 	@$(MAKE) --no-print-directory web
 	python3 tests/web/web_test.py --site build-web --dolve build/dolve --out build-web-test
+
+# Screenshots of the page at a phone's size in build-web-test/screens/, to look at.
+web-screens: web
+	@scripts/setup.sh web-test
+	python3 tests/web/screens.py --site build-web --out build-web-test/screens
 
 # The page's size and its time to the first frame in headless Chromium (nothing is checked).
 web-measure: web

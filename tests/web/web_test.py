@@ -67,6 +67,45 @@ def start_server(site):
     return server, "http://127.0.0.1:%d" % server.server_address[1]
 
 
+class Session:
+    """The page served on a free port of 127.0.0.1, and the browsers opened on it, each with a
+    fresh profile: all of it gone when the session ends, however it ends."""
+
+    def __init__(self, site):
+        self.site = site
+
+    def __enter__(self):
+        def stop(signum, frame):
+            raise SystemExit(128 + signum)
+
+        for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(s, stop)
+        self.browsers = []
+        self.work = tempfile.mkdtemp(prefix="dolve-web-test-")
+        try:
+            self.server, self.base = start_server(self.site)
+        except BaseException:
+            shutil.rmtree(self.work, ignore_errors=True)
+            raise
+        return self
+
+    def browser(self):
+        """A new browser; the last one is closed first, so one runs at a time."""
+        for b in self.browsers:
+            b.close()
+        b = Browser(os.path.join(self.work, "profile-%d" % len(self.browsers)))
+        self.browsers.append(b)
+        return b
+
+    def __exit__(self, *exc):
+        for b in self.browsers:
+            b.close()
+        self.server.shutdown()
+        self.server.server_close()
+        shutil.rmtree(self.work, ignore_errors=True)
+        return False
+
+
 # ---- the browser ---------------------------------------------------------------------------
 
 
@@ -536,9 +575,9 @@ def check_storage(browser, base):
 # ---- measuring -----------------------------------------------------------------------------
 
 
-def measure(site, base, work):
+def measure(session):
     total, packed = 0, 0
-    for root, _, files in os.walk(site):
+    for root, _, files in os.walk(session.site):
         for name in files:
             with open(os.path.join(root, name), "rb") as f:
                 data = f.read()
@@ -546,14 +585,11 @@ def measure(site, base, work):
             packed += len(gzip.compress(data, 9))
     log("page files: %.2f MB raw, %.2f MB gzip-compressed" % (total / 1e6, packed / 1e6))
     times = []
-    for i in range(5):
-        browser = Browser(os.path.join(work, "profile-measure-%d" % i))
-        try:
-            browser.open_page(base + "/index.html?seed=1")
-            browser.wait_for("window.dolve && dolve.firstFrameMs && dolve.firstFrameMs() !== null", "a first frame")
-            times.append(browser.evaluate("dolve.firstFrameMs()"))
-        finally:
-            browser.close()
+    for _ in range(5):
+        browser = session.browser()
+        browser.open_page(session.base + "/index.html?seed=1")
+        browser.wait_for("window.dolve && dolve.firstFrameMs && dolve.firstFrameMs() !== null", "a first frame")
+        times.append(browser.evaluate("dolve.firstFrameMs()"))
     log("first frame after the page started loading: median %.0f ms (of %s)"
         % (statistics.median(times), ", ".join("%.0f" % t for t in times)))
 
@@ -572,79 +608,63 @@ def main():
     if not os.path.isfile(os.path.join(args.site, "index.html")):
         raise Failure("no page in %s: run make web first" % args.site)
 
-    work = tempfile.mkdtemp(prefix="dolve-web-test-")
-    server, browser = None, None
-
-    def stop(signum, frame):
-        raise SystemExit(128 + signum)
-
-    signal.signal(signal.SIGTERM, stop)
-    signal.signal(signal.SIGINT, stop)
-    signal.signal(signal.SIGHUP, stop)
-    try:
-        server, base = start_server(args.site)
+    with Session(args.site) as session:
         if args.measure:
-            measure(args.site, base, work)
+            measure(session)
             return 0
-        if not os.access(args.dolve, os.X_OK):
-            raise Failure("no native game at %s: run make build first" % args.dolve)
-        os.makedirs(args.out, exist_ok=True)
-        browser = Browser(os.path.join(work, "profile"))
-        browser.open_page("%s/index.html?headless&scene=dolve&seed=%d" % (base, args.seed))
-        browser.wait_for("window.dolve && dolve.ready === true", "the game started")
-        game = WebGame(browser)
-        view = game.view
-        log("page content area %gx%g at %.4f pixels a unit" % (view["w"], view["h"], view["scale"]))
+        return play_and_compare(session, args)
 
-        script, web_dumps, shot = play_round(game)
-        if shot is None:
-            raise Failure("the round ended before the screenshot was due")
-        web_png, samples = shot
-        with open(os.path.join(args.out, "web.png"), "wb") as f:
-            f.write(web_png)
-        with open(os.path.join(args.out, "round.script"), "w") as f:
-            f.write("\n".join(script) + "\n")
-        with open(os.path.join(args.out, "web-final.json"), "w") as f:
-            json.dump(web_dumps[-1], f, indent=1)
 
-        native_shot = os.path.abspath(os.path.join(args.out, "native.png"))
-        # At one pixel a unit: a block's face is one flat colour at any scale, and the picture is
-        # quick to read.
-        native_dumps = run_native(os.path.abspath(args.dolve), script, args.seed, (int(view["w"]), int(view["h"])),
-                                  1, work, native_shot)
-        problems = []
-        if len(native_dumps) != len(web_dumps):
-            problems.append("the native run dumped %d times, the page %d" % (len(native_dumps), len(web_dumps)))
-        dump_lines = [i for i, l in enumerate(script) if l == "dump -"]
-        for k, (a, b) in enumerate(zip(native_dumps, web_dumps)):
-            d = differences(a, b)
-            if d:
-                problems.append("the dumps differ after script line %d:\n  " % (dump_lines[k] + 1) + "\n  ".join(d[:12]))
-                break
-        final = web_dumps[-1]
-        moves = sum(1 for l in script if l.startswith("tap "))
-        mixes = sum(1 for l in script if l.startswith("drag "))
-        log("played %d taps and %d drags; the round ended on \"%s\" at %.0f ms"
-            % (moves, mixes, final["scene"], final["time"]))
-        if moves < 20:
-            problems.append("only %d moves were played; a moves round has 20" % moves)
-        with open(native_shot, "rb") as f:
-            problems += check_board_shown(samples, f.read(), 1)
-        browser.close()
-        browser = Browser(os.path.join(work, "profile-storage"))
-        problems += check_storage(browser, base)
-        if problems:
-            raise Failure("\n".join(problems))
-        log("the page played the same game as the native run (%d dumps equal), and shows its board"
-            % len(web_dumps))
-        return 0
-    finally:
-        if browser:
-            browser.close()
-        if server:
-            server.shutdown()
-            server.server_close()
-        shutil.rmtree(work, ignore_errors=True)
+def play_and_compare(session, args):
+    if not os.access(args.dolve, os.X_OK):
+        raise Failure("no native game at %s: run make build first" % args.dolve)
+    os.makedirs(args.out, exist_ok=True)
+    browser = session.browser()
+    browser.open_page("%s/index.html?headless&scene=dolve&seed=%d" % (session.base, args.seed))
+    browser.wait_for("window.dolve && dolve.ready === true", "the game started")
+    game = WebGame(browser)
+    view = game.view
+    log("page content area %gx%g at %.4f pixels a unit" % (view["w"], view["h"], view["scale"]))
+
+    script, web_dumps, shot = play_round(game)
+    if shot is None:
+        raise Failure("the round ended before the screenshot was due")
+    web_png, samples = shot
+    with open(os.path.join(args.out, "web.png"), "wb") as f:
+        f.write(web_png)
+    with open(os.path.join(args.out, "round.script"), "w") as f:
+        f.write("\n".join(script) + "\n")
+    with open(os.path.join(args.out, "web-final.json"), "w") as f:
+        json.dump(web_dumps[-1], f, indent=1)
+
+    native_shot = os.path.abspath(os.path.join(args.out, "native.png"))
+    # At one pixel a unit: a block's face is one flat colour at any scale, and the picture is
+    # quick to read.
+    native_dumps = run_native(os.path.abspath(args.dolve), script, args.seed, (int(view["w"]), int(view["h"])), 1,
+                              session.work, native_shot)
+    problems = []
+    if len(native_dumps) != len(web_dumps):
+        problems.append("the native run dumped %d times, the page %d" % (len(native_dumps), len(web_dumps)))
+    dump_lines = [i for i, l in enumerate(script) if l == "dump -"]
+    for k, (a, b) in enumerate(zip(native_dumps, web_dumps)):
+        d = differences(a, b)
+        if d:
+            problems.append("the dumps differ after script line %d:\n  " % (dump_lines[k] + 1) + "\n  ".join(d[:12]))
+            break
+    final = web_dumps[-1]
+    moves = sum(1 for l in script if l.startswith("tap "))
+    mixes = sum(1 for l in script if l.startswith("drag "))
+    log("played %d taps and %d drags; the round ended on \"%s\" at %.0f ms"
+        % (moves, mixes, final["scene"], final["time"]))
+    if moves < 20:
+        problems.append("only %d moves were played; a moves round has 20" % moves)
+    with open(native_shot, "rb") as f:
+        problems += check_board_shown(samples, f.read(), 1)
+    problems += check_storage(session.browser(), session.base)
+    if problems:
+        raise Failure("\n".join(problems))
+    log("the page played the same game as the native run (%d dumps equal), and shows its board" % len(web_dumps))
+    return 0
 
 
 if __name__ == "__main__":
