@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,18 @@ const char* usage =
 struct Options {
   bool headless = false;
   engine::sdl::RunConfig run;
-  std::string scene;
+  std::optional<std::string> scene;
 };
 
+// The latest start of the clock: in milliseconds it stays below 2^43, where a double still
+// holds a thousandth of a millisecond, and it reaches past the year 2100.
+constexpr double maxSeedSeconds = 4294967295;
+
+// A finite number, the whole text: NaN and infinities are refused here, before any comparison.
 bool parseNumber(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && p == end;
+  return ec == std::errc() && p == end && std::isfinite(out);
 }
 
 // Returns an error message, empty when the command line is good.
@@ -52,8 +59,9 @@ std::string parse(int argc, char** argv, Options& o) {
       if (!value(v) || !engine::parsePlatform(v, o.run.platform)) return "--platform takes android, ios or other";
     } else if (a == "--seed") {
       double n;
-      if (!value(v) || !parseNumber(v, n) || n < 0 || n != static_cast<double>(static_cast<long long>(n)))
-        return "--seed takes a whole number of seconds";
+      // Compared as a double first: converting one beyond long long is undefined.
+      if (!value(v) || !parseNumber(v, n) || n < 0 || n > maxSeedSeconds || n != std::floor(n))
+        return "--seed takes a whole number of seconds from 0 to 4294967295";
       o.run.seedSeconds = static_cast<long long>(n);
     } else if (a == "--size") {
       auto x = value(v) ? v.find('x') : std::string::npos;
@@ -68,7 +76,9 @@ std::string parse(int argc, char** argv, Options& o) {
         return "--scale takes a number of pixels per unit, up to 8";
       o.run.pixelScale = static_cast<float>(s);
     } else if (a == "--scene") {
-      if (!value(o.scene)) return "--scene needs a scene name";
+      std::string name;
+      if (!value(name)) return "--scene needs a scene name";
+      o.scene = name;
     } else if (a == "--services") {
       if (!value(v) || (v != "online" && v != "offline")) return "--services takes online or offline";
       o.run.servicesOnline = v == "online";
@@ -80,12 +90,12 @@ std::string parse(int argc, char** argv, Options& o) {
   }
   if (o.headless && o.run.scriptPath.empty()) return "--headless needs --script FILE (or --script -)";
   if (!o.headless && !o.run.scriptPath.empty()) return "--script runs only with --headless";
-  if (!o.scene.empty()) {
+  if (o.scene) {
     auto names = dolve::sceneNames();
-    if (std::find(names.begin(), names.end(), o.scene) == names.end()) {
+    if (std::find(names.begin(), names.end(), *o.scene) == names.end()) {
       std::string known;
       for (auto& n : names) known += (known.empty() ? "" : ", ") + n;
-      return "there is no scene named \"" + o.scene + "\" (known scenes: " + known + ")";
+      return "there is no scene named \"" + *o.scene + "\" (known scenes: " + known + ")";
     }
   }
   return {};
@@ -112,7 +122,7 @@ int main(int argc, char** argv) {
     globals = std::make_unique<dolve::Globals>();
     recordsFile = std::make_unique<dolve::RecordsFile>(engine.storage(), std::cerr);
     dolve::registerScenes(engine.scenes(), *globals);
-    dolve::startUp(engine, *globals, *recordsFile, {options.scene});
+    dolve::startUp(engine, *globals, *recordsFile, {options.scene.value_or("")});
   };
   return options.headless ? engine::sdl::runHeadless(options.run, start) : engine::sdl::runWindow(options.run, start);
 }

@@ -1,7 +1,7 @@
 #include "engine/script.h"
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <locale>
@@ -10,6 +10,7 @@
 
 #include "engine/dump.h"
 #include "engine/engine.h"
+#include "engine/storage.h"
 
 namespace engine {
 
@@ -45,7 +46,48 @@ bool number(const std::string& text, double& out) {
   std::istringstream in(text);
   in.imbue(std::locale::classic());
   in >> out;
-  return !in.fail() && std::isfinite(out);
+  // Bounded, so that every later conversion (to float, to a frame count) is defined.
+  return !in.fail() && std::isfinite(out) && std::abs(out) <= ScriptRunner::maxNumber;
+}
+
+// Reads one line into line, at most limit bytes of it; false at the end of the input. A longer
+// line is left unread beyond the limit and sets tooLong, since the run stops there anyway.
+bool readLine(std::istream& in, std::string& line, std::size_t limit, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  std::streambuf* buf = in.rdbuf();
+  if (!buf) return false;
+  for (;;) {
+    int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) return !line.empty();
+    if (c == '\n') return true;
+    if (line.size() >= limit) {
+      tooLong = true;
+      return true;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+// Text as a message shows it: at most most characters, control bytes written as \xNN.
+std::string shown(const std::string& text, std::size_t most) {
+  std::string out;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    // Never cut inside a UTF-8 character.
+    if (out.size() >= most && (c & 0xC0) != 0x80) break;
+    if (c < 0x20 || c == 0x7f) {
+      const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (i < text.size()) out += "...";
+  return out;
 }
 
 }  // namespace
@@ -70,7 +112,8 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
   };
 
   if (cmd == "wait") {
-    if (!numbers(1, 1, 1) || n[0] < 0) return bad("wait takes one time in ms");
+    if (!numbers(1, 1, 1) || n[0] < 0 || n[0] > maxWait_)
+      return bad("wait takes one time in ms, at most " + std::to_string(static_cast<long long>(maxWait_)));
     engine_.advance(n[0]);
   } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
     if (!numbers(1, 2, 2)) return bad(cmd + " takes X and Y");
@@ -83,7 +126,7 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
   } else if (cmd == "drag") {
     if (!numbers(1, 4, 5)) return bad("drag takes X1 Y1 X2 Y2 and an optional time in ms");
     double ms = n.size() == 5 ? n[4] : 300;
-    if (ms < 0 || ms > 600000) return bad("drag time must be from 0 to 600000 ms");
+    if (ms < 0 || ms > std::min(600000.0, maxWait_)) return bad("drag time must be from 0 to 600000 ms");
     float x1 = static_cast<float>(n[0]), y1 = static_cast<float>(n[1]);
     float x2 = static_cast<float>(n[2]), y2 = static_cast<float>(n[3]);
     engine_.touchBegan(x1, y1);
@@ -120,8 +163,8 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     if (w[1] == "-") {
       out_ << state.dump() << std::endl;
     } else {
-      std::ofstream f(w[1]);
-      if (!(f << state.dump(1) << '\n')) return bad("cannot write " + w[1]);
+      std::string error = writeFile_ ? writeFile_(w[1], state.dump(1) + "\n") : "files are not available here";
+      if (!error.empty()) return bad(error);
     }
   } else if (cmd == "quit") {
     if (w.size() != 1) return bad("quit takes nothing");
@@ -134,11 +177,16 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
 
 int ScriptRunner::runAll(std::istream& in, const std::string& sourceName, std::ostream& err) {
   std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  bool tooLong = false;
+  for (int number = 1; readLine(in, line, maxLineBytes, tooLong); ++number) {
+    // Some editors begin a file with a byte-order mark.
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    Result r = run(line);
+    Result r = tooLong ? Result{false, false, "the line is longer than " + std::to_string(maxLineBytes) + " bytes"}
+                       : run(line);
     if (!r.ok) {
-      err << "dolve: " << sourceName << ":" << number << ": " << r.error << ": " << line << "\n";
+      err << "dolve: " << sourceName << ":" << number << ": " << shown(r.error, 160) << ": " << shown(line, 100)
+          << "\n";
       return 2;
     }
     if (r.quit) break;

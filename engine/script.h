@@ -5,9 +5,12 @@
 ///   alert N | share sent|cancelled | services online|offline | shot PATH | dump PATH|- | quit
 /// Empty lines and lines starting with # are skipped.
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <string>
+
+#include "engine/storage.h"
 
 namespace engine {
 
@@ -17,6 +20,15 @@ class ScriptRunner {
  public:
   /// shot writes a screenshot to a path and returns an error text, empty on success.
   using Screenshot = std::function<std::string(const std::string& path)>;
+  /// Writes bytes to a file and returns an error text, empty on success.
+  using WriteFile = std::function<std::string(const std::string& path, const std::string& bytes)>;
+
+  /// The longest line read; a longer one stops the run.
+  static constexpr std::size_t maxLineBytes = 8192;
+  /// The longest wait: a day of clock time.
+  static constexpr double maxWaitMs = 86'400'000;
+  /// The largest coordinate or time a line may hold.
+  static constexpr double maxNumber = 1e9;
 
   ScriptRunner(Engine& engine, Screenshot shot, std::ostream& out)
       : engine_(engine), shot_(std::move(shot)), out_(out) {}
@@ -29,13 +41,21 @@ class ScriptRunner {
   /// Runs one line.
   Result run(const std::string& line);
   /// Runs every line of in; returns 0, or 2 after reporting the first line that can't be run.
+  /// A byte-order mark before the first line is skipped.
   int runAll(std::istream& in, const std::string& sourceName, std::ostream& err);
+
+  /// Where "dump PATH" writes (files, unless replaced).
+  void setFileWriter(WriteFile write) { writeFile_ = std::move(write); }
+  /// Lowers the longest wait, for runs that must stay short.
+  void setMaxWait(double ms) { maxWait_ = ms; }
 
  private:
   void frame();
   Engine& engine_;
   Screenshot shot_;
   std::ostream& out_;
+  WriteFile writeFile_ = writeFile;
+  double maxWait_ = maxWaitMs;
 };
 
 }  // namespace engine

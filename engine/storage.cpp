@@ -200,4 +200,27 @@ bool JsonStore::setAside(const std::string& name, const std::string& suffix, int
   return true;
 }
 
+std::string writeFile(const std::string& path, std::string_view bytes) {
+  auto failed = [&](const char* what) {
+    return std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);
+  };
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) return failed("create");
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      std::string error = failed("write");
+      ::close(fd);
+      return error;
+    }
+    p += n, left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return failed("close");
+  return {};
+}
+
 }  // namespace engine

@@ -49,4 +49,8 @@ class JsonStore {
   Limits limits_;
 };
 
+/// Writes bytes to path, replacing what was there (not atomically: for screenshots, dumps and
+/// the like). Returns an error text, empty when every byte reached the file.
+std::string writeFile(const std::string& path, std::string_view bytes);
+
 }  // namespace engine

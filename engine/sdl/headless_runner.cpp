@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -58,7 +59,12 @@ int runHeadless(const RunConfig& given, std::function<void(Engine&)> startGame) 
     return 2;
   }
   if (c.scriptPath != "-") {
-    file.open(c.scriptPath);
+    std::error_code ec;
+    if (std::filesystem::is_directory(c.scriptPath, ec)) {
+      std::cerr << "dolve: the script " << c.scriptPath << " is a folder, not a file\n";
+      return 2;
+    }
+    file.open(c.scriptPath, std::ios::binary);
     if (!file) {
       std::cerr << "dolve: cannot read the script " << c.scriptPath << "\n";
       return 2;

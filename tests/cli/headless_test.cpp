@@ -21,13 +21,11 @@ struct GameRun {
   std::string err;
 };
 
-// Runs the game with a script on standard input; the arguments are our own, never user input.
-GameRun runGame(const std::string& args, const std::string& script, const testing_support::TempDir& dir) {
-  const char* binary = DOLVE_BINARY_PATH;
-  std::string scriptFile = dir.file("script.txt"), errFile = dir.file("stderr.txt");
-  std::ofstream(scriptFile) << script;
-  std::string command = std::string("'") + binary + "' --headless --script '" + scriptFile + "' --data-dir '" +
-                        dir.file("data") + "' " + args + " 2>'" + errFile + "'";
+// Runs the game with args after its data folder; the arguments are our own, never user input.
+GameRun runDolve(const std::string& args, const testing_support::TempDir& dir) {
+  std::string errFile = dir.file("stderr.txt");
+  std::string command = std::string("'") + DOLVE_BINARY_PATH + "' --data-dir '" + dir.file("data") + "' " + args +
+                        " </dev/null 2>'" + errFile + "'";
   GameRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -40,6 +38,13 @@ GameRun runGame(const std::string& args, const std::string& script, const testin
   s << err.rdbuf();
   run.err = s.str();
   return run;
+}
+
+// Runs the game headless on a script.
+GameRun runGame(const std::string& args, const std::string& script, const testing_support::TempDir& dir) {
+  std::string scriptFile = dir.file("script.txt");
+  std::ofstream(scriptFile) << script;
+  return runDolve("--headless --script '" + scriptFile + "' " + args, dir);
 }
 
 // Width and height from a PNG's header.
@@ -106,6 +111,58 @@ TEST(Headless, AnUnknownSceneIsAClearError) {
   GameRun run = runGame("--scene nowhere", "dump -\n", dir);
   EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.err.find("nowhere"), std::string::npos) << run.err;
+}
+
+TEST(Headless, OptionsARunCannotUseAreRefusedWithCodeTwo) {
+  struct Case {
+    const char* args;
+    const char* option;  // named in the message
+  };
+  const Case cases[] = {
+      {"--seed 2e16", "--seed"},    {"--seed 1e30", "--seed"},       {"--seed 18446744073709551616", "--seed"},
+      {"--seed nan", "--seed"},     {"--seed inf", "--seed"},        {"--seed -1", "--seed"},
+      {"--seed 1.5", "--seed"},     {"--seed 4294967296", "--seed"}, {"--size nanx960", "--size"},
+      {"--size 640xnan", "--size"}, {"--size infx960", "--size"},    {"--size 640x-inf", "--size"},
+      {"--scale nan", "--scale"},   {"--scale inf", "--scale"},      {"--scene ''", "scene"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    testing_support::TempDir dir;
+    GameRun run = runGame(c.args, "wait 1000\ndump -\n", dir);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find(c.option), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+}
+
+TEST(Headless, TheLargestSeedKeepsTheClockExact) {
+  testing_support::TempDir dir;
+  GameRun run = runGame("--seed 4294967295 --scene dolve-timed", "wait 2000\ndump -\n", dir);
+  ASSERT_EQ(run.code, 0) << run.err;
+  nlohmann::json state = nlohmann::json::parse(run.out);
+  EXPECT_EQ(state["time"], 4294967295.0 * 1000 + 2000);
+}
+
+TEST(Headless, AScriptOrAPictureThatIsNoFileExitsWithCodeTwo) {
+  struct Case {
+    std::string args;
+    const char* said;
+  };
+  testing_support::TempDir dir;
+  std::ofstream(dir.file("shot.txt")) << "wait 10\nshot /dev/full\n";
+  const Case cases[] = {
+      {"--headless --script '" + dir.path() + "'", "folder"},
+      {"--headless --script /dev/zero", "long"},
+      {"--headless --script '" + dir.file("none.txt") + "'", "none.txt"},
+      {"--headless --script '" + dir.file("shot.txt") + "'", "/dev/full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    GameRun run = runDolve(c.args, dir);
+    EXPECT_EQ(run.code, 2) << run.err.substr(0, 300);
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err.substr(0, 300);
+    EXPECT_LT(run.err.size(), 500u);
+  }
 }
 
 }  // namespace

@@ -139,40 +139,23 @@ TEST(Script, ABadLineStopsTheRunWithCodeTwoNamingItsLine) {
     bool alertOpen;
   };
   const std::vector<Case> cases = {
-      {"bogus 1", false},
-      {"wait", false},
-      {"wait ten", false},
-      {"wait -5", false},
-      {"wait 5 6", false},
-      {"wait inf", false},
-      {"wait nan", false},
-      {"wait 0x10", false},
-      {"tap 1", false},
-      {"tap 1 2 3", false},
-      {"down x 2", false},
-      {"move", false},
-      {"up 1 2e", false},
-      {"drag 1 2 3", false},
-      {"drag 1 2 3 4 -1", false},
-      {"drag 1 2 3 4 5 6", false},
-      {"alert 1", false},
-      {"alert", true},
-      {"alert 1.5", true},
-      {"alert 0", true},
-      {"alert 3", true},
-      {"alert 4294967297", true},
-      {"alert 1e300", true},
-      {"alert -1", true},
-      {"share sent", false},
-      {"share sent", true},
-      {"share maybe", false},
-      {"services", false},
-      {"services maybe", false},
-      {"services online now", false},
-      {"quit now", false},
-      {"dump", false},
-      {"dump a b", false},
-      {"shot", false},
+      {"bogus 1", false},         {"wait", false},
+      {"wait ten", false},        {"wait -5", false},
+      {"wait 5 6", false},        {"wait inf", false},
+      {"wait nan", false},        {"wait 0x10", false},
+      {"tap 1", false},           {"tap 1 2 3", false},
+      {"down x 2", false},        {"move", false},
+      {"up 1 2e", false},         {"drag 1 2 3", false},
+      {"drag 1 2 3 4 -1", false}, {"drag 1 2 3 4 5 6", false},
+      {"alert 1", false},         {"alert", true},
+      {"alert 1.5", true},        {"alert 0", true},
+      {"alert 3", true},          {"alert 4294967297", true},
+      {"alert 1e300", true},      {"alert -1", true},
+      {"share sent", false},      {"share sent", true},
+      {"share maybe", false},     {"services", false},
+      {"services maybe", false},  {"services online now", false},
+      {"quit now", false},        {"dump", false},
+      {"dump a b", false},        {"shot", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -187,6 +170,66 @@ TEST(Script, ABadLineStopsTheRunWithCodeTwoNamingItsLine) {
     EXPECT_TRUE(h.alertButtons.empty());
     EXPECT_EQ(h.engine.popups().open(), c.alertOpen);
   }
+}
+
+TEST(Script, NumbersBeyondWhatARunCanUseAreRefused) {
+  // A day of clock time is the longest wait; a coordinate is at most a thousand million units.
+  const char* lines[] = {"wait 86400001", "wait 1e12",        "down 1e10 0",      "tap 5 -2e9",
+                         "move 0 1e30",   "drag 0 0 1e300 0", "drag 0 0 5 5 1e12"};
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    Harness h;
+    EXPECT_EQ(h.run(std::string("wait 10\n") + line + "\nwait 1000\n"), 2);
+    EXPECT_NE(h.err.str().find("test.script:2:"), std::string::npos) << h.err.str();
+    EXPECT_EQ(h.engine.now(), 10);
+    EXPECT_TRUE(h.touches.empty());
+  }
+  Harness h;
+  EXPECT_EQ(h.run("tap 1e9 -1e9\nwait 3600000\n"), 0) << h.err.str();
+  EXPECT_DOUBLE_EQ(h.engine.now(), frame(2) + 3600000);
+}
+
+TEST(Script, ALongOrBinaryLineIsReportedCutToAReadableLength) {
+  struct Case {
+    const char* what;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a line far too long", "wait " + std::string(50 << 20, '1')},
+      {"an endless line of zero bytes", std::string(1 << 20, '\0')},
+      {"a command with control bytes", std::string("bo\x01gus\x1b[2J ") + std::string(300, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    EXPECT_EQ(h.run("wait 10\n" + c.line + "\nwait 1000\n"), 2);
+    std::string err = h.err.str();
+    EXPECT_NE(err.find("test.script:2:"), std::string::npos) << err.substr(0, 300);
+    EXPECT_LT(err.size(), 400u) << err.substr(0, 300);
+    for (char ch : err.substr(0, err.size() - 1))
+      EXPECT_TRUE(ch == '\t' || static_cast<unsigned char>(ch) >= 0x20) << "a raw control byte in the message";
+    EXPECT_EQ(h.engine.now(), 10);
+  }
+}
+
+TEST(Script, AByteOrderMarkIsSkippedBeforeTheFirstLineOnly) {
+  const std::string mark = "\xEF\xBB\xBF";
+  Harness first;
+  EXPECT_EQ(first.run(mark + "wait 100\nwait 5\n"), 0) << first.err.str();
+  EXPECT_EQ(first.engine.now(), 105);
+  Harness comment;
+  EXPECT_EQ(comment.run(mark + "# a comment\nwait 7\n"), 0) << comment.err.str();
+  EXPECT_EQ(comment.engine.now(), 7);
+  Harness later;
+  EXPECT_EQ(later.run("wait 100\n" + mark + "wait 5\n"), 2);
+  EXPECT_NE(later.err.str().find("test.script:2:"), std::string::npos) << later.err.str();
+}
+
+TEST(Script, AFileThatCannotBeWrittenStopsTheRun) {
+  Harness h;
+  EXPECT_EQ(h.run("wait 10\ndump /dev/full\nwait 1000\n"), 2);
+  EXPECT_NE(h.err.str().find("/dev/full"), std::string::npos) << h.err.str();
+  EXPECT_EQ(h.engine.now(), 10);
 }
 
 TEST(Script, CommentsBlankLinesAndQuit) {
