@@ -15,12 +15,7 @@ class AchievementScreen : public testing_support::ScreenTest {
  protected:
   void start(Platform platform = Platform::Other) {
     startGame(platform);
-    shared.clear();
-    for (auto slot :
-         {&dolve::Globals::shareListener, &dolve::Globals::twitterListener, &dolve::Globals::facebookListener})
-      g().*slot = [this](const engine::TouchEvent& e) {
-        if (e.phase == engine::TouchEvent::Phase::Ended) shared.push_back(dolve::shareTextOf(e));
-      };
+    recordShares();
     g().gameMode = "moves";
   }
   engine::Group& center() { return standard().screen().centerGroup(); }
@@ -40,8 +35,6 @@ class AchievementScreen : public testing_support::ScreenTest {
     });
     return found;
   }
-
-  Strings shared;
 };
 
 TEST_F(AchievementScreen, ShowsTheAchievementInItsOwnWords) {

@@ -17,14 +17,10 @@ class ResultsScreen : public testing_support::ScreenTest {
   /// Starts the game with recording fakes in the service slots.
   void start(Platform platform = Platform::Other) {
     startGame(platform);
-    leaderboards.clear(), shared.clear(), ratingPrompts = 0;
+    leaderboards.clear(), ratingPrompts = 0;
+    recordShares();
     g().showLeaderboards = [this](std::optional<std::string> id) { leaderboards.push_back(id.value_or("")); };
     g().ratingPopup = [this] { ++ratingPrompts; };
-    for (auto slot :
-         {&dolve::Globals::shareListener, &dolve::Globals::twitterListener, &dolve::Globals::facebookListener})
-      g().*slot = [this](const engine::TouchEvent& e) {
-        if (e.phase == engine::TouchEvent::Phase::Ended) shared.push_back(dolve::shareTextOf(e));
-      };
   }
   /// A finished round of the mode with this result, and the best as it stood before it.
   void roundOver(const std::string& mode, int score, int best) {
@@ -37,7 +33,6 @@ class ResultsScreen : public testing_support::ScreenTest {
   }
 
   Strings leaderboards;
-  Strings shared;
   int ratingPrompts = 0;
 };
 

@@ -124,9 +124,20 @@ class ScreenTest : public ::testing::Test {
     for (auto& e : eng().events().ofType("analytics")) out.push_back(e["name"]);
     return out;
   }
+  /// Puts recording fakes in the three share listeners: each release adds the touched
+  /// control's share text to shared.
+  void recordShares() {
+    shared.clear();
+    for (auto slot :
+         {&dolve::Globals::shareListener, &dolve::Globals::twitterListener, &dolve::Globals::facebookListener})
+      g().*slot = [this](const engine::TouchEvent& e) {
+        if (e.phase == engine::TouchEvent::Phase::Ended) shared.push_back(dolve::shareTextOf(e));
+      };
+  }
   int clicks() { return static_cast<int>(eng().events().ofType("sound").size()); }
 
   std::unique_ptr<GameHarness> game;
+  std::vector<std::string> shared;  ///< share texts posted, with recordShares()
 };
 
 }  // namespace testing_support
