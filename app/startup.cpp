@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/helpers.h"
 #include "app/modes.h"
+#include "app/services.h"
 
 namespace dolve {
 
@@ -120,10 +121,13 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   // 13. Shared functions.
   installNextAchievement(engine, g);
   installAnalytics(engine, g);
+  installServices(engine, g);
 
-  // 14. Application events: nothing is saved on suspend or exit, every change was saved
-  // when it was made.
-  engine.setAppEventHandler([](engine::AppEvent) {});
+  // 14. Application events: the start begins the game-services sign-in; nothing is saved on
+  // suspend or exit, every change was saved when it was made.
+  engine.setAppEventHandler([&engine, &g](engine::AppEvent e) {
+    if (e == engine::AppEvent::Started) beginSignIn(engine, g);
+  });
 
   // 15. The first scene.
   engine.scenes().open(options.firstScene.empty() ? firstScene(engine.scenes(), g) : options.firstScene);

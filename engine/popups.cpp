@@ -98,6 +98,20 @@ void Popups::share(Tie owner, const ShareRequest& request, std::function<void(bo
   updateModal();
 }
 
+Group& Popups::panel(Tie owner) {
+  Group& g = engine_.stage().overlayLayer().addGroup();
+  stack_.push_back({Ref<Group>(g), std::move(owner), false, 0, {}});
+  updateModal();
+  return g;
+}
+
+bool Popups::closePanel(const Group* panel) {
+  std::size_t slot = slotOf(panel);
+  if (slot >= stack_.size() || stack_[slot].buttons != 0) return false;
+  remove(slot);
+  return true;
+}
+
 std::size_t Popups::slotOf(const Group* popup) const {
   for (std::size_t slot = 0; slot < stack_.size(); ++slot)
     if (stack_[slot].group.get() == popup) return slot;

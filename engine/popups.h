@@ -50,6 +50,12 @@ class Popups {
   /// post was sent, unless owner is gone by then.
   void share(Tie owner, const ShareRequest& request, std::function<void(bool sent)> onDone = {});
 
+  /// Opens an empty full-screen overlay, modal like an alert, for the caller to fill (the
+  /// game services' views); it stays until closePanel() or until owner is gone.
+  Group& panel(Tie owner);
+  /// Closes a panel made by panel(); false when it is not open.
+  bool closePanel(const Group* panel);
+
   /// True while any popup is on screen.
   bool open() const { return !stack_.empty(); }
   /// Presses button n of the alert on top; false when there is none or no such button. Like a
@@ -66,7 +72,7 @@ class Popups {
     Ref<Group> group;
     Tie owner;
     bool isShare = false;
-    int buttons = 0;
+    int buttons = 0;                    // a panel has none: pressAlert never reaches it
     std::function<void(int)> onButton;  // share: 1 = Post, 2 = Cancel
   };
   Group& build(const std::string& title, const std::string& message, const std::vector<std::string>& buttons);

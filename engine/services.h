@@ -92,11 +92,26 @@ class GameServices {
   void unlock(const std::string& id, double percent, bool showBanner, Tie owner,
               std::function<void(bool ok)> done = {});
 
+  /// Opens the leaderboard view over the scene: the given board, or every board when board
+  /// is unset or unknown.
+  void showLeaderboards(const std::optional<std::string>& board);
+  /// Opens the achievement view over the scene.
+  void showAchievements();
+  /// True while a view is open.
+  bool viewOpen() const;
+  /// Closes the open view, as its CLOSE control does; false when none is open.
+  bool closeView();
+
  private:
   void record(const std::string& op, nlohmann::json fields = nlohmann::json::object());
   template <class Result>
   void answer(Tie owner, std::function<void(const Result&)> done, Result result);
   void answerOk(Tie owner, std::function<void(bool)> done, bool ok);
+  // Opens a view titled title whose scrolling content fill() builds at the given width,
+  // returning its height.
+  void openView(const std::string& title, const std::function<float(Group& content, float width)>& fill);
+  float fillLeaderboards(Group& content, float width, const std::vector<const LeaderboardInfo*>& boards);
+  float fillAchievements(Group& content, float width);
 
   Engine& engine_;
   Lifetime life_;
@@ -104,6 +119,7 @@ class GameServices {
   ServicesCatalogue catalogue_;
   bool online_ = true;
   bool signedIn_ = false;
+  Ref<Group> view_;
 };
 
 }  // namespace engine

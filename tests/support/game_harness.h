@@ -13,6 +13,7 @@
 #include "app/records_file.h"
 #include "app/startup.h"
 #include "engine/engine.h"
+#include "engine/local/sqlite_profile.h"
 #include "scenes/registry.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/temp_dir.h"
@@ -27,6 +28,7 @@ struct HarnessOptions {
   std::string firstScene;                  ///< empty: the usual first scene; "blank" for an empty one
   std::string dataDir;                     ///< empty: a fresh temporary folder
   std::vector<std::string> withoutScenes;  ///< scenes of the game left unregistered
+  bool servicesOnline = true;
 };
 
 class GameHarness {
@@ -49,7 +51,10 @@ class GameHarness {
     config.pixelScale = options_.pixelScale;
     config.startMs = options_.startMs;
     config.dataDir = dataDir();
+    profile = std::make_unique<engine::SqliteProfile>(dataDir(), "tester", servicesWarnings);
     engine = std::make_unique<engine::Engine>(config, backend);
+    engine->services().setBackend(profile.get());
+    engine->services().setOnline(options_.servicesOnline);
     recordsFile = std::make_unique<dolve::RecordsFile>(engine->storage(), warnings);
     dolve::registerScenes(engine->scenes(), globals, options_.withoutScenes);
     engine->scenes().add("blank", [](engine::Engine& e) { return std::make_unique<engine::Scene>(e); });
@@ -81,7 +86,9 @@ class GameHarness {
   FakeBackend backend;
   dolve::Globals globals;
   std::ostringstream warnings;
+  std::ostringstream servicesWarnings;              // the local profile's, apart from the records'
   std::unique_ptr<dolve::RecordsFile> recordsFile;  // outlives the engine: scenes may save as they go
+  std::unique_ptr<engine::SqliteProfile> profile;   // the game services' local profile
   std::unique_ptr<engine::Engine> engine;
 
  private:

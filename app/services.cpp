@@ -1,0 +1,120 @@
+#include "app/services.h"
+
+#include "app/achievements.h"
+
+namespace dolve {
+
+namespace {
+
+// The leaderboards in the order their view shows them.
+struct Board {
+  std::string Globals::*id;
+  const char* title;
+  const char* unit;
+};
+const Board boards[] = {
+    {&Globals::highscoreID, "MOVES", "POINTS"},
+    {&Globals::timedscoreID, "TIMED", "POINTS"},
+    {&Globals::speedscoreID, "SPEED", "LEVEL"},
+};
+
+engine::ServicesCatalogue catalogue(const Globals& g) {
+  engine::ServicesCatalogue c;
+  for (const Board& b : boards) c.leaderboards.push_back({g.*b.id, b.title, b.unit});
+  for (const Achievement& a : achievements())
+    c.achievements.push_back(
+        {std::string(a.serviceID), std::string(a.name), std::string(a.description), std::string(a.picture)});
+  c.titleFont = g.titleFontFace;
+  c.bodyFont = g.copyFontFace;
+  c.numberFont = g.endScoreFont;
+  c.bar = g.titleBarColor;
+  c.dimText = g.copyFontColor;
+  c.mark = g.newHighFontColor;
+  return c;
+}
+
+// Sends every earned achievement, in table order, once per launch.
+void firstSync(Globals& g) {
+  if (g.gameNetworkInitSync) return;
+  for (const Achievement& a : achievements())
+    if (g.records.*a.record) g.submitAchievement(std::string(a.serviceID), {});
+  g.gameNetworkInitSync = true;
+}
+
+SignInResult fromResult(const engine::ServicesResult& r) { return {.isError = r.isError, .data = r.data}; }
+
+// A sign-in flagged as initiated by the player, answered by gameNetworkLoginCallback.
+void requestSignIn(engine::Engine& engine, Globals& g) {
+  engine.services().signIn(engine.tie(), [&g](const engine::ServicesResult& r) {
+    if (g.gameNetworkLoginCallback) g.gameNetworkLoginCallback(fromResult(r));
+  });
+}
+
+// The alert of a view asked for while signed out on Android; "Sign In" tries again.
+void offerSignIn(engine::Engine& engine, Globals& g, const std::string& title) {
+  engine.popups().alert(engine.tie(), title, "Player not signed into Google Play Games.", {"Sign In", "Cancel"},
+                        [&engine, &g](int button) {
+                          if (button == 1) requestSignIn(engine, g);
+                        });
+}
+
+}  // namespace
+
+void installServices(engine::Engine& engine, Globals& g) {
+  engine.services().setCatalogue(catalogue(g));
+
+  g.submitHighscore = [&engine](const std::string& board, int score, std::function<void()> done) {
+    engine.services().submitScore(board, score, engine.tie(), [done = std::move(done)](bool) {
+      if (done) done();
+    });
+  };
+  g.submitAchievement = [&engine](const std::string& id, std::function<void()> done) {
+    engine.services().unlock(id, 100, false, engine.tie(), [done = std::move(done)](bool) {
+      if (done) done();
+    });
+  };
+
+  g.showLeaderboards = [&engine, &g](std::optional<std::string> board) {
+    if (engine.platform() != engine::Platform::Android) {
+      engine.services().showLeaderboards(board);
+    } else if (g.isGameNetwork) {
+      engine.services().showLeaderboards(std::nullopt);  // every board; the identifier is not used
+    } else {
+      offerSignIn(engine, g, "Leaderboard Unavailable");
+    }
+  };
+  g.showAchievements = [&engine, &g] {
+    if (engine.platform() != engine::Platform::Android || g.isGameNetwork)
+      engine.services().showAchievements();
+    else
+      offerSignIn(engine, g, "Achievements Unavailable");
+  };
+
+  g.gameNetworkLoginCallback = [&engine, &g](const SignInResult& result) {
+    if (engine.platform() == engine::Platform::Android) {
+      if (!result.isError) {
+        g.isGameNetwork = true;
+        g.googleGamesIcon();  // does nothing while no menu has installed it
+        firstSync(g);
+      } else {
+        engine.popups().alert(engine.tie(), "Connection Failed", "Could not connect to Google Play Games.", {"OK"});
+      }
+    } else if (result.data) {
+      g.isGameNetwork = true;
+      firstSync(g);
+    }
+  };
+}
+
+void beginSignIn(engine::Engine& engine, Globals& g) {
+  if (engine.platform() == engine::Platform::Android) {
+    engine.services().init(engine::ServiceKind::GooglePlayGames, engine.tie(),
+                           [&engine, &g](const engine::ServicesResult&) { requestSignIn(engine, g); });
+  } else {
+    engine.services().init(engine::ServiceKind::GameCenter, engine.tie(), [&g](const engine::ServicesResult& r) {
+      if (g.gameNetworkLoginCallback) g.gameNetworkLoginCallback(fromResult(r));
+    });
+  }
+}
+
+}  // namespace dolve
