@@ -7,7 +7,7 @@ events, and writes into the output folder:
 - tutorial.png: the first screen of a fresh player (the tutorial, once it exists);
 - menu.png: the main menu;
 - round.png and round-moving.png: a moves round played by touches, at rest and mid-move;
-- results.png: whatever the round leads to once its last move is spent (the results screen).
+- results.png: the results screen the round leads to, past the achievements it earned.
 
 Nothing is checked: the pictures are for a person to look at.
 """
@@ -57,7 +57,7 @@ def main():
         game.run("wait 1000")
         save(os.path.join(args.out, "round.png"), game.b.screenshot())
         wt.play_round(game, shot_after=-1)
-        game.run("wait 2000")
+        game.run("wait 1000")
         save(os.path.join(args.out, "results.png"), game.b.screenshot())
     return 0
 

@@ -4,7 +4,7 @@
 Serves build-web/ on 127.0.0.1 (a free port), opens the page in Debian's headless Chromium at a
 phone's size (390 by 844 CSS pixels, pixel ratio 3, touch events) and plays a moves round on
 the page's virtual clock by touches sent through the DevTools protocol, choosing each move
-from the board it sees. The same script then runs in the native headless game, and:
+from the board it sees, then closes the achievements it earned and reaches the results. The same script then runs in the native headless game, and:
 
 - every dump of the page equals the native one taken at the same line (scenes, clock, events,
   every object); only the typesetting of texts (a text's measured size, the position of a text
@@ -304,6 +304,11 @@ class WebGame:
             if steps == 0:
                 self.phase("touchMove", n[2], n[3])
             self.phase("touchEnd", n[2], n[3])
+        elif cmd == "cancel":
+            # The browser takes the touch away (a system gesture, an incoming call).
+            self.b.touch("touchCancel")
+            self.last = None
+            self.frame()
         else:
             return [json.loads(d) for d in self.hook(line)]
         return []
@@ -361,9 +366,9 @@ SHOT_MARK = "# screenshot"
 
 
 def moves_left(state):
-    """The number the HUD shows beside "MOVES LEFT", or None."""
+    """The number the HUD shows beside "MOVES LEFT" (or "MOVE LEFT"), or None."""
     texts = [o for o in state["objects"] if o.get("kind") == "text" and o.get("visible")]
-    label = next((o for o in texts if o.get("text") == "MOVES LEFT"), None)
+    label = next((o for o in texts if o.get("text") in ("MOVES LEFT", "MOVE LEFT")), None)
     if not label:
         return None
     numbers = [o for o in texts if o.get("text", "").isdigit() and abs(o["y"] - label["y"]) < 20 and o["x"] < label["x"]]
@@ -397,6 +402,14 @@ def play_round(game, shot_after=10, max_steps=80):
             run(line)
     run("wait 3000")
     run("dump -")
+    # The achievements the round earned come next, each closed by its "CLOSE" button, and
+    # then the results screen.
+    for _ in range(15):
+        close = next((o for o in dumps[-1]["objects"] if o.get("text") == "CLOSE" and o.get("visible")), None)
+        if not dumps[-1]["scene"].startswith("achievement") or not close:
+            break
+        for line in ("tap %g %g" % (close["x"], close["y"]), "wait 1500", "dump -"):
+            run(line)
     return script, dumps, shot
 
 
@@ -654,10 +667,14 @@ def play_and_compare(session, args):
     final = web_dumps[-1]
     moves = sum(1 for l in script if l.startswith("tap "))
     mixes = sum(1 for l in script if l.startswith("drag "))
-    log("played %d taps and %d drags; the round ended on \"%s\" at %.0f ms"
+    log("played %d taps and %d drags by touch; the game went on to \"%s\" at %.0f ms"
         % (moves, mixes, final["scene"], final["time"]))
-    if moves < 20:
-        problems.append("only %d moves were played; a moves round has 20" % moves)
+    # The last dump of the round is taken with one move left: the next one ends it.
+    left = [n for n in map(moves_left, web_dumps) if n is not None]
+    if not left or left[0] != 20 or left[-1] != 1:
+        problems.append("the round did not spend its 20 moves (the HUD showed %s)" % left)
+    if final["scene"] != "gamescore":
+        problems.append("the round led to \"%s\", not to the results screen" % final["scene"])
     with open(native_shot, "rb") as f:
         problems += check_board_shown(samples, f.read(), 1)
     problems += check_storage(session.browser(), session.base)
