@@ -59,7 +59,7 @@ class Popups {
   /// True while any popup is on screen.
   bool open() const { return !stack_.empty(); }
   /// Presses button n of the alert on top; false when there is none or no such button. Like a
-  /// touch, it leaves a requested scene change for the engine's next safe point.
+  /// touch, it leaves a requested scene change for the engine's next safe point (settle).
   bool pressAlert(int n);
   /// Ends the share popup on top; false when the top popup is not a share popup.
   bool endShare(bool sent);

@@ -145,6 +145,8 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     bool inRange = n[0] >= 1 && n[0] <= std::numeric_limits<int>::max();
     if (!inRange || !engine_.popups().pressAlert(static_cast<int>(n[0])))
       return bad("no alert with that button is on display");
+    // As with share: what the press asked for is on display before the next command.
+    engine_.settle();
   } else if (cmd == "share") {
     if (w.size() != 2 || (w[1] != "sent" && w[1] != "cancelled")) return bad("share takes sent or cancelled");
     if (!engine_.popups().endShare(w[1] == "sent")) return bad("no share popup is on display");

@@ -392,3 +392,22 @@ TEST(Events, AnalyticsAppendsOneLinePerEventAndRecordsIt) {
 
 }  // namespace
 }  // namespace engine_tests
+
+namespace engine_tests {
+namespace {
+
+TEST(Script, AnAlertPressThatOpensASceneShowsItInTheNextDump) {
+  Harness h;
+  for (const char* name : {"first", "second"})
+    h.engine.scenes().add(name, [](engine::Engine& e) { return std::make_unique<engine::Scene>(e); });
+  h.engine.scenes().open("first");
+  h.engine.settle();
+  h.engine.popups().alert(h.engine.tie(), "T", "M", {"Go"}, [&](int) { h.engine.scenes().open("second"); });
+  ASSERT_EQ(h.run("alert 1\ndump -"), 0) << h.err.str();
+  EXPECT_EQ(nlohmann::json::parse(h.out.str())["scene"], "second");
+  EXPECT_EQ(h.engine.now(), 0);  // no frame passed
+  h.engine.scenes().destroyAll();
+}
+
+}  // namespace
+}  // namespace engine_tests
