@@ -34,7 +34,7 @@ void Board::blockListener(const engine::TouchEvent& e) {
     info->yStart = block.y;
     block.toFront();
     setImageTint(block, 0.7f);
-  } else if (e.phase == engine::TouchEvent::Phase::Ended) {
+  } else if (e.phase == engine::TouchEvent::Phase::Ended || e.phase == engine::TouchEvent::Phase::Cancelled) {
     setImageTint(block, 1);
   }
 }
@@ -54,9 +54,9 @@ void Board::touchListener(const engine::TouchEvent& e) {
   if (!held) return;
   // The block under the finger was untinted by its own handler; the held one may lie elsewhere.
   setImageTint(*held, 1);
-  if (!boardReady) {
-    // The round ran out while the block was held: it goes back to its place, untinted, and
-    // nothing is left held.
+  if (!boardReady || e.phase == Phase::Cancelled) {
+    // The round ran out while the block was held, or the platform took the touch away: it
+    // goes back to its place, untinted, nothing is judged and nothing is left held.
     if (isDragging) putBack(*held);
     setImageTint(*held, 1);
     isDragging = false;

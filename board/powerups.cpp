@@ -28,6 +28,8 @@ void Round::extendListener(const engine::TouchEvent& e) {
       button->setTint(0.8f, 0.8f, 0.8f);
       click();
     }
+  } else if (e.phase == engine::TouchEvent::Phase::Cancelled) {
+    button->setTint(1, 1, 1);
   } else if (e.phase == engine::TouchEvent::Phase::Ended) {
     button->setTint(1, 1, 1);
     if (board_.boardReady && !extendUsed && g_.totalExtend > 0) doExtend();
@@ -65,6 +67,8 @@ void Round::paintListener(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) {
     button->setTint(0.8f, 0.8f, 0.8f);
     click();
+  } else if (e.phase == engine::TouchEvent::Phase::Cancelled) {
+    button->setTint(1, 1, 1);
   } else if (e.phase == engine::TouchEvent::Phase::Ended) {
     button->setTint(1, 1, 1);
     if (!board_.boardReady || g_.totalPaint <= 0) return;

@@ -31,7 +31,7 @@ Button& Button::add(Group& parent, Engine& engine, ButtonDef def) {
     }
     b->tracking_ = false;
     b->setPressedLook(false);
-    if (over && b->def_.onEvent) {
+    if (e.phase == TouchEvent::Phase::Ended && over && b->def_.onEvent) {
       TouchEvent released = e;
       released.target = b;
       b->def_.onEvent(released);

@@ -1,7 +1,8 @@
 #pragma once
 /// The button widget: a normal and a pressed picture with a label on top. It follows its own
 /// touch: the pressed look while the finger is on it, its handler told of the press when the
-/// touch begins and of the release when the finger is lifted over it.
+/// touch begins and of the release when the finger is lifted over it. A cancelled touch takes
+/// the pressed look away and releases nothing.
 
 #include <functional>
 #include <string>

@@ -52,9 +52,11 @@ class Ref {
   std::weak_ptr<DisplayObject*> anchor_;
 };
 
-/// One phase of a touch as handlers see it. Coordinates are content units.
+/// One phase of a touch as handlers see it. Coordinates are content units. A touch ends either
+/// Ended (the finger was lifted: act on it) or Cancelled (the platform took the touch away, at
+/// the last point the finger was seen: undo what it started and act on nothing).
 struct TouchEvent {
-  enum class Phase { Began, Moved, Ended };
+  enum class Phase { Began, Moved, Ended, Cancelled };
   Phase phase = Phase::Began;
   float x = 0, y = 0;               ///< where the finger is now
   float xStart = 0, yStart = 0;     ///< where this touch began

@@ -99,6 +99,7 @@ class Engine {
   void touchBegan(float x, float y);
   void touchMoved(float x, float y);
   void touchEnded(float x, float y);
+  /// The platform took the touch under way away (focus lost, app suspended).
   void touchCancelled();
 
   /// Frees removed objects, closes popups whose owner is gone and carries out a requested scene

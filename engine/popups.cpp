@@ -64,9 +64,9 @@ Group& Popups::build(const std::string& title, const std::string& message, const
       if (e.phase == TouchEvent::Phase::Began) {
         armed->button = number;
         if (faceRef) faceRef->fill = style_.buttonPressed;
-      } else if (e.phase == TouchEvent::Phase::Ended) {
+      } else if (e.phase == TouchEvent::Phase::Ended || e.phase == TouchEvent::Phase::Cancelled) {
         if (faceRef) faceRef->fill = style_.button;
-        if (armed->button == number) close(slotOf(popup), number);
+        if (e.phase == TouchEvent::Phase::Ended && armed->button == number) close(slotOf(popup), number);
         armed->button = 0;
       }
     };

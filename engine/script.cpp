@@ -123,6 +123,10 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     if (cmd == "tap") frame();
     if (cmd == "up" || cmd == "tap") engine_.touchEnded(x, y);
     frame();
+  } else if (cmd == "cancel") {
+    if (w.size() != 1) return bad("cancel takes nothing");
+    engine_.touchCancelled();
+    frame();
   } else if (cmd == "drag") {
     if (!numbers(1, 4, 5)) return bad("drag takes X1 Y1 X2 Y2 and an optional time in ms");
     double ms = n.size() == 5 ? n[4] : 300;

@@ -112,7 +112,9 @@ void Touches::ended(float x, float y, double time) {
 }
 
 void Touches::cancelled(double time) {
-  if (down_) ended(lastX_, lastY_, time);
+  if (!down_) return;
+  down_ = false;
+  deliver(TouchEvent::Phase::Cancelled, lastX_, lastY_, time);
 }
 
 }  // namespace engine

@@ -29,7 +29,7 @@ class Touches {
   void began(float x, float y, double time);
   void moved(float x, float y, double time);
   void ended(float x, float y, double time);
-  /// The platform took the touch away: it ends where the finger last was.
+  /// The platform took the touch away: the phase Cancelled, where the finger last was.
   void cancelled(double time);
 
   /// True between a touch's beginning and its end.

@@ -196,6 +196,7 @@ void GameScreen::pauseListener(const engine::TouchEvent& e) {
     g_.play(engine(), g_.clickSound);
     return;
   }
+  if (e.phase == engine::TouchEvent::Phase::Cancelled) pauseButton_->setTint(1, 1, 1);
   if (e.phase != engine::TouchEvent::Phase::Ended) return;
   // A release while a block is held, while a move resolves or after the end changes nothing:
   // only a running board pauses, and only a paused one resumes.

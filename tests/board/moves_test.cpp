@@ -204,6 +204,50 @@ TEST_F(Moves, RejectedDragsJumpBackUntintedAndCostNothing) {
   }
 }
 
+TEST_F(Moves, ACancelledTouchPutsTheBlockBackUntintedAndJudgesNothing) {
+  struct Case {
+    const char* what;
+    Rows rows;
+    int col, row;
+    float dx, dy;
+  };
+  const Rows mixable = {
+      "RGBYOP",
+      "GRRGPO",  // red at (2,1) under blue at (2,0)
+      "BYOPPG", "YOPGBR", "OPGBRY", "PGBRYO", "GBRYOP",
+  };
+  const Case cases[] = {
+      {"a drag that would mix", mixable, 2, 1, 0, -60},
+      {"a drag that would be rejected", mixable, 1, 1, 60, 0},
+      {"a tap on a group of three", testing_support::tripleBoard, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startGame();
+    setBoard(screen(), c.rows);
+    testing_support::Point p = cell(c.col, c.row);
+    eng().touchBegan(p.x, p.y);
+    game->frame();
+    for (int i = 1; i <= 18; ++i) {
+      eng().touchMoved(p.x + c.dx * static_cast<float>(i) / 18, p.y + c.dy * static_cast<float>(i) / 18);
+      game->frame();
+    }
+    eng().touchCancelled();
+    settle();
+    EXPECT_TRUE(board().boardReady);
+    EXPECT_FALSE(board().selectedBlock);
+    EXPECT_EQ(boardRows(screen()), c.rows);
+    EXPECT_EQ(round().movesLeft, 20);
+    for (auto& child : board().blockGroup().children()) {
+      auto* b = dolve::Board::blockOf(*child);
+      EXPECT_EQ(child->x, b->col * g().spacing) << b->name;
+      EXPECT_EQ(child->y, b->row * g().spacing) << b->name;
+      EXPECT_EQ(dolve::Board::imageOf(*child).tint, (engine::Color{1, 1, 1, 1})) << b->name;
+    }
+    EXPECT_TRUE(sounds().empty());
+  }
+}
+
 TEST_F(Moves, HalfCellBoundariesRoundHalvesUp) {
   struct Case {
     const char* what;

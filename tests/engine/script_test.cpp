@@ -48,7 +48,8 @@ struct Harness {
 
   Harness() {
     engine.touches().addScreenHandler(engine.stage().sceneLayer(), [this](const TouchEvent& e) {
-      char p = e.phase == TouchEvent::Phase::Began ? 'b' : e.phase == TouchEvent::Phase::Moved ? 'm' : 'e';
+      using Phase = TouchEvent::Phase;
+      char p = e.phase == Phase::Began ? 'b' : e.phase == Phase::Moved ? 'm' : e.phase == Phase::Ended ? 'e' : 'c';
       touches.push_back({p, e.x, e.y, e.time});
     });
   }
@@ -76,6 +77,11 @@ TEST(Script, EachCommandMovesTheClockAndTouchesAsDocumented) {
       {"move 5 5", frame(1), 1, {}},  // nothing is down
       {"down 1 2\nmove 3 4\nup 5 6", frame(3), 3, {{'b', 1, 2, 0}, {'m', 3, 4, frame(1)}, {'e', 5, 6, frame(2)}}},
       {"tap 7 8", frame(2), 2, {{'b', 7, 8, 0}, {'e', 7, 8, frame(1)}}},
+      {"down 1 2\nmove 3 4\ncancel\nup 5 6",
+       frame(4),
+       4,
+       {{'b', 1, 2, 0}, {'m', 3, 4, frame(1)}, {'c', 3, 4, frame(2)}}},
+      {"cancel", frame(1), 1, {}},  // nothing is down
       {"wait 5\ntap 7 8", frame(2), 2, {{'b', 7, 8, 5}, {'e', 7, 8, frame(1)}}},
       {"drag 0 0 60 -30 100",
        frame(8),

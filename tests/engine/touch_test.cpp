@@ -4,7 +4,7 @@
 //   back  B: 100x100 at (100,100)        front F: 100x100 at (180,100), above B; they overlap at x 130..150
 //   group G at (400,100) with a handler; its only child C (50x50 at its origin) has none
 //   screen handlers S1 then S2, scoped to the scene layer
-// Log entries are "<who>:<phase>" with phase b, m or e.
+// Log entries are "<who>:<phase>" with phase b, m, e or c.
 
 #include "engine/touch.h"
 
@@ -23,7 +23,9 @@ using namespace engine;
 using Phase = TouchEvent::Phase;
 using Log = std::vector<std::string>;
 
-const char* phaseName(Phase p) { return p == Phase::Began ? "b" : p == Phase::Moved ? "m" : "e"; }
+const char* phaseName(Phase p) {
+  return p == Phase::Began ? "b" : p == Phase::Moved ? "m" : p == Phase::Ended ? "e" : "c";
+}
 
 struct World {
   testing_support::FakeBackend measurer;
@@ -116,10 +118,10 @@ TEST(TouchRouting, WhoHearsWhat) {
        {{'b', 60, 100}, {'b', 220, 100}, {'e', 60, 100}},
        {"B:b", "S1:b", "S2:b", "B:e", "S1:e", "S2:e"}},
       {"moved and ended without a touch down are ignored", none, {{'m', 60, 100}, {'e', 60, 100}, {'c'}}, {}},
-      {"cancelled ends at the last point",
+      {"cancelled: its own phase at the last point, once, and the touch is over",
        none,
-       {{'b', 60, 100}, {'m', 220, 100}, {'c'}, {'c'}},
-       {"B:b", "S1:b", "S2:b", "F:m", "S1:m", "S2:m", "F:e", "S1:e", "S2:e"}},
+       {{'b', 60, 100}, {'m', 220, 100}, {'c'}, {'c'}, {'m', 60, 100}, {'e', 60, 100}},
+       {"B:b", "S1:b", "S2:b", "F:m", "S1:m", "S2:m", "F:c", "S1:c", "S2:c"}},
       {"an invisible parent hides its child",
        [](World& w) { w.group.visible = false; },
        {{'b', 400, 100}},

@@ -17,7 +17,7 @@ using engine::TouchEvent;
 using Phase = TouchEvent::Phase;
 
 struct Step {
-  char kind;  // 'b'egan, 'm'oved, 'e'nded
+  char kind;  // 'b'egan, 'm'oved, 'e'nded, 'c'ancelled
   float x, y;
 };
 
@@ -64,6 +64,10 @@ TEST_F(ButtonTest, FollowsItsOwnTouch) {
        {true, false, false},
        {Phase::Began}},
       {"released elsewhere without a move", {{'b', 320, 480}, {'e', 100, 100}}, {true, false}, {Phase::Began}},
+      {"cancelled while on it: the look goes, nothing acts",
+       {{'b', 320, 480}, {'m', 330, 480}, {'c', 0, 0}, {'e', 330, 480}},
+       {true, true, false, false},
+       {Phase::Began}},
       {"began elsewhere and slid onto it",
        {{'b', 100, 480}, {'m', 320, 480}, {'e', 320, 480}},
        {false, false, false},
@@ -77,6 +81,7 @@ TEST_F(ButtonTest, FollowsItsOwnTouch) {
       if (s.kind == 'b') engine.touchBegan(s.x, s.y);
       if (s.kind == 'm') engine.touchMoved(s.x, s.y);
       if (s.kind == 'e') engine.touchEnded(s.x, s.y);
+      if (s.kind == 'c') engine.touchCancelled();
       pressed.push_back(button.pressed());
     }
     EXPECT_EQ(pressed, c.pressedAfter);
@@ -195,6 +200,26 @@ TEST_F(PopupTest, ATouchMustBeginAndEndOnTheSameButton) {
   EXPECT_TRUE(engine.popups().open());
   tapText("Yes");
   EXPECT_EQ(pressed, std::vector<int>{1});
+}
+
+TEST_F(PopupTest, ACancelledTouchPressesNoButton) {
+  alert({"Yes", "No"});
+  auto [x, y] = where("Yes");
+  engine.touchBegan(x, y);
+  engine.touchCancelled();
+  EXPECT_TRUE(pressed.empty());
+  ASSERT_TRUE(engine.popups().open());
+  // No button keeps its pressed look.
+  std::function<void(const engine::DisplayObject&)> look = [&](const engine::DisplayObject& o) {
+    if (o.kind() == engine::DisplayObject::Kind::Rect) {
+      EXPECT_NE(static_cast<const engine::Rect&>(o).fill, engine::PopupStyle().buttonPressed);
+    } else if (o.kind() == engine::DisplayObject::Kind::Group) {
+      for (auto& child : static_cast<const engine::Group&>(o).children()) look(*child);
+    }
+  };
+  look(engine.stage().overlayLayer());
+  tapText("No");
+  EXPECT_EQ(pressed, std::vector<int>{2});
 }
 
 TEST_F(PopupTest, AnAlertWithoutButtonsGetsOk) {

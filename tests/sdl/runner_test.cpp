@@ -262,7 +262,7 @@ TEST_F(WindowTest, LosingFocusCancelsATouchAndMinimisingFreezesTheClock) {
   restorer.join();
   EXPECT_EQ(code, 0);
   ASSERT_EQ(seen.touches.size(), 2u);
-  EXPECT_EQ(seen.touches[1].phase, engine::TouchEvent::Phase::Ended);
+  EXPECT_EQ(seen.touches[1].phase, engine::TouchEvent::Phase::Cancelled);
   EXPECT_FLOAT_EQ(seen.touches[1].x, 320);  // where the finger was, not where the button came up
   ASSERT_EQ(seen.appEvents.size(), 4u);
   EXPECT_EQ(seen.appEvents[1].first, AppEvent::Suspended);
