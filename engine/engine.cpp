@@ -14,7 +14,9 @@ Engine::Engine(const EngineConfig& config, Backend& backend)
       popups_(*this),
       services_(*this),
       storage_(config.dataDir),
-      analytics_(config.dataDir, clock_, events_) {}
+      analytics_(config.dataDir, clock_, events_) {
+  touches_.setArea(config.contentWidth, config.contentHeight);
+}
 
 Engine::~Engine() {
   // Scenes first: their destroy handlers may still use the rest of the engine.

@@ -1,6 +1,7 @@
 #include "engine/touch.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -93,8 +94,17 @@ void Touches::deliver(TouchEvent::Phase phase, float x, float y, double time) {
   }
 }
 
+void Touches::holdInside(float& x, float& y) const {
+  if (std::isnan(x) || std::isnan(y)) x = lastX_, y = lastY_;  // no point at all: stay put
+  x = std::clamp(x, 0.0f, areaW_);
+  y = std::clamp(y, 0.0f, areaH_);
+}
+
 void Touches::began(float x, float y, double time) {
   if (down_) return;  // one finger at a time
+  // Off the screen (a window's margin, a scripted point) there is nothing to touch; controls
+  // parked there wait out of reach. NaN is outside too.
+  if (!inside(x, y)) return;
   down_ = true;
   xStart_ = x, yStart_ = y;
   deliver(TouchEvent::Phase::Began, x, y, time);
@@ -102,12 +112,14 @@ void Touches::began(float x, float y, double time) {
 
 void Touches::moved(float x, float y, double time) {
   if (!down_) return;
+  holdInside(x, y);
   deliver(TouchEvent::Phase::Moved, x, y, time);
 }
 
 void Touches::ended(float x, float y, double time) {
   if (!down_) return;
   down_ = false;
+  holdInside(x, y);
   deliver(TouchEvent::Phase::Ended, x, y, time);
 }
 

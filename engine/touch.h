@@ -4,9 +4,12 @@
 /// ended phase reaches whatever lies under the finger when it is lifted. An object can be hit
 /// while it and its parents are visible and it is not fully transparent on screen.
 /// Who hears a phase is settled when it starts, whatever the handlers change meanwhile.
-/// One finger at a time, as the game expects.
+/// One finger at a time, as the game expects. A phone has no touches off its screen: a touch
+/// that begins outside the visible content area reaches nothing, and one that moves out of it
+/// is held at its edge.
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "engine/clock.h"
@@ -22,6 +25,10 @@ class Touches {
   /// hears nothing while a modal overlay that does not contain scope is up.
   TimerId addScreenHandler(DisplayObject& scope, std::function<void(const TouchEvent&)> fn);
   void removeScreenHandler(TimerId id);
+
+  /// The visible content area, from (0, 0) to (width, height) in content units; until set,
+  /// every point counts as inside.
+  void setArea(float width, float height) { areaW_ = width, areaH_ = height; }
 
   /// While set, only objects inside root are touched (a modal overlay); null for none.
   void setModalRoot(Group* root) { modal_ = Ref<Group>(root); }
@@ -51,6 +58,10 @@ class Touches {
   Ref<Group> modal_;
   std::vector<ScreenHandler> handlers_;
   TimerId nextId_ = 1;
+  bool inside(float x, float y) const { return x >= 0 && y >= 0 && x <= areaW_ && y <= areaH_; }
+  void holdInside(float& x, float& y) const;
+
+  float areaW_ = std::numeric_limits<float>::infinity(), areaH_ = std::numeric_limits<float>::infinity();
   bool down_ = false;
   float xStart_ = 0, yStart_ = 0, lastX_ = 0, lastY_ = 0;
 };

@@ -40,6 +40,7 @@ struct World {
   std::vector<TouchEvent> events;
 
   World() {
+    touches.setArea(640, 960);
     back.setPosition(100, 100);
     front.setPosition(180, 100);
     group.setPosition(400, 100);
@@ -122,6 +123,14 @@ TEST(TouchRouting, WhoHearsWhat) {
        none,
        {{'b', 60, 100}, {'m', 220, 100}, {'c'}, {'c'}, {'m', 60, 100}, {'e', 60, 100}},
        {"B:b", "S1:b", "S2:b", "F:m", "S1:m", "S2:m", "F:c", "S1:c", "S2:c"}},
+      {"a touch that begins outside the visible area reaches nothing, then or later",
+       [](World& w) { w.back.setPosition(100, 955); },  // reaches below the area's bottom edge
+       {{'b', 100, 1000}, {'m', 100, 955}, {'e', 100, 955}, {'b', -5, 100}, {'e', 60, 100}, {'b', 645, 100}, {'c'}},
+       {}},
+      {"a touch that moves out is held at the edge",
+       [](World& w) { w.back.setPosition(0, 100); },  // covers x -50..50
+       {{'b', 10, 100}, {'m', -40, 100}, {'e', -40, 2000}},
+       {"B:b", "S1:b", "S2:b", "B:m", "S1:m", "S2:m", "S1:e", "S2:e"}},
       {"an invisible parent hides its child",
        [](World& w) { w.group.visible = false; },
        {{'b', 400, 100}},
@@ -186,6 +195,17 @@ TEST(TouchRouting, WhoHearsWhat) {
     run(w, c.steps);
     EXPECT_EQ(w.log, c.heard);
     w.stage.sweep();
+  }
+}
+
+TEST(TouchRouting, APointOutsideTheVisibleAreaIsHeldAtItsEdge) {
+  World w;
+  run(w, {{'b', 320, 480}, {'m', -40, 1200}, {'m', 700, -3}, {'e', 900, 480}});
+  const std::pair<float, float> expected[] = {{0, 960}, {640, 0}, {640, 480}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const TouchEvent& e = w.events[2 + 2 * i];  // S1's copy of each phase after the first
+    EXPECT_EQ(e.x, expected[i].first) << i;
+    EXPECT_EQ(e.y, expected[i].second) << i;
   }
 }
 

@@ -137,6 +137,22 @@ TEST_F(PowerUps, ThePaletteOpensSelectsAndPaintsOneBlock) {
   EXPECT_EQ(g().totalScore, 0) << "a painted group clears only when tapped";
 }
 
+TEST_F(PowerUps, ControlsParkedOffTheScreenCannotBeTouched) {
+  // The palette waits below the screen: a touch there picks no colour.
+  press({swatch(0).x, g().h + 100});
+  EXPECT_FALSE(round().paintColorChosen);
+  // With the palette open the pause button waits below the screen: a touch there, or one that
+  // begins there and slides onto the screen, pauses nothing.
+  openPalette();
+  press({pauseButton().x, g().h + 40});
+  eng().touchBegan(pauseButton().x, g().h + 40);
+  eng().touchMoved(pauseButton().x, g().h - 200);
+  eng().touchEnded(pauseButton().x, g().h - 200);
+  game->wait(100);
+  EXPECT_FALSE(screen().paused());
+  EXPECT_TRUE(round().paintMode);
+}
+
 TEST_F(PowerUps, PaintingTheSameColourOrWithNoColourSpendsNothing) {
   setBoard(screen(), triple);
   openPalette();
