@@ -22,7 +22,7 @@ struct Block : engine::UserData {
   int col = 0, row = 0;
   std::string colorname;
   float xStart = 0, yStart = 0;  ///< where a touch picked the block up
-  engine::TimerId fall = 0;      ///< the collapse tween under way, if any
+  engine::TweenId fall;          ///< the collapse tween under way, if any
 
   void describe(nlohmann::json& fields) const override;
 };

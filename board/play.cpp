@@ -92,7 +92,7 @@ void Board::dragStep() {
       // falling from the last collapse, or picked up while it fell, is taken over here.
       auto& tweens = scene_.engine().tweens();
       if (info->fall) tweens.cancel(info->fall);
-      info->fall = 0;
+      info->fall = {};
       info->xStart = static_cast<float>(info->col) * g_.spacing;
       info->yStart = static_cast<float>(info->row) * g_.spacing;
     }

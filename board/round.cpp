@@ -102,7 +102,7 @@ void Round::growImagesTo(float s) {
   // only the latest hands the images back to the shrink.
   int batch = ++regrowBatch_;
   auto& tweens = scene_.engine().tweens();
-  for (engine::TimerId id : regrowTweens_) tweens.cancel(id);
+  for (engine::TweenId id : regrowTweens_) tweens.cancel(id);
   regrowTweens_.clear();
   for (auto& child : board_.blockGroup().children()) {
     regrowTweens_.push_back(

@@ -44,7 +44,7 @@ class Round {
   int movesLeft = 20;
   int timeLeft = 60;
   bool clockRunning = true;
-  engine::TimerId tickTimer = 0;
+  engine::TimerId tickTimer;
   int levelPoints = 0, levelTarget = 5;
   double levelSeconds = 15;
   bool applyShrink = true;
@@ -114,7 +114,7 @@ class Round {
   engine::Group& labels_;
   bool ended_ = false;
   int regrowBatch_ = 0;
-  std::vector<engine::TimerId> regrowTweens_;
+  std::vector<engine::TweenId> regrowTweens_;
 };
 
 }  // namespace dolve

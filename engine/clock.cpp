@@ -14,13 +14,17 @@ TimerId Clock::schedule(double due, double period, Tie owner, std::function<void
 }
 
 TimerId Clock::after(double delayMs, Tie owner, std::function<void()> fn) {
-  return schedule(now_ + std::max(0.0, delayMs), 0, std::move(owner), std::move(fn), nextId_++);
+  TimerId id = nextId_;
+  nextId_ = nextId_.next();
+  return schedule(now_ + std::max(0.0, delayMs), 0, std::move(owner), std::move(fn), id);
 }
 
 TimerId Clock::every(double periodMs, Tie owner, std::function<void()> fn) {
   // A period of zero would fire forever at one instant.
   double period = std::max(periodMs, 1.0);
-  return schedule(now_ + period, period, std::move(owner), std::move(fn), nextId_++);
+  TimerId id = nextId_;
+  nextId_ = nextId_.next();
+  return schedule(now_ + period, period, std::move(owner), std::move(fn), id);
 }
 
 void Clock::cancel(TimerId id) {
@@ -30,13 +34,14 @@ void Clock::cancel(TimerId id) {
   keys_.erase(it);
 }
 
-TimerId Clock::onFrame(Tie owner, std::function<void()> fn) {
-  TimerId id = nextId_++;
+FrameId Clock::onFrame(Tie owner, std::function<void()> fn) {
+  FrameId id = nextFrameId_;
+  nextFrameId_ = nextFrameId_.next();
   frameCallbacks_.push_back({id, std::move(owner), std::move(fn)});
   return id;
 }
 
-void Clock::removeFrame(TimerId id) {
+void Clock::removeFrame(FrameId id) {
   for (auto& cb : frameCallbacks_)
     if (cb.id == id) cb.removed = true;
 }

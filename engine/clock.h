@@ -14,9 +14,6 @@
 
 namespace engine {
 
-/// Identifies a timer or a frame callback for cancelling it; 0 is never used.
-using TimerId = std::uint64_t;
-
 class Clock {
  public:
   /// Milliseconds between two frames.
@@ -40,9 +37,9 @@ class Clock {
   bool pending(TimerId id) const { return keys_.count(id) != 0; }
 
   /// Calls fn at every frame until removed or owner is gone.
-  TimerId onFrame(Tie owner, std::function<void()> fn);
+  FrameId onFrame(Tie owner, std::function<void()> fn);
   /// Stops a frame callback.
-  void removeFrame(TimerId id);
+  void removeFrame(FrameId id);
 
   // Driving: the engine interleaves timers and frames in time order (timers first at a tie).
 
@@ -73,7 +70,7 @@ class Clock {
     std::function<void()> fn;
   };
   struct FrameCallback {
-    TimerId id;
+    FrameId id;
     Tie owner;
     std::function<void()> fn;
     bool removed = false;
@@ -85,9 +82,10 @@ class Clock {
   double now_;
   std::int64_t frames_ = 0;
   std::uint64_t nextSeq_ = 1;
-  TimerId nextId_ = 1;
+  TimerId nextId_{1};
+  FrameId nextFrameId_{1};
   std::map<Key, Timer> timers_;
-  std::unordered_map<TimerId, Key> keys_;
+  std::unordered_map<TimerId, Key, TimerId::Hash> keys_;
   std::vector<FrameCallback> frameCallbacks_;
 };
 

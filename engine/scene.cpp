@@ -12,9 +12,9 @@ TimerId Scene::after(double ms, std::function<void()> fn) { return engine_.clock
 
 TimerId Scene::every(double ms, std::function<void()> fn) { return engine_.clock().every(ms, tie(), std::move(fn)); }
 
-TimerId Scene::onFrame(std::function<void()> fn) { return engine_.clock().onFrame(tie(), std::move(fn)); }
+FrameId Scene::onFrame(std::function<void()> fn) { return engine_.clock().onFrame(tie(), std::move(fn)); }
 
-TimerId Scene::onScreenTouch(std::function<void(const TouchEvent&)> fn) {
+ScreenHandlerId Scene::onScreenTouch(std::function<void(const TouchEvent&)> fn) {
   return engine_.touches().addScreenHandler(view(), std::move(fn));
 }
 

@@ -50,9 +50,9 @@ class Scene {
   /// A repeating timer owned by this scene.
   TimerId every(double ms, std::function<void()> fn);
   /// A per-frame callback owned by this scene.
-  TimerId onFrame(std::function<void()> fn);
+  FrameId onFrame(std::function<void()> fn);
   /// A screen-wide touch handler owned by this scene.
-  TimerId onScreenTouch(std::function<void(const TouchEvent&)> fn);
+  ScreenHandlerId onScreenTouch(std::function<void(const TouchEvent&)> fn);
   /// Asks to be kept, hidden, when another scene replaces this one, and shown again without
   /// create when reopened. Its timers and frame callbacks keep running while hidden; its
   /// screen-wide touch handlers hear nothing. Call it before the scene is hidden.

@@ -31,13 +31,14 @@ bool collect(DisplayObject& o, const Placement& parent, float px, float py, floa
 
 }  // namespace
 
-TimerId Touches::addScreenHandler(DisplayObject& scope, std::function<void(const TouchEvent&)> fn) {
-  TimerId id = nextId_++;
+ScreenHandlerId Touches::addScreenHandler(DisplayObject& scope, std::function<void(const TouchEvent&)> fn) {
+  ScreenHandlerId id = nextId_;
+  nextId_ = nextId_.next();
   handlers_.push_back({id, Ref<DisplayObject>(scope), std::move(fn)});
   return id;
 }
 
-void Touches::removeScreenHandler(TimerId id) {
+void Touches::removeScreenHandler(ScreenHandlerId id) {
   for (auto& h : handlers_)
     if (h.id == id) h.scope.reset();
 }
@@ -68,7 +69,7 @@ void Touches::deliver(TouchEvent::Phase phase, float x, float y, double time) {
   // The modal root is only compared by address, so its removal meanwhile is harmless.
   const Group* modal = modal_.get();
   std::erase_if(handlers_, [](const ScreenHandler& h) { return !h.scope; });
-  std::vector<TimerId> ids;
+  std::vector<ScreenHandlerId> ids;
   for (auto& h : handlers_) ids.push_back(h.id);
 
   // Take the list first: handlers may remove objects, which then hear nothing more.
@@ -83,7 +84,7 @@ void Touches::deliver(TouchEvent::Phase phase, float x, float y, double time) {
   }
 
   e.target = nullptr;
-  for (TimerId id : ids) {
+  for (ScreenHandlerId id : ids) {
     auto it = std::find_if(handlers_.begin(), handlers_.end(), [id](auto& h) { return h.id == id; });
     if (it == handlers_.end()) continue;
     DisplayObject* scope = it->scope.get();

@@ -23,8 +23,8 @@ class Touches {
 
   /// Adds a handler that hears every phase of every touch; it lives as long as scope does and
   /// hears nothing while a modal overlay that does not contain scope is up.
-  TimerId addScreenHandler(DisplayObject& scope, std::function<void(const TouchEvent&)> fn);
-  void removeScreenHandler(TimerId id);
+  ScreenHandlerId addScreenHandler(DisplayObject& scope, std::function<void(const TouchEvent&)> fn);
+  void removeScreenHandler(ScreenHandlerId id);
 
   /// The visible content area, from (0, 0) to (width, height) in content units; until set,
   /// every point counts as inside.
@@ -47,7 +47,7 @@ class Touches {
 
  private:
   struct ScreenHandler {
-    TimerId id;
+    ScreenHandlerId id;
     Ref<DisplayObject> scope;
     std::function<void(const TouchEvent&)> fn;
   };
@@ -57,7 +57,7 @@ class Touches {
   Stage& stage_;
   Ref<Group> modal_;
   std::vector<ScreenHandler> handlers_;
-  TimerId nextId_ = 1;
+  ScreenHandlerId nextId_{1};
   bool inside(float x, float y) const { return x >= 0 && y >= 0 && x <= areaW_ && y <= areaH_; }
   void holdInside(float& x, float& y) const;
 

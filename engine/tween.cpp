@@ -4,8 +4,9 @@
 
 namespace engine {
 
-TimerId Tweens::to(DisplayObject& object, TweenDef def) {
-  TimerId id = nextId_++;
+TweenId Tweens::to(DisplayObject& object, TweenDef def) {
+  TweenId id = nextId_;
+  nextId_ = nextId_.next();
   Tween& t = tweens_[id];
   t.target = Ref<DisplayObject>(object);
   t.def = std::move(def);
@@ -17,7 +18,7 @@ TimerId Tweens::to(DisplayObject& object, TweenDef def) {
   return id;
 }
 
-void Tweens::begin(TimerId id) {
+void Tweens::begin(TweenId id) {
   auto it = tweens_.find(id);
   if (it == tweens_.end()) return;
   Tween& t = it->second;
@@ -32,7 +33,7 @@ void Tweens::begin(TimerId id) {
   t.timer = clock_.after(t.def.time, o->tie(), [this, id] { finish(id); });
 }
 
-void Tweens::finish(TimerId id) {
+void Tweens::finish(TweenId id) {
   auto it = tweens_.find(id);
   if (it == tweens_.end()) return;
   Tween t = std::move(it->second);
@@ -52,7 +53,7 @@ void Tweens::apply(DisplayObject& o, const Tween& t, double p) {
   if (t.def.alpha) o.alpha = lerp(t.from.alpha, *t.def.alpha);
 }
 
-void Tweens::cancel(TimerId id) {
+void Tweens::cancel(TweenId id) {
   auto it = tweens_.find(id);
   if (it == tweens_.end()) return;
   clock_.cancel(it->second.timer);
@@ -60,10 +61,10 @@ void Tweens::cancel(TimerId id) {
 }
 
 void Tweens::cancelAll(const DisplayObject& object) {
-  std::vector<TimerId> ids;
+  std::vector<TweenId> ids;
   for (auto& [id, t] : tweens_)
     if (t.target.is(&object)) ids.push_back(id);
-  for (TimerId id : ids) cancel(id);
+  for (TweenId id : ids) cancel(id);
 }
 
 bool Tweens::animating(const DisplayObject& object) const {

@@ -64,13 +64,13 @@ class Tweens {
   Tweens& operator=(const Tweens&) = delete;
 
   /// Starts a tween of object; returns its id.
-  TimerId to(DisplayObject& object, TweenDef def);
+  TweenId to(DisplayObject& object, TweenDef def);
   /// Stops a tween where it stands, without its completion.
-  void cancel(TimerId id);
+  void cancel(TweenId id);
   /// Stops every tween of the object.
   void cancelAll(const DisplayObject& object);
   /// True while the tween has not finished.
-  bool running(TimerId id) const { return tweens_.count(id) != 0; }
+  bool running(TweenId id) const { return tweens_.count(id) != 0; }
   /// True while the object has an unfinished tween.
   bool animating(const DisplayObject& object) const;
 
@@ -87,16 +87,16 @@ class Tweens {
     Values from;
     double start = 0;
     bool started = false;
-    TimerId timer = 0;  // the start timer, then the end timer
+    TimerId timer;  // the start timer, then the end timer
   };
 
-  void begin(TimerId id);
-  void finish(TimerId id);
+  void begin(TweenId id);
+  void finish(TweenId id);
   static void apply(DisplayObject& o, const Tween& t, double progress);
 
   Clock& clock_;
-  TimerId nextId_ = 1;
-  std::map<TimerId, Tween> tweens_;
+  TweenId nextId_{1};
+  std::map<TweenId, Tween> tweens_;
 };
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 #pragma once
 /// Small value types shared by the whole engine.
 
+#include <compare>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +28,37 @@ struct Box {
   float height() const { return empty() ? 0 : maxY - minY; }
   bool contains(float x, float y) const { return x >= minX && x <= maxX && y >= minY && y <= maxY; }
 };
+
+/// Identifies one registration of one kind (a timer, a tween, ...) for cancelling it. Each kind
+/// is its own type, so an id of one kind handed to another kind's cancel does not compile. The
+/// default id is no registration: false, and cancelling it does nothing.
+template <class Kind>
+class Id {
+ public:
+  constexpr Id() = default;
+  /// Made only by the registry that hands ids of this kind out.
+  constexpr explicit Id(std::uint64_t value) : value_(value) {}
+  constexpr explicit operator bool() const { return value_ != 0; }
+  constexpr auto operator<=>(const Id&) const = default;
+  /// The next id of the same kind.
+  constexpr Id next() const { return Id(value_ + 1); }
+  /// For hashed containers.
+  struct Hash {
+    std::size_t operator()(Id id) const { return std::hash<std::uint64_t>()(id.value_); }
+  };
+
+ private:
+  std::uint64_t value_ = 0;
+};
+
+/// A one-shot or repeating timer of the clock.
+using TimerId = Id<struct TimerKind>;
+/// A per-frame callback of the clock.
+using FrameId = Id<struct FrameKind>;
+/// A tween.
+using TweenId = Id<struct TweenKind>;
+/// A screen-wide touch handler.
+using ScreenHandlerId = Id<struct ScreenHandlerKind>;
 
 /// The three platform branches the game knows.
 enum class Platform { Android, iOS, Other };

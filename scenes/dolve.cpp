@@ -170,7 +170,7 @@ void GameScreen::didShow() {
 
 void GameScreen::willHide() {
   if (round_->tickTimer) engine().clock().cancel(round_->tickTimer);
-  round_->tickTimer = 0;
+  round_->tickTimer = {};
 }
 
 void GameScreen::pause() {

@@ -134,19 +134,19 @@ TEST_F(ClockTest, RepeatingTimerKeepsItsPhaseAcrossUnevenAdvances) {
 TEST_F(ClockTest, CancellingStopsTimersAlsoFromInsideCallbacks) {
   Clock& clock = engine.clock();
   int ticks = 0;
-  TimerId self = 0;
+  TimerId self;
   self = clock.every(10, owner.tie(), [&] {
     if (++ticks == 3) clock.cancel(self);
   });
   // A one-shot timer cancelling a sibling due at the same instant, and one cancelled early.
-  TimerId sibling = 0;
+  TimerId sibling;
   clock.after(20, owner.tie(), [&] { clock.cancel(sibling); });
   sibling = clock.after(20, owner.tie(), [this] { log.push_back({"sibling", engine.now()}); });
   TimerId early = clock.after(30, owner.tie(), [this] { log.push_back({"early", engine.now()}); });
   EXPECT_TRUE(clock.pending(early));
   clock.cancel(early);
-  clock.cancel(early);   // twice is harmless
-  clock.cancel(123456);  // so is an unknown id
+  clock.cancel(early);            // twice is harmless
+  clock.cancel(TimerId(123456));  // so is an unknown id
 
   engine.advance(100);
   EXPECT_EQ(ticks, 3);
@@ -182,7 +182,7 @@ TEST_F(ClockTest, TimersOfAGoneOwnerNeverRunAndDoNotDisturbLaterOnes) {
 TEST_F(ClockTest, FrameCallbacksAddedOrRemovedDuringAFrame) {
   Clock& clock = engine.clock();
   std::vector<std::string> calls;
-  TimerId second = 0;
+  engine::FrameId second;
   bool added = false;
   clock.onFrame(owner.tie(), [&] {
     calls.push_back("first@" + std::to_string(clock.frames()));
@@ -191,7 +191,7 @@ TEST_F(ClockTest, FrameCallbacksAddedOrRemovedDuringAFrame) {
       clock.onFrame(owner.tie(), [&] { calls.push_back("added@" + std::to_string(clock.frames())); });
     }
   });
-  TimerId selfRemoving = 0;
+  engine::FrameId selfRemoving;
   selfRemoving = clock.onFrame(owner.tie(), [&] {
     calls.push_back("once@" + std::to_string(clock.frames()));
     clock.removeFrame(selfRemoving);
