@@ -224,7 +224,7 @@ TEST_F(EndGame, AQueueOfThreePlaysThroughToTheResultsScreen) {
   for (const std::string& scene : queue) {
     EXPECT_EQ(current(), scene);
     press("CLOSE");
-    game->wait(600);
+    game->wait(1100);  // the slide-out, then the next screen's slide-in: its CLOSE is on screen
   }
   EXPECT_EQ(current(), "gamescore-timed");
   EXPECT_TRUE(g().achievementsList.empty()) << "the results screen emptied the queue";
