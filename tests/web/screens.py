@@ -7,7 +7,8 @@ events, and writes into the output folder:
 - tutorial.png: the first screen of a fresh player (the tutorial, once it exists);
 - menu.png: the main menu;
 - round.png and round-moving.png: a moves round played by touches, at rest and mid-move;
-- results.png: the results screen the round leads to, past the achievements it earned.
+- results.png: the results screen the round leads to, past the achievements it earned;
+- leaderboard.png: the game services' leaderboard view opened from it.
 
 Nothing is checked: the pictures are for a person to look at.
 """
@@ -59,6 +60,13 @@ def main():
         wt.play_round(game, shot_after=-1)
         game.run("wait 1000")
         save(os.path.join(args.out, "results.png"), game.b.screenshot())
+        # The game services' leaderboard view, drawn in the game over the results.
+        board = next((o for o in game.run("dump -")[0]["objects"] if o.get("text") == "LEADERBOARD"), None)
+        if board:
+            game.phase("touchStart", board["x"], board["y"])
+            game.phase("touchEnd", board["x"], board["y"])
+            game.run("wait 1000")
+            save(os.path.join(args.out, "leaderboard.png"), game.b.screenshot())
     return 0
 
 
