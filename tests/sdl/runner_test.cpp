@@ -275,6 +275,31 @@ TEST_F(WindowTest, LosingFocusCancelsATouchAndMinimisingFreezesTheClock) {
   EXPECT_LT(seen.appEvents[3].second - resumed, 95);
 }
 
+TEST_F(WindowTest, AClickInTheWindowsMarginReachesNothing) {
+  Seen seen;
+  int code = engine::sdl::runWindow(run, tinyGame(seen, [] {
+                                      // Twice as wide as the content: margins of 160 pixels left and right.
+                                      SDL_Window* window = nullptr;
+                                      for (Uint32 id = 1; !window && id < 1000; ++id) window = SDL_GetWindowFromID(id);
+                                      ASSERT_NE(window, nullptr);
+                                      SDL_SetWindowSize(window, 640, 480);
+                                      push(mouse(SDL_MOUSEBUTTONDOWN, 10, 240));  // in the left margin
+                                      push(mouse(SDL_MOUSEMOTION, 320, 240));
+                                      push(mouse(SDL_MOUSEBUTTONUP, 320, 240));
+                                      push(mouse(SDL_MOUSEBUTTONDOWN, 320, 240));  // on the content
+                                      push(mouse(SDL_MOUSEMOTION, 630, 240));      // out into the right margin
+                                      push(mouse(SDL_MOUSEBUTTONUP, 630, 240));
+                                      push(quit());
+                                    }));
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(seen.touches.size(), 3u);
+  EXPECT_EQ(seen.touches[0].phase, engine::TouchEvent::Phase::Began);
+  EXPECT_FLOAT_EQ(seen.touches[0].x, 320);
+  EXPECT_FLOAT_EQ(seen.touches[0].y, 480);
+  EXPECT_FLOAT_EQ(seen.touches[1].x, 640);  // held at the content's right edge
+  EXPECT_FLOAT_EQ(seen.touches[2].x, 640);
+}
+
 TEST(WindowlessTest, WithoutADisplayTheWindowRunSaysSoInOneLineAndFails) {
   sdl_tests::setEnv("SDL_VIDEODRIVER", "no-such-display");
   testing_support::TempDir dir;
