@@ -21,6 +21,8 @@ engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine:
   return engine::Button::add(parent, engine, std::move(def));
 }
 
+void placeTop(engine::Text& text, float x, float top) { text.setPosition(x, top + text.size().height / 2); }
+
 void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y) {
   engine::TweenDef def = engine::TweenDef().over(500).ease(engine::Easing::OutExpo);
   def.x = x, def.y = y;

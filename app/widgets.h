@@ -16,6 +16,9 @@ engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine:
                                const std::string& label, const std::string& normalImage,
                                const std::string& pressedImage, std::function<void(const engine::TouchEvent&)> onEvent);
 
+/// Places a text by the middle of its top edge (a text is positioned by its centre).
+void placeTop(engine::Text& text, float x, float top);
+
 /// Slides a layer to x and/or y the way every screen does: 500 ms with exponential ease-out.
 void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y);
 

@@ -10,6 +10,12 @@
 #include "scenes/dolve.h"
 #include "scenes/endgame.h"
 #include "scenes/gamescore.h"
+#include "scenes/howtoplay1.h"
+#include "scenes/howtoplay2.h"
+#include "scenes/howtoplay3.h"
+#include "scenes/howtoplay4.h"
+#include "scenes/menu.h"
+#include "scenes/settings.h"
 
 namespace dolve {
 
@@ -38,6 +44,12 @@ std::vector<Entry> entries() {
     out.push_back({std::string(a.scene),
                    [row](engine::Engine& e, Globals& g) { return std::make_unique<AchievementScreen>(e, g, *row); }});
   }
+  out.push_back({"menu", [](engine::Engine& e, Globals& g) { return std::make_unique<Menu>(e, g); }});
+  out.push_back({"settings", [](engine::Engine& e, Globals& g) { return std::make_unique<Settings>(e, g); }});
+  out.push_back({"howtoplay1", [](engine::Engine& e, Globals& g) { return std::make_unique<HowToPlay1>(e, g); }});
+  out.push_back({"howtoplay2", [](engine::Engine& e, Globals& g) { return std::make_unique<HowToPlay2>(e, g); }});
+  out.push_back({"howtoplay3", [](engine::Engine& e, Globals& g) { return std::make_unique<HowToPlay3>(e, g); }});
+  out.push_back({"howtoplay4", [](engine::Engine& e, Globals& g) { return std::make_unique<HowToPlay4>(e, g); }});
   return out;
 }
 

@@ -212,14 +212,13 @@ TEST_F(ResultsScreen, MenuAsksForTheMenuOnce) {
   start();
   roundOver("moves", 5, 9);
   show("gamescore");
-  testing::internal::CaptureStderr();
   press("MENU");
+  game->wait(200);
+  press("MENU");  // during the slide-out: ignored
   game->wait(600);
-  press("MENU");  // the menu does not exist yet: the screen stays; once it does, it has left
-  game->wait(600);
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(current(), "menu");
   Strings asked = scenesOpened();
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "menu"), eng().scenes().has("menu") ? 1 : 2);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "menu"), 1);
 }
 
 TEST_F(ResultsScreen, TheRatingPromptComesOnceFromTheEighthFinishedGame) {

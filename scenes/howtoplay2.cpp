@@ -1,0 +1,177 @@
+#include "scenes/howtoplay2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+
+namespace dolve {
+
+namespace {
+
+struct Placed {
+  const char* colorname;
+  int col, row;
+};
+
+const Placed startBoard[] = {
+    {"yellow", 1, 0}, {"purple", 2, 0}, {"purple", 3, 0},                                    //
+    {"green", 0, 1},  {"purple", 1, 1}, {"red", 2, 1},    {"blue", 3, 1}, {"purple", 4, 1},  //
+};
+
+// What grows in 400 ms after the purples have gone.
+const Placed regrown[] = {
+    {"blue", 1, 0}, {"purple", 2, 0}, {"red", 3, 0}, {"green", 2, 1}, {"green", 3, 1}, {"red", 4, 1},
+};
+
+/// A drag a step accepts: the block of one cell carried onto its neighbour makes a block of the
+/// result's colour in the neighbour's cell.
+struct Cell {
+  int col, row;
+  bool operator==(const Cell&) const = default;
+};
+struct Mix {
+  Cell from, onto;
+  const char* result;
+};
+
+/// One step of the screen: either it takes one of its mixes, or a tap on its colour.
+struct Step {
+  std::vector<Mix> mixes;
+  const char* tapColor;  ///< null for a mixing step
+  const char* points;    ///< the floating points of the tap
+};
+
+const Step steps[] = {
+    {.mixes = {{{2, 1}, {3, 1}, "purple"}, {{3, 1}, {2, 1}, "purple"}}, .tapColor = nullptr, .points = nullptr},
+    {.mixes = {}, .tapColor = "purple", .points = "+7"},
+    {.mixes = {{{1, 1}, {1, 0}, "green"}, {{1, 0}, {1, 1}, "green"}}, .tapColor = nullptr, .points = nullptr},
+    {.mixes = {}, .tapColor = "green", .points = "+5"},
+};
+
+constexpr double regrowDelayMs = 400;
+
+}  // namespace
+
+HowToPlay2::HowToPlay2(engine::Engine& engine, Globals& globals)
+    : TutorialScreen(engine, globals, {-300, globals.h / 2 - 300, globals.h + 500, globals.h / 2}) {}
+
+void HowToPlay2::build() {
+  addExplanation(
+      "Dolve red, yellow, and blue blocks together to make new colors. Dolves don't count as moves, so use them to "
+      "shift your stack and create bigger combos.",
+      g_.copyW);
+  for (const Placed& p : startBoard) {
+    engine::Image& block = addBlock(p.colorname, p.col, p.row);
+    block.onTouch = [this, &block](const engine::TouchEvent& e) { blockTouched(block, e); };
+  }
+  addInstructions({"Drag the red and blue blocks together.", "Now tap the purple blocks.",
+                   "Drag the blue and yellow blocks together.", "Now tap the green blocks."});
+}
+
+void HowToPlay2::slidIn() {
+  onFrame([this] { frame(); });
+  onScreenTouch([this](const engine::TouchEvent& e) { touchListener(e); });
+}
+
+void HowToPlay2::blockTouched(engine::DisplayObject& block, const engine::TouchEvent& e) {
+  if (e.phase != engine::TouchEvent::Phase::Began || leaving() || selected_) return;
+  selected_ = engine::Ref<engine::DisplayObject>(block);
+  xStart_ = x_ = e.xStart;
+  yStart_ = y_ = e.yStart;
+  axis_ = 0;
+  block.setTint(0.8f, 0.8f, 0.8f);
+  block.toFront();
+}
+
+void HowToPlay2::touchListener(const engine::TouchEvent& e) {
+  if (e.phase != engine::TouchEvent::Phase::Began) x_ = e.x, y_ = e.y;
+  if (e.phase != engine::TouchEvent::Phase::Ended) return;
+  engine::DisplayObject* held = selected_.get();
+  if (!held) return;
+  if (!judge(*held)) {
+    // Back to its cell at once.
+    TutorialBlock& f = *blockOf(*held);
+    held->setPosition(cellX(f.col), cellY(f.row));
+  }
+  if (engine::DisplayObject* b = selected_.get()) b->setTint(1, 1, 1);
+  selected_.reset();
+  axis_ = 0;
+}
+
+void HowToPlay2::frame() {
+  engine::DisplayObject* held = selected_.get();
+  if (!held) return;
+  float dx = x_ - xStart_, dy = y_ - yStart_;
+  if (axis_ == 0) {
+    if (std::abs(dx) > 20)
+      axis_ = 1;
+    else if (std::abs(dy) > 20)
+      axis_ = 2;
+    else
+      return;
+    // The block follows the finger from now on; a fall still under way gives way to it.
+    engine().tweens().cancelAll(*held);
+  }
+  TutorialBlock& f = *blockOf(*held);
+  float x = cellX(f.col), y = cellY(f.row);
+  if (axis_ == 1)
+    x = std::clamp(x + dx, x - g_.spacing, x + g_.spacing);
+  else
+    y = std::clamp(y + dy, y - g_.spacing, y + g_.spacing);
+  held->setPosition(x, y);
+}
+
+bool HowToPlay2::judge(engine::DisplayObject& held) {
+  if (leaving()) return false;
+  const Step& current = steps[step_ - 1];
+  TutorialBlock& f = *blockOf(held);
+
+  if (current.tapColor) {
+    if (dragging() || f.colorname != current.tapColor) return false;
+    clearColor(current.tapColor);
+    dropBlocks();
+    floatScore(current.points);
+    play(g_.blockSound);
+    if (step_ == 2)
+      after(regrowDelayMs, [this] { regrow(); });
+    else
+      endScene("howtoplay3");
+    return true;
+  }
+
+  if (!dragging()) return false;
+  Cell home{f.col, f.row};
+  for (const Mix& mix : current.mixes) {
+    if (!(mix.from == home)) continue;
+    // Carried more than half a cell towards the neighbour, along the axis that leads there.
+    float dx = held.x - cellX(home.col), dy = held.y - cellY(home.row);
+    float along = static_cast<float>(mix.onto.col - home.col) * dx + static_cast<float>(mix.onto.row - home.row) * dy;
+    if (along <= g_.spacing / 2) continue;
+    engine::DisplayObject* target = blockAt(mix.onto.col, mix.onto.row);
+    if (!target) continue;
+    target->removeSelf();
+    held.removeSelf();
+    engine::Image& mixed = addBlock(mix.result, mix.onto.col, mix.onto.row);
+    mixed.onTouch = [this, &mixed](const engine::TouchEvent& e) { blockTouched(mixed, e); };
+    dropBlocks();
+    nextInstruction();
+    ++step_;
+    return true;
+  }
+  return false;
+}
+
+void HowToPlay2::regrow() {
+  for (const Placed& p : regrown) {
+    engine::Image& block = addBlock(p.colorname, p.col, p.row);
+    block.onTouch = [this, &block](const engine::TouchEvent& e) { blockTouched(block, e); };
+    block.setScale(0);
+    engine().tweens().to(block, engine::TweenDef().toScale(g_.blockSize()).over(400).ease(engine::Easing::OutExpo));
+  }
+  play(g_.bloopSound);
+  nextInstruction();
+  step_ = 3;
+}
+
+}  // namespace dolve

@@ -1,0 +1,66 @@
+#include "scenes/howtoplay3.h"
+
+#include "app/widgets.h"
+#include "engine/engine.h"
+
+namespace dolve {
+
+namespace {
+
+struct PowerUpRow {
+  const char* title;
+  const char* text;
+  const char* sheet;  ///< the game's power-up button; its first frame is the available look
+};
+
+const PowerUpRow powerUpRows[] = {
+    {"EXTEND", "Adds 5 moves or 10 seconds to your round. Use once per round.", "powerup_extend.png"},
+    {"PAINT", "Changes the color of a single block. Uses one move.", "powerup_paint.png"},
+};
+
+constexpr float textWidth = 300;
+constexpr float textBelowTitle = 50;  // from the title's centre to the top of its text
+constexpr float rowBelowText = 220;   // from the top of one row's text to the next title
+constexpr float hintBelowText = 50;   // from the bottom of the last text to the hint
+
+}  // namespace
+
+HowToPlay3::HowToPlay3(engine::Engine& engine, Globals& globals)
+    : TutorialScreen(engine, globals, {-300, globals.h / 2 - 360, globals.h + 500, globals.h / 2 - 160}) {}
+
+void HowToPlay3::build() {
+  addExplanation("Use power-ups to extend your game and create bigger combos worth more points. ", g_.copyW - 15);
+
+  engine::Group& rows = lower();
+  float pictureX = g_.w / 2 - 150;         // the picture's centre
+  float textLeft = pictureX + 67.5f + 20;  // 20 units right of the picture
+  float titleY = 0;
+  engine::Text* text = nullptr;
+  for (const PowerUpRow& row : powerUpRows) {
+    engine::Text& title =
+        rows.addText(row.title, {g_.subtitleFontFace, g_.subtitleFontSize, 0, engine::TextStyle::Align::Left});
+    title.setPosition(textLeft + title.size().width / 2, titleY);
+    text = &rows.addText(row.text, {g_.copyFontFace, g_.copyFontSize, textWidth, engine::TextStyle::Align::Left},
+                         g_.copyFontColor);
+    placeTop(*text, textLeft + textWidth / 2, titleY + textBelowTitle);
+
+    // The picture stands level with the title and its text.
+    engine::Sprite& picture = rows.addSprite(row.sheet, 135, 72, 2);
+    picture.setPosition(pictureX, titleY + textBelowTitle / 2);
+    engine::Text& count = rows.addText("1", {g_.countFont, 26, 0, engine::TextStyle::Align::Center});
+    count.setPosition(pictureX - 67.5f + 85 + count.size().width / 2, picture.y);
+
+    titleY = text->y - text->size().height / 2 + rowBelowText;
+  }
+  engine::Text& hint = rows.addText("Tap anywhere to continue.",
+                                    {g_.copyFontFace, g_.copyFontSize, g_.copyW, engine::TextStyle::Align::Center});
+  placeTop(hint, g_.w / 2, text->y + text->size().height / 2 + hintBelowText);
+}
+
+void HowToPlay3::slidIn() {
+  onScreenTouch([this](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchEvent::Phase::Ended) endScene("howtoplay4");
+  });
+}
+
+}  // namespace dolve

@@ -1,0 +1,270 @@
+#include "scenes/menu.h"
+
+#include <iostream>
+#include <optional>
+
+#include "app/modes.h"
+#include "app/widgets.h"
+#include "engine/engine.h"
+
+namespace dolve {
+
+namespace {
+
+constexpr double leaveDelayMs = 510;  // the slide-out has finished
+
+/// A mode as the menu offers it: its button and its introduction panel.
+struct ModeIntro {
+  const char* mode;  ///< the row of the table of modes: scene and first-play flag
+  const char* label;
+  const char* normalImage;
+  const char* pressedImage;
+  const char* icon;
+  const char* text;
+};
+
+// In menu order, top to bottom.
+const ModeIntro modeIntros[] = {
+    {.mode = "moves",
+     .label = "MOVES MODE",
+     .normalImage = "button_blue_normal.png",
+     .pressedImage = "button_blue_over.png",
+     .icon = "icon_moves.png",
+     .text = "Score as many points as you can in 20 moves. Dolves don't count as moves."},
+    {.mode = "timed",
+     .label = "TIMED MODE",
+     .normalImage = "button_purple_normal.png",
+     .pressedImage = "button_purple_over.png",
+     .icon = "icon_timed.png",
+     .text = "Play Dolve against the clock. Score as many points as you can in 60 seconds."},
+    {.mode = "speed",
+     .label = "SPEED MODE",
+     .normalImage = "button_red_normal.png",
+     .pressedImage = "button_red_over.png",
+     .icon = "icon_speed.png",
+     .text = "Score enough points before the shrinking blocks disappear to reach the next level and keep your game "
+             "going."},
+};
+
+const ModeRules& rulesOf(const ModeIntro& intro) { return *modeNamed(intro.mode); }
+
+enum class Icon { GoogleGames, Leaderboards, Achievements, Settings };
+
+/// An icon of the row and its centre, from the middle of the screen.
+struct IconPlace {
+  Icon icon;
+  float dx;
+};
+
+/// The icon row of each platform, left to right, 90 units between centres.
+std::vector<IconPlace> iconRow(engine::Platform platform) {
+  switch (platform) {
+    case engine::Platform::Android:
+      return {{Icon::GoogleGames, -135}, {Icon::Leaderboards, -45}, {Icon::Achievements, 45}, {Icon::Settings, 135}};
+    case engine::Platform::iOS:
+      return {{Icon::Achievements, -45}, {Icon::Settings, 45}};
+    case engine::Platform::Other:
+      break;
+  }
+  return {{Icon::Leaderboards, -90}, {Icon::Achievements, 0}, {Icon::Settings, 90}};
+}
+
+const char* iconImage(Icon icon) {
+  switch (icon) {
+    case Icon::Leaderboards:
+      return "button_leaderboard_normal.png";
+    case Icon::Achievements:
+      return "button_trophy_normal.png";
+    case Icon::Settings:
+      return "button_settings_normal.png";
+    case Icon::GoogleGames:
+      break;
+  }
+  return "button_google_games.png";
+}
+
+// The Google Play Games sheet: frame 1 signed in, frame 2 signed out.
+constexpr int signedInFrame = 1, signedOutFrame = 2;
+
+/// Slides a layer the way every menu slide goes, dropping a slide of it still under way (a
+/// panel called back before it has arrived turns round where it stands).
+void slide(engine::Engine& e, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y) {
+  e.tweens().cancelAll(layer);
+  slideTo(e, layer, x, y);
+}
+
+}  // namespace
+
+Menu::Menu(engine::Engine& engine, Globals& globals) : Scene(engine), g_(globals) {}
+
+void Menu::create() {
+  engine::Group& view = this->view();
+  logo_ = &view.addImage("logo.png", 450, 140);
+  logo_->setPosition(g_.w / 2, -400);
+  buttonGroup_ = &view.addGroup();
+  buttonGroup_->y = g_.h + 100;
+  iconGroup_ = &view.addGroup();
+  iconGroup_->y = g_.h + 500;
+  buildButtons();
+  buildIcons();
+  for (std::size_t i = 0; i < std::size(modeIntros); ++i) buildIntro(i);
+
+  g_.googleGamesIcon.install(tie(), [this] {
+    if (googleGames_) googleGames_->setFrame(signedInFrame);
+  });
+}
+
+void Menu::buildButtons() {
+  for (std::size_t i = 0; i < std::size(modeIntros); ++i) {
+    const ModeIntro& intro = modeIntros[i];
+    engine::Button& b = standardButton(engine(), g_, *buttonGroup_, intro.label, intro.normalImage, intro.pressedImage,
+                                       [this, i](const engine::TouchEvent& e) {
+                                         if (leaving_) return;
+                                         if (e.phase == engine::TouchEvent::Phase::Began)
+                                           return g_.play(engine(), g_.clickSound);
+                                         chooseMode(i);
+                                       });
+    b.setPosition(g_.w / 2, 100.0f * static_cast<float>(i));
+  }
+}
+
+void Menu::buildIcons() {
+  for (const IconPlace& place : iconRow(engine().platform())) {
+    engine::DisplayObject* icon = nullptr;
+    if (place.icon == Icon::GoogleGames) {
+      googleGames_ = &iconGroup_->addSprite(iconImage(place.icon), 74, 74, 2);
+      googleGames_->setFrame(g_.isGameNetwork ? signedInFrame : signedOutFrame);
+      icon = googleGames_;
+    } else {
+      icon = &iconGroup_->addImage(iconImage(place.icon), 74, 74);
+    }
+    icon->setPosition(g_.w / 2 + place.dx, -10);
+    // Grey from the touch's beginning; white again, and acting, when a touch ends on it. A
+    // touch that leaves the icon before it ends leaves it grey and does nothing.
+    icon->onTouch = [this, icon, which = place.icon](const engine::TouchEvent& e) {
+      if (leaving_) return;
+      if (e.phase == engine::TouchEvent::Phase::Began) {
+        icon->setTint(0.7f, 0.7f, 0.7f);
+        g_.play(engine(), g_.clickSound);
+        return;
+      }
+      if (e.phase != engine::TouchEvent::Phase::Ended) return;
+      icon->setTint(1, 1, 1);
+      switch (which) {
+        case Icon::Leaderboards:
+          if (g_.showLeaderboards) g_.showLeaderboards(std::nullopt);
+          break;
+        case Icon::Achievements:
+          if (g_.showAchievements) g_.showAchievements();
+          break;
+        case Icon::Settings:
+          leaveTo("settings");
+          break;
+        case Icon::GoogleGames:
+          googleGamesPressed();
+          break;
+      }
+    };
+  }
+}
+
+void Menu::buildIntro(std::size_t mode) {
+  const ModeIntro& intro = modeIntros[mode];
+  engine::Group& panel = view().addGroup();
+  panel.x = g_.w + 20;
+  intros_.push_back(&panel);
+
+  engine::Image& icon = panel.addImage(intro.icon, 256, 256);
+  icon.setPosition(g_.w / 2, g_.h / 2 - 300);
+  engine::Text& title =
+      panel.addText(intro.label, {g_.subtitleFontFace, g_.subtitleFontSize, 0, engine::TextStyle::Align::Center});
+  title.setPosition(g_.w / 2, g_.h / 2 - 100);
+  engine::Text& text = panel.addText(
+      intro.text, {g_.copyFontFace, g_.copyFontSize, g_.copyW, engine::TextStyle::Align::Center}, g_.copyFontColor);
+  placeTop(text, g_.w / 2, title.y + 55);
+
+  engine::Button& play = standardButton(engine(), g_, panel, "PLAY", intro.normalImage, intro.pressedImage,
+                                        [this, mode](const engine::TouchEvent& e) {
+                                          if (leaving_) return;
+                                          if (e.phase == engine::TouchEvent::Phase::Began)
+                                            return g_.play(engine(), g_.clickSound);
+                                          leaveTo(rulesOf(modeIntros[mode]).scene);
+                                        });
+  play.setPosition(g_.w / 2, g_.h - 200);
+  engine::Button& menu = standardButton(engine(), g_, panel, "MENU", "button_normal.png", "button_over.png",
+                                        [this](const engine::TouchEvent& e) {
+                                          if (leaving_) return;
+                                          if (e.phase == engine::TouchEvent::Phase::Began)
+                                            return g_.play(engine(), g_.clickSound);
+                                          hideIntro();
+                                        });
+  menu.setPosition(g_.w / 2, g_.h - 100);
+}
+
+void Menu::didShow() {
+  after(1, [this] {
+    slide(engine(), *logo_, std::nullopt, g_.h / 2 - 270);
+    slide(engine(), *buttonGroup_, std::nullopt, g_.h / 2 - 20);
+    slide(engine(), *iconGroup_, std::nullopt, g_.h - 55);
+  });
+}
+
+void Menu::chooseMode(std::size_t mode) {
+  const ModeRules& rules = rulesOf(modeIntros[mode]);
+  if (g_.records.*rules.playedFlag)
+    leaveTo(rules.scene);
+  else
+    showIntro(mode);
+}
+
+void Menu::showIntro(std::size_t mode) {
+  introShown_ = static_cast<int>(mode);
+  slide(engine(), *logo_, g_.w / 2 - g_.w - 20, std::nullopt);
+  slide(engine(), *buttonGroup_, -g_.w - 20, std::nullopt);
+  slide(engine(), *iconGroup_, -g_.w - 20, std::nullopt);
+  slide(engine(), *intros_[mode], 0.0f, std::nullopt);
+}
+
+void Menu::hideIntro() {
+  if (introShown_ < 0) return;
+  slide(engine(), *logo_, g_.w / 2, std::nullopt);
+  slide(engine(), *buttonGroup_, 0.0f, std::nullopt);
+  slide(engine(), *iconGroup_, 0.0f, std::nullopt);
+  slide(engine(), *intros_[static_cast<std::size_t>(introShown_)], g_.w + 10, std::nullopt);
+  introShown_ = -1;
+}
+
+void Menu::leaveTo(const std::string& scene) {
+  if (leaving_) return;
+  if (!engine().scenes().has(scene)) {
+    // Leaving to nowhere would strand the player on an empty screen; the menu stays.
+    std::cerr << "dolve: the menu has no scene \"" << scene << "\" to open\n";
+    return;
+  }
+  leaving_ = true;
+  // Each layer keeps its x: a panel on screen drops out of view, the others stay off to the right.
+  slideTo(engine(), *logo_, std::nullopt, -200.0f);
+  slideTo(engine(), *buttonGroup_, std::nullopt, g_.h + 400);
+  slideTo(engine(), *iconGroup_, std::nullopt, g_.h + 500);
+  for (engine::Group* panel : intros_) slideTo(engine(), *panel, std::nullopt, g_.h + 100);
+  after(leaveDelayMs, [this, scene] { engine().scenes().open(scene); });
+}
+
+void Menu::googleGamesPressed() {
+  if (g_.isGameNetwork) {
+    // Signed out at once, without waiting for the services to answer.
+    engine().services().signOut();
+    googleGames_->setFrame(signedOutFrame);
+    g_.isGameNetwork = false;
+    return;
+  }
+  // The icon turns to its signed-in look only when the sign-in reports success, through
+  // googleGamesIcon. The answer belongs to the application, not to the menu: a success that
+  // arrives once the menu has gone still signs the player in.
+  Globals& g = g_;
+  engine().services().signIn(engine().tie(), [&g](const engine::ServicesResult& r) {
+    if (g.gameNetworkLoginCallback) g.gameNetworkLoginCallback({.isError = r.isError, .data = r.data});
+  });
+}
+
+}  // namespace dolve

@@ -1,0 +1,56 @@
+#pragma once
+/// The main menu ("menu"): the logo, one button per mode, the icon row (settings, leaderboards,
+/// achievements and, on Android, the Google Play Games sign-in) and, out to the right, one
+/// introduction panel per mode, shown instead of the game the first time a mode is chosen.
+/// Layers, back to front: logo, mode buttons, icon row, then the three panels in menu order.
+
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "engine/scene.h"
+
+namespace dolve {
+
+class Menu : public engine::Scene {
+ public:
+  Menu(engine::Engine& engine, Globals& globals);
+
+  void create() override;
+  void didShow() override;
+
+  /// The logo layer (the picture itself), the mode buttons, the icon row.
+  engine::DisplayObject& logo() const { return *logo_; }
+  engine::Group& buttonGroup() const { return *buttonGroup_; }
+  engine::Group& iconGroup() const { return *iconGroup_; }
+  /// The introduction panel of the mode at this position of the menu (0 moves, 1 timed, 2 speed).
+  engine::Group& introGroup(std::size_t mode) const { return *intros_.at(mode); }
+  /// The Google Play Games icon; null where the platform has none.
+  engine::Sprite* googleGamesIcon() const { return googleGames_; }
+  /// True from the moment the menu starts to leave; its controls no longer act.
+  bool leaving() const { return leaving_; }
+  /// The panel on screen, or -1 while the menu itself is.
+  int introShown() const { return introShown_; }
+
+ private:
+  void buildButtons();
+  void buildIcons();
+  void buildIntro(std::size_t mode);
+
+  void chooseMode(std::size_t mode);
+  void showIntro(std::size_t mode);
+  void hideIntro();
+  void leaveTo(const std::string& scene);
+  void googleGamesPressed();
+
+  Globals& g_;
+  engine::Image* logo_ = nullptr;
+  engine::Group* buttonGroup_ = nullptr;
+  engine::Group* iconGroup_ = nullptr;
+  std::vector<engine::Group*> intros_;
+  engine::Sprite* googleGames_ = nullptr;
+  bool leaving_ = false;
+  int introShown_ = -1;
+};
+
+}  // namespace dolve

@@ -1,0 +1,157 @@
+#include "scenes/tutorial.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "app/widgets.h"
+#include "board/colors.h"
+#include "engine/engine.h"
+
+namespace dolve {
+
+namespace {
+constexpr double leaveDelayMs = 510;  // the slide-out has finished
+constexpr int tutorialCols = 5, tutorialRows = 2;
+constexpr float instructionTop = 210;  // below the centre line of the board's top row
+}  // namespace
+
+void TutorialBlock::describe(nlohmann::json& fields) const {
+  fields["colorname"] = colorname;
+  fields["col"] = col;
+  fields["row"] = row;
+}
+
+TutorialScreen::TutorialScreen(engine::Engine& engine, Globals& globals, Places places)
+    : Scene(engine), g_(globals), places_(places) {}
+
+void TutorialScreen::create() {
+  upper_ = &view().addGroup();
+  upper_->y = places_.upperHidden;
+  lower_ = &view().addGroup();
+  lower_->y = places_.lowerHidden;
+  // Cell (c, r) of the board layer is centred at (c, r) x spacing, as on the game board.
+  board_ = &lower_->addGroup();
+  board_->x = g_.w / 2 - 2 * g_.spacing;
+  // A pressed block turns white again when its touch ends, also when the finger has left it.
+  onScreenTouch([this](const engine::TouchEvent& e) {
+    if (e.phase != engine::TouchEvent::Phase::Ended) return;
+    if (engine::DisplayObject* b = pressed_.get()) b->setTint(1, 1, 1);
+    pressed_.reset();
+  });
+  build();
+}
+
+void TutorialScreen::didShow() {
+  after(1, [this] {
+    slideTo(engine(), *upper_, std::nullopt, places_.upperRest);
+    slideTo(engine(), *lower_, std::nullopt, places_.lowerRest);
+    slidIn();
+  });
+}
+
+float TutorialScreen::cellX(int col) const { return static_cast<float>(col) * g_.spacing; }
+float TutorialScreen::cellY(int row) const { return static_cast<float>(row) * g_.spacing; }
+
+std::vector<engine::DisplayObject*> TutorialScreen::blocks() const {
+  std::vector<engine::DisplayObject*> out;
+  for (auto& c : board_->children())
+    if (blockOf(*c)) out.push_back(c.get());
+  return out;
+}
+
+engine::DisplayObject* TutorialScreen::blockAt(int col, int row) const {
+  for (engine::DisplayObject* b : blocks())
+    if (blockOf(*b)->col == col && blockOf(*b)->row == row) return b;
+  return nullptr;
+}
+
+std::vector<std::string> TutorialScreen::boardRows() const {
+  std::vector<std::string> rows(tutorialRows, std::string(tutorialCols, '.'));
+  for (engine::DisplayObject* b : blocks()) {
+    TutorialBlock& f = *blockOf(*b);
+    if (f.row < 0 || f.row >= tutorialRows || f.col < 0 || f.col >= tutorialCols) continue;
+    char letter = f.colorname == "purple" ? 'P' : static_cast<char>(std::toupper(f.colorname.front()));
+    rows[static_cast<std::size_t>(f.row)][static_cast<std::size_t>(f.col)] = letter;
+  }
+  return rows;
+}
+
+engine::Text& TutorialScreen::addExplanation(const std::string& text, float width) {
+  engine::Text& t = upper_->addText(text, {g_.copyFontFace, g_.copyFontSize, width, engine::TextStyle::Align::Center},
+                                    g_.copyFontColor);
+  t.setPosition(g_.w / 2, 0);
+  return t;
+}
+
+engine::Image& TutorialScreen::addBlock(const std::string& colorname, int col, int row) {
+  engine::Image& block = board_->addImage(colorNamed(colorname).file, 72, 72);
+  block.setPosition(cellX(col), cellY(row));
+  block.setScale(g_.blockSize());
+  auto data = std::make_unique<TutorialBlock>();
+  data->colorname = colorname;
+  data->col = col;
+  data->row = row;
+  block.setData(std::move(data));
+  return block;
+}
+
+void TutorialScreen::addInstructions(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    engine::Text& t =
+        lower_->addText(text, {g_.copyFontFace, g_.copyFontSize, g_.copyW, engine::TextStyle::Align::Center});
+    placeTop(t, instructions_.empty() ? g_.w / 2 : g_.w + g_.w / 2, instructionTop);
+    instructions_.push_back(&t);
+  }
+}
+
+void TutorialScreen::nextInstruction() {
+  if (instruction_ + 1 >= instructions_.size()) return;
+  slideTo(engine(), *instructions_[instruction_], -g_.w / 2, std::nullopt);
+  ++instruction_;
+  slideTo(engine(), *instructions_[instruction_], g_.w / 2, std::nullopt);
+}
+
+void TutorialScreen::clearColor(const std::string& colorname) {
+  for (engine::DisplayObject* b : blocks())
+    if (blockOf(*b)->colorname == colorname) b->removeSelf();
+}
+
+void TutorialScreen::dropBlocks() {
+  // Two rows: only a top block can fall, and only by one cell.
+  for (int col = 0; col < tutorialCols; ++col) {
+    engine::DisplayObject* top = blockAt(col, 0);
+    if (!top || blockAt(col, 1)) continue;
+    blockOf(*top)->row = 1;
+    engine().tweens().to(*top, engine::TweenDef().toY(cellY(1)).over(350).ease(engine::Easing::OutBounce));
+  }
+}
+
+void TutorialScreen::floatScore(const std::string& text) {
+  engine::Text& label = view().addText(text, {g_.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
+  label.setPosition(g_.w / 2, g_.h / 2 - 40);
+  engine().tweens().to(label, engine::TweenDef().toY(g_.h / 2 - 80).over(500).ease(engine::Easing::OutExpo));
+  engine::Ref<engine::Text> ref(label);
+  engine().tweens().to(label, engine::TweenDef().toAlpha(0).over(1000).ease(engine::Easing::OutExpo).then([ref] {
+    if (engine::Text* t = ref.get()) t->removeSelf();
+  }));
+}
+
+void TutorialScreen::pressBlock(engine::DisplayObject& block) {
+  block.setTint(0.8f, 0.8f, 0.8f);
+  pressed_ = engine::Ref<engine::DisplayObject>(block);
+}
+
+void TutorialScreen::endScene(const std::string& scene) {
+  if (leaving_) return;
+  if (!engine().scenes().has(scene)) {
+    // Leaving to nowhere would strand the player on an empty screen; the screen stays.
+    std::cerr << "dolve: the tutorial has no scene \"" << scene << "\" to open\n";
+    return;
+  }
+  leaving_ = true;
+  slideTo(engine(), *upper_, std::nullopt, places_.upperHidden);
+  slideTo(engine(), *lower_, std::nullopt, places_.lowerHidden);
+  after(leaveDelayMs, [this, scene] { engine().scenes().open(scene); });
+}
+
+}  // namespace dolve

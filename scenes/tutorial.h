@@ -1,0 +1,100 @@
+#pragma once
+/// What the four tutorial screens ("howtoplay1" to "howtoplay4") share: an upper layer (the
+/// explanation) that comes down from above and a lower layer (the demonstration) that rises
+/// from below, small scripted boards of five columns and two rows drawn like the game's, the
+/// instructions that slide across one after another, the floating points and the way out.
+
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "engine/scene.h"
+
+namespace dolve {
+
+/// The fields of a block of a scripted board.
+struct TutorialBlock : engine::UserData {
+  std::string colorname;
+  int col = 0, row = 0;
+  void describe(nlohmann::json& fields) const override;
+};
+
+class TutorialScreen : public engine::Scene {
+ public:
+  /// Where the two layers wait out of view and where they rest, as heights of their origins.
+  struct Places {
+    float upperHidden, upperRest, lowerHidden, lowerRest;
+  };
+
+  TutorialScreen(engine::Engine& engine, Globals& globals, Places places);
+
+  /// Builds the two layers out of view, then the screen's own content (build()).
+  void create() final;
+  /// 1 ms after the screen has appeared the layers slide in, and slidIn() runs.
+  void didShow() final;
+
+  engine::Group& upper() const { return *upper_; }
+  engine::Group& lower() const { return *lower_; }
+  /// True once endScene has started; the screen then does nothing more.
+  bool leaving() const { return leaving_; }
+
+  /// The blocks of the board, in drawing order.
+  std::vector<engine::DisplayObject*> blocks() const;
+  /// The block in a cell; null for an empty one.
+  engine::DisplayObject* blockAt(int col, int row) const;
+  /// The board as rows of letters, top row first ("." for an empty cell): "." "G" "G" "Y" ".".
+  std::vector<std::string> boardRows() const;
+  /// The layer of the blocks, inside the lower one, placed so that column 2 is on the centre line.
+  engine::Group& boardGroup() const { return *board_; }
+  /// Where a cell's centre is in the board's layer.
+  float cellX(int col) const;
+  float cellY(int row) const;
+
+  /// The instruction on display: its position in the list.
+  std::size_t instruction() const { return instruction_; }
+  const std::vector<engine::Text*>& instructions() const { return instructions_; }
+
+ protected:
+  /// The screen's own content, put into upper() and lower().
+  virtual void build() = 0;
+  /// Runs with the slide-in; a screen registers its screen-wide handlers here.
+  virtual void slidIn() {}
+
+  /// The explanation at the top, centred on the upper layer's origin, wrapped to width.
+  engine::Text& addExplanation(const std::string& text, float width);
+  /// A block of a colour in a cell of the board, at full block size.
+  engine::Image& addBlock(const std::string& colorname, int col, int row);
+  /// The instructions in order; the first is shown, the others wait off to the right.
+  void addInstructions(const std::vector<std::string>& texts);
+  /// Slides the instruction on display out to the left and the next one in.
+  void nextInstruction();
+  /// Removes every block of a colour at once.
+  void clearColor(const std::string& colorname);
+  /// Every block that has lost the block below it drops into the empty cell with a bounce
+  /// (350 ms).
+  void dropBlocks();
+  /// Shows rising, fading points ("+3") above the middle of the screen.
+  void floatScore(const std::string& text);
+  /// A touch began on the block: 80 % grey until that touch ends, wherever it ends.
+  void pressBlock(engine::DisplayObject& block);
+  /// The fields of a board block; null for anything else.
+  static TutorialBlock* blockOf(engine::DisplayObject& o) { return o.data<TutorialBlock>(); }
+  /// Plays a sound if sound is on.
+  void play(const engine::Sound& sound) { g_.play(engine(), sound); }
+  /// Slides the layers back out of view and opens the scene 510 ms later; once only.
+  void endScene(const std::string& scene);
+
+  Globals& g_;
+
+ private:
+  Places places_;
+  engine::Group* upper_ = nullptr;
+  engine::Group* lower_ = nullptr;
+  engine::Group* board_ = nullptr;
+  engine::Ref<engine::DisplayObject> pressed_;
+  std::vector<engine::Text*> instructions_;
+  std::size_t instruction_ = 0;
+  bool leaving_ = false;
+};
+
+}  // namespace dolve

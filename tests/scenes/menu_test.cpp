@@ -1,0 +1,265 @@
+// The main menu as a player meets it: the mode buttons and their introductions, the icon row
+// of each platform, the Google Play Games sign-in icon, and leaving.
+
+#include <gtest/gtest.h>
+
+#include "engine/services_backend.h"
+#include "scenes/menu.h"
+#include "tests/support/game_harness.h"
+
+namespace {
+
+using engine::Platform;
+using testing_support::GameHarness;
+using testing_support::HarnessOptions;
+
+struct Point {
+  float x, y;
+};
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startMenu(); }
+
+  void startMenu(Platform platform = Platform::Other) {
+    HarnessOptions o;
+    o.platform = platform;
+    o.firstScene = "menu";
+    game = std::make_unique<GameHarness>(o);
+    game->start();
+    game->wait(600);  // slid in
+  }
+  /// Opens the menu afresh, as coming back from another screen does.
+  void reopenMenu() {
+    eng().scenes().open("menu");
+    eng().settle();
+    game->wait(600);
+  }
+
+  dolve::Globals& g() { return game->globals; }
+  engine::Engine& eng() { return *game->engine; }
+  dolve::Menu& menu() { return *static_cast<dolve::Menu*>(eng().scenes().current()); }
+
+  // Where the controls stand once the menu or a panel has slid in.
+  Point modeButton(int i) { return {g().w / 2, g().h / 2 - 20 + 100.0f * static_cast<float>(i)}; }
+  Point panelPlay() { return {g().w / 2, g().h - 200}; }
+  Point panelMenu() { return {g().w / 2, g().h - 100}; }
+  Point icon(float dx) { return {g().w / 2 + dx, g().h - 65}; }
+
+  void press(Point p) { game->tap(p.x, p.y); }
+  /// The icon images of the row, left to right, with their centres from the middle.
+  std::vector<std::pair<std::string, float>> iconRow() {
+    std::vector<std::pair<std::string, float>> out;
+    for (auto& c : menu().iconGroup().children()) {
+      std::string file = c->kind() == engine::DisplayObject::Kind::Sprite ? static_cast<engine::Sprite&>(*c).file
+                                                                          : static_cast<engine::Image&>(*c).file;
+      out.emplace_back(file, c->x - g().w / 2);
+    }
+    return out;
+  }
+  std::vector<std::string> scenesOpened() {
+    std::vector<std::string> out;
+    for (auto& e : eng().events().ofType("scene")) out.push_back(e["name"]);
+    return out;
+  }
+  int sounds() { return static_cast<int>(eng().events().ofType("sound").size()); }
+  /// The texts of a panel, back to front, button labels left out.
+  std::vector<std::string> panelTexts(int mode) {
+    std::vector<std::string> out;
+    for (auto& c : menu().introGroup(static_cast<std::size_t>(mode)).children())
+      if (c->kind() == engine::DisplayObject::Kind::Text) out.push_back(static_cast<engine::Text&>(*c).text());
+    return out;
+  }
+
+  std::unique_ptr<GameHarness> game;
+};
+
+TEST_F(MenuTest, SlidesInToItsRestingPlaces) {
+  EXPECT_EQ(menu().logo().x, g().w / 2);
+  EXPECT_EQ(menu().logo().y, g().h / 2 - 270);
+  EXPECT_EQ(menu().buttonGroup().y, g().h / 2 - 20);
+  EXPECT_EQ(menu().iconGroup().y, g().h - 55);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(menu().introGroup(i).x, g().w + 20);
+}
+
+struct ModeCase {
+  int button;
+  std::string scene;
+  bool dolve::Records::*played;
+  std::vector<std::string> texts;
+};
+
+const ModeCase modeCases[] = {
+    {0,
+     "dolve",
+     &dolve::Records::movesPlayed,
+     {"MOVES MODE", "Score as many points as you can in 20 moves. Dolves don't count as moves."}},
+    {1,
+     "dolve-timed",
+     &dolve::Records::timedPlayed,
+     {"TIMED MODE", "Play Dolve against the clock. Score as many points as you can in 60 seconds."}},
+    {2,
+     "dolve-speed",
+     &dolve::Records::speedPlayed,
+     {"SPEED MODE",
+      "Score enough points before the shrinking blocks disappear to reach the next level and keep your game going."}},
+};
+
+TEST_F(MenuTest, EachModeIsIntroducedUntilItHasBeenPlayedThenOpensDirectly) {
+  for (const ModeCase& c : modeCases) {
+    SCOPED_TRACE(c.scene);
+    startMenu();
+    std::string storedBefore = game->storedRecords().dump();
+
+    // First choice: the introduction, nothing started, nothing saved.
+    press(modeButton(c.button));
+    game->wait(600);
+    EXPECT_EQ(menu().introShown(), c.button);
+    EXPECT_EQ(menu().introGroup(static_cast<std::size_t>(c.button)).x, 0);
+    EXPECT_EQ(menu().logo().x, g().w / 2 - g().w - 20);
+    EXPECT_EQ(menu().buttonGroup().x, -g().w - 20);
+    EXPECT_EQ(menu().iconGroup().x, -g().w - 20);
+    EXPECT_EQ(panelTexts(c.button), c.texts);
+    EXPECT_EQ(eng().scenes().currentName(), "menu");
+
+    // MENU slides back; choosing the mode again introduces it again.
+    press(panelMenu());
+    game->wait(600);
+    EXPECT_EQ(menu().introShown(), -1);
+    EXPECT_EQ(menu().logo().x, g().w / 2);
+    EXPECT_EQ(menu().buttonGroup().x, 0);
+    EXPECT_EQ(menu().introGroup(static_cast<std::size_t>(c.button)).x, g().w + 10);
+    EXPECT_EQ(game->storedRecords().dump(), storedBefore);
+    press(modeButton(c.button));
+    game->wait(600);
+    EXPECT_EQ(menu().introShown(), c.button);
+
+    // PLAY opens the game 510 ms after the release; the game screen sets the flag.
+    press(panelPlay());
+    EXPECT_EQ(menu().introGroup(static_cast<std::size_t>(c.button)).x, 0) << "the panel drops, keeping its x";
+    game->wait(490);  // 507 ms after the release: slid out, not yet gone
+    EXPECT_EQ(menu().introGroup(static_cast<std::size_t>(c.button)).y, g().h + 100);
+    EXPECT_EQ(menu().logo().y, -200);
+    EXPECT_EQ(eng().scenes().currentName(), "menu");
+    game->wait(4);
+    EXPECT_EQ(eng().scenes().currentName(), c.scene);
+    EXPECT_TRUE(g().records.*c.played);
+
+    // Back at the menu the button opens the game without its introduction.
+    reopenMenu();
+    press(modeButton(c.button));
+    EXPECT_EQ(menu().introShown(), -1);
+    game->wait(510);
+    EXPECT_EQ(eng().scenes().currentName(), c.scene);
+  }
+}
+
+TEST_F(MenuTest, APressWhileLeavingIsIgnored) {
+  g().records.movesPlayed = g().records.timedPlayed = true;
+  press(modeButton(0));
+  int clicks = sounds();
+  game->wait(200);
+  press(modeButton(1));
+  EXPECT_EQ(sounds(), clicks) << "no click either";
+  game->wait(400);
+  EXPECT_EQ(eng().scenes().currentName(), "dolve");
+  EXPECT_EQ(scenesOpened(), (std::vector<std::string>{"menu", "dolve"}));
+}
+
+struct RowCase {
+  Platform platform;
+  std::vector<std::pair<std::string, float>> icons;
+};
+
+TEST_F(MenuTest, EachPlatformHasItsIconRow) {
+  const RowCase cases[] = {
+      {Platform::Android,
+       {{"button_google_games.png", -135},
+        {"button_leaderboard_normal.png", -45},
+        {"button_trophy_normal.png", 45},
+        {"button_settings_normal.png", 135}}},
+      {Platform::iOS, {{"button_trophy_normal.png", -45}, {"button_settings_normal.png", 45}}},
+      {Platform::Other,
+       {{"button_leaderboard_normal.png", -90}, {"button_trophy_normal.png", 0}, {"button_settings_normal.png", 90}}},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(engine::platformName(c.platform));
+    startMenu(c.platform);
+    EXPECT_EQ(iconRow(), c.icons);
+    EXPECT_EQ(menu().googleGamesIcon() != nullptr, c.platform == Platform::Android);
+    for (auto& icon : menu().iconGroup().children()) EXPECT_EQ(icon->y, -10);
+  }
+}
+
+TEST_F(MenuTest, TheIconsOpenTheServicesViews) {
+  std::vector<std::string> calls;
+  g().showLeaderboards = [&](std::optional<std::string> id) { calls.push_back("leaderboards:" + id.value_or("none")); };
+  g().showAchievements = [&] { calls.push_back("achievements"); };
+  press(icon(-90));
+  press(icon(0));
+  EXPECT_EQ(calls, (std::vector<std::string>{"leaderboards:none", "achievements"}));
+  EXPECT_EQ(sounds(), 2);
+  EXPECT_EQ(eng().scenes().currentName(), "menu");
+}
+
+TEST_F(MenuTest, ATouchThatLeavesAnIconLeavesItGreyAndDoesNothing) {
+  int calls = 0;
+  g().showAchievements = [&] { ++calls; };
+  engine::DisplayObject& trophy = menu().iconGroup().child(1);
+  Point p = icon(0);
+  eng().touchBegan(p.x, p.y);
+  game->frame();
+  EXPECT_EQ(trophy.tint, (engine::Color{0.7f, 0.7f, 0.7f, 1}));
+  EXPECT_EQ(sounds(), 1);
+  eng().touchMoved(p.x, p.y - 300);
+  game->frame();
+  eng().touchEnded(p.x, p.y - 300);
+  game->wait(600);
+  EXPECT_EQ(trophy.tint, (engine::Color{0.7f, 0.7f, 0.7f, 1}));
+  EXPECT_EQ(calls, 0);
+  // The next touch that ends on it whitens it and acts.
+  press(p);
+  EXPECT_EQ(trophy.tint, (engine::Color{1, 1, 1, 1}));
+  EXPECT_EQ(calls, 1);
+}
+
+/// A player profile that can always sign in.
+class ReachableProfile : public engine::ServicesBackend {
+ public:
+  bool available() const override { return true; }
+  std::string playerName() const override { return "ada"; }
+  bool addScore(const std::string&, long long, double) override { return true; }
+  bool unlock(const std::string&, double) override { return true; }
+  std::vector<engine::ScoreEntry> best(const std::string&, int) const override { return {}; }
+  std::map<std::string, double> unlocked() const override { return {}; }
+};
+
+class SignInIcon : public MenuTest {
+ protected:
+  void SetUp() override {
+    startMenu(Platform::Android);
+    eng().services().setBackend(&profile);
+    game->wait(200);  // the sign-in of the launch has answered
+  }
+  engine::Sprite& gpg() { return *menu().googleGamesIcon(); }
+  std::vector<std::string> requests() {
+    std::vector<std::string> out;
+    for (auto& e : eng().events().ofType("services")) out.push_back(e["op"]);
+    return out;
+  }
+  ReachableProfile profile;
+};
+
+TEST_F(SignInIcon, SigningOutShowsTheSignedOutLookAtOnce) {
+  g().isGameNetwork = true;
+  reopenMenu();
+  EXPECT_EQ(gpg().frame(), 1) << "the menu takes its look from isGameNetwork";
+  std::size_t before = requests().size();
+  press(icon(-135));
+  EXPECT_EQ(gpg().frame(), 2);
+  EXPECT_FALSE(g().isGameNetwork);
+  EXPECT_EQ(requests().size(), before + 1);
+  EXPECT_EQ(requests().back(), "signOut");
+}
+
+}  // namespace
