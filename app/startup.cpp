@@ -43,10 +43,7 @@ void setTheme(Globals& g) {
 
 }  // namespace
 
-std::string firstScene(const engine::SceneManager& scenes, const Globals& g) {
-  std::string name = g.records.tutorialComplete ? "menu" : "howtoplay1";
-  return scenes.has(name) ? name : "dolve";
-}
+std::string firstScene(const Globals& g) { return g.records.tutorialComplete ? "menu" : "howtoplay1"; }
 
 void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const StartOptions& options) {
   const GameConfig& config = gameConfig();
@@ -130,7 +127,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   });
 
   // 15. The first scene.
-  engine.scenes().open(options.firstScene.empty() ? firstScene(engine.scenes(), g) : options.firstScene);
+  engine.scenes().open(options.firstScene.empty() ? firstScene(g) : options.firstScene);
 }
 
 }  // namespace dolve

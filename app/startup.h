@@ -20,8 +20,7 @@ struct StartOptions {
 /// records.json (warning on standard error in the game) and lives as long as globals.
 void startUp(engine::Engine& engine, Globals& globals, RecordsFile& recordsFile, const StartOptions& options);
 
-/// The scene opened at start-up: "menu" once the tutorial is complete, else "howtoplay1"; a
-/// scene that does not exist yet is replaced by the moves game screen.
-std::string firstScene(const engine::SceneManager& scenes, const Globals& globals);
+/// The scene opened at start-up: "menu" once the tutorial is complete, else "howtoplay1".
+std::string firstScene(const Globals& globals);
 
 }  // namespace dolve

@@ -53,7 +53,7 @@ void EndGame::create() {
 
 void EndGame::didShow() {
   if (!rules_) {
-    engine().scenes().open(firstScene(engine().scenes(), g_));
+    engine().scenes().open(firstScene(g_));
     return;
   }
   if (!g_.achievementsList.empty()) {

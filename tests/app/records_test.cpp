@@ -329,26 +329,22 @@ TEST(Records, SavingWarnsOnceWhenItStartsToFailAndOnceWhenItWorksAgain) {
 
 TEST(Records, TheFirstSceneFollowsTheTutorialFlag) {
   struct Case {
-    bool tutorialComplete;
-    bool menuExists;
+    const char* stored;
     std::string expected;
   };
   const Case cases[] = {
-      {false, true, "howtoplay1"},
-      {true, true, "menu"},
-      {false, false, "dolve"},  // until the menu and the tutorial exist, the board stands in
-      {true, false, "dolve"},
+      {nullptr, "howtoplay1"},  // first launch
+      {R"({"tutorialComplete": false, "movesPlayed": true})", "howtoplay1"},
+      {R"({"tutorialComplete": true})", "menu"},
   };
   for (const Case& c : cases) {
-    GameHarness game(GameHarness::blank());
+    testing_support::HarnessOptions launch;
+    launch.firstScene = "";
+    GameHarness game(launch);
+    if (c.stored) game.writeRecords(c.stored);
     game.start();
-    engine::SceneManager& scenes = game.engine->scenes();
-    if (c.menuExists) {
-      for (std::string name : {"menu", "howtoplay1"})
-        scenes.add(name, [](engine::Engine& e) { return std::make_unique<engine::Scene>(e); });
-    }
-    game.globals.records.tutorialComplete = c.tutorialComplete;
-    EXPECT_EQ(dolve::firstScene(scenes, game.globals), c.expected);
+    EXPECT_EQ(game.engine->scenes().currentName(), c.expected);
+    EXPECT_EQ(dolve::firstScene(game.globals), c.expected);
   }
 }
 

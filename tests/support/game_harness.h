@@ -25,7 +25,9 @@ struct HarnessOptions {
   float pixelScale = 1;
   engine::Platform platform = engine::Platform::Other;
   double startMs = 0;
-  std::string firstScene;                  ///< empty: the usual first scene; "blank" for an empty one
+  /// The moves game screen unless told; empty for the usual first scene of a launch; "blank"
+  /// for an empty one.
+  std::string firstScene = "dolve";
   std::string dataDir;                     ///< empty: a fresh temporary folder
   std::vector<std::string> withoutScenes;  ///< scenes of the game left unregistered
   bool servicesOnline = true;
