@@ -24,7 +24,7 @@ mergeInto(LibraryManager.library, {
     Module.dolvePage.view = {scale: scale, offsetX: offsetX, offsetY: offsetY, w: w, h: h};
   },
   dolve_started: function () {
-    window.dolve.ready = true;
+    Module.dolvePage.started();
   },
   dolve_measure: function (text, font, size, wrap, out) {
     var m = Module.dolvePage.measure(UTF8ToString(text), UTF8ToString(font), size, wrap);

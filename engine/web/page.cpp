@@ -62,11 +62,8 @@ class Page {
     engine_->settle();
     engine_->appEvent(AppEvent::Started);
     publishView();
+    // The page runs an address's script through its test hook, so its dumps land there too.
     dolve_started();
-    if (config_.headless && !config_.script.empty()) {
-      std::string result = runScript(config_.script);
-      std::cout << "dolve: script: " << result << std::endl;
-    }
     emscripten_request_animation_frame_loop(
         [](double now, void* self) -> EM_BOOL {
           static_cast<Page*>(self)->animationFrame(now);
@@ -216,8 +213,7 @@ PageConfig pageConfig() {
   if (given && services != "online" && services != "offline")
     std::cerr << "dolve: ?services takes online or offline; starting online\n";
   c.servicesOnline = !given || services != "offline";
-  c.script = pageOption("script");
-  if (!c.script.empty() && !c.headless) std::cerr << "dolve: ?script runs only with ?headless; ignored\n";
+  if (!pageOption("script").empty() && !c.headless) std::cerr << "dolve: ?script runs only with ?headless; ignored\n";
   return c;
 }
 

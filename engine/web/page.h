@@ -4,7 +4,7 @@
 ///   ?seed=N                       the clock starts at N whole seconds (default: the time now)
 ///   ?services=online|offline      whether the game services sign in (default online)
 ///   ?headless                     the virtual clock, moved only by a script, as `--headless`
-///   ?script=LINES                 headless script lines to run once the game has started
+///   ?script=LINES                 headless script lines the page runs once the game has started
 /// The browser's animation frames drive the clock (standing still while the page is hidden);
 /// touches and the mouse are the game's one finger; the canvas fills the page.
 
@@ -21,7 +21,6 @@ struct PageConfig {
   long long seedSeconds = 0;
   bool headless = false;
   bool servicesOnline = true;
-  std::string script;             ///< lines run at start (headless only)
   std::string dataDir = "/data";  ///< mirrored in the browser's local storage by the page
 };
 

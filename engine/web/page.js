@@ -556,6 +556,17 @@ Module.dolvePage = (function () {
     });
     return result;
   };
+  // The game is running: the hook answers, and a headless page runs its address's script.
+  page.started = function () {
+    hook.ready = true;
+    var lines = page.option('script');
+    if (!headless || !lines) return;
+    setTimeout(function () {
+      var r = hook.script(lines);
+      if (r.ok) console.log('dolve: the script of the address ran');
+      else console.error('dolve: the script of the address stopped at line ' + r.line + ': ' + r.error + ': ' + r.text);
+    }, 0);
+  };
   hook.frame = function () {
     if (!hook.ready) return {ok: false, error: 'the game has not started yet'};
     return JSON.parse(Module.ccall('dolve_frame', 'string', [], []));

@@ -375,7 +375,7 @@ def moves_left(state):
     return int(max(numbers, key=lambda o: o["x"])["text"]) if numbers else None
 
 
-def play_round(game, shot_after=10, max_steps=80):
+def play_round(game, shot_after=10, cancel_at=5, max_steps=80):
     """Plays the moves round by touches, move by move. Returns the script, the dumps, and the
     page's screenshot with the dump taken with it (at rest, after move shot_after)."""
     script, dumps, shot = [], [], None
@@ -394,6 +394,13 @@ def play_round(game, shot_after=10, max_steps=80):
             # The board at rest, shown on the page and checked against the native picture.
             run(SHOT_MARK)
             shot = (game.b.screenshot(), sample_board(game, state))
+        if step == cancel_at:
+            # A drag the browser takes away halfway: the block goes back, nothing is judged.
+            _, x, y, w, _ = blocks(state)[(2, 3)]
+            for line in ("down %g %g" % (x, y), "move %g %g" % (x + w / 4, y), "move %g %g" % (x + w / 2, y),
+                         "cancel", "wait 500", "dump -"):
+                run(line)
+            state = dumps[-1]
         move = next_move(blocks(state), step)
         if move is None:
             log("no move left on the board at step %d" % step)
