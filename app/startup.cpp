@@ -4,6 +4,7 @@
 #include "app/helpers.h"
 #include "app/modes.h"
 #include "app/services.h"
+#include "app/sharing.h"
 
 namespace dolve {
 
@@ -119,6 +120,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   installNextAchievement(engine, g);
   installAnalytics(engine, g);
   installServices(engine, g);
+  installSharing(engine, g);
 
   // 14. Application events: the start begins the game-services sign-in; nothing is saved on
   // suspend or exit, every change was saved when it was made.

@@ -18,6 +18,8 @@ class Backend : public TextMeasurer {
   virtual void vibrate() = 0;
   /// Opens a web address in the system's browser or store.
   virtual void openUrl(const std::string& url) = 0;
+  /// Puts a text on the system's clipboard.
+  virtual void setClipboard(const std::string& text) = 0;
 };
 
 }  // namespace engine

@@ -41,6 +41,11 @@ void Engine::openUrl(const std::string& url) {
   backend_.openUrl(url);
 }
 
+void Engine::copyToClipboard(const std::string& text) {
+  events_.record("clipboard", {{"text", text}});
+  backend_.setClipboard(text);
+}
+
 void Engine::appEvent(AppEvent e) {
   if (e == AppEvent::Suspended) {
     if (suspended_) return;

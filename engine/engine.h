@@ -84,6 +84,8 @@ class Engine {
   void play(const Sound& sound);
   void vibrate();
   void openUrl(const std::string& url);
+  /// Puts a text on the clipboard (recorded as a "clipboard" event).
+  void copyToClipboard(const std::string& text);
 
   /// The game's handler of application events.
   void setAppEventHandler(std::function<void(AppEvent)> fn) { appEvents_ = std::move(fn); }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "engine/share_links.h"
 
 namespace engine {
 
@@ -80,7 +81,7 @@ void Popups::alert(Tie owner, const std::string& title, const std::string& messa
   engine_.events().record("alert", {{"title", title}, {"message", message}, {"buttons", buttons}});
   std::vector<std::string> labels = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
   Group& g = build(title, message, labels);
-  stack_.push_back({Ref<Group>(g), std::move(owner), false, static_cast<int>(labels.size()), std::move(onButton)});
+  stack_.push_back({Ref<Group>(g), std::move(owner), false, static_cast<int>(labels.size()), std::move(onButton), {}});
   updateModal();
 }
 
@@ -94,13 +95,13 @@ void Popups::share(Tie owner, const ShareRequest& request, std::function<void(bo
   auto handler = [onDone = std::move(onDone)](int button) {
     if (onDone) onDone(button == 2);
   };
-  stack_.push_back({Ref<Group>(g), std::move(owner), true, 2, std::move(handler)});
+  stack_.push_back({Ref<Group>(g), std::move(owner), true, 2, std::move(handler), request});
   updateModal();
 }
 
 Group& Popups::panel(Tie owner) {
   Group& g = engine_.stage().overlayLayer().addGroup();
-  stack_.push_back({Ref<Group>(g), std::move(owner), false, 0, {}});
+  stack_.push_back({Ref<Group>(g), std::move(owner), false, 0, {}, {}});
   updateModal();
   return g;
 }
@@ -129,8 +130,10 @@ void Popups::close(std::size_t slot, int button) {
   Tie owner = stack_[slot].owner;
   bool isShare = stack_[slot].isShare;
   auto handler = std::move(stack_[slot].onButton);
+  ShareRequest request = std::move(stack_[slot].request);
   remove(slot);
-  if (!owner.alive()) return;  // its handler would reach into what is gone
+  if (isShare && button == 2) post(request);  // the player pressed Post, whoever asked
+  if (!owner.alive()) return;                 // its handler would reach into what is gone
   if (isShare) {
     engine_.events().record("share-ended", {{"sent", button == 2}});
   } else {
@@ -159,6 +162,28 @@ bool Popups::endShare(bool sent) {
   if (stack_.empty() || !stack_.back().isShare) return false;
   close(stack_.size() - 1, sent ? 2 : 1);
   return true;
+}
+
+void Popups::post(const ShareRequest& request) {
+  std::string address = composeAddress(request);
+  if (!address.empty()) {
+    engine_.openUrl(address);
+    return;
+  }
+  engine_.copyToClipboard(request.url.empty() ? request.message : request.message + " " + request.url);
+  notice("Copied");
+}
+
+void Popups::notice(const std::string& text) {
+  Group& g = engine_.stage().overlayLayer().addGroup();
+  g.setPosition(engine_.w() / 2, 170);  // under a title bar, clear of the buttons at the bottom
+  Text& label = g.addText(text, {style_.font, 26, 0, TextStyle::Align::Center}, style_.title);
+  Rect& back = g.addRect(label.size().width + 60, label.size().height + 28, style_.panel);
+  g.toBack(back);
+  Ref<Group> self(g);
+  engine_.tweens().to(g, TweenDef().toAlpha(0).after(1200).over(400).then([self] {
+    if (Group* n = self.get()) n->removeSelf();
+  }));
 }
 
 void Popups::updateModal() { engine_.touches().setModalRoot(stack_.empty() ? nullptr : stack_.back().group.get()); }

@@ -73,13 +73,18 @@ class Popups {
     Tie owner;
     bool isShare = false;
     int buttons = 0;                    // a panel has none: pressAlert never reaches it
-    std::function<void(int)> onButton;  // share: 1 = Post, 2 = Cancel
+    std::function<void(int)> onButton;  // share: 1 = Cancel, 2 = Post
+    ShareRequest request;               // share: what "Post" sends
   };
   Group& build(const std::string& title, const std::string& message, const std::vector<std::string>& buttons);
   std::size_t slotOf(const Group* popup) const;
   void close(std::size_t slot, int button);
   void remove(std::size_t slot);
   void updateModal();
+  // What "Post" does here: the service's compose page, or the message on the clipboard.
+  void post(const ShareRequest& request);
+  // A short line near the bottom that fades by itself and takes no touches.
+  void notice(const std::string& text);
 
   Engine& engine_;
   PopupStyle style_;

@@ -99,4 +99,10 @@ void SdlBackend::openUrl(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) != 0) warnings_.always("cannot open " + url + " (" + SDL_GetError() + ")");
 }
 
+void SdlBackend::setClipboard(const std::string& text) {
+  if (!devices_) return;
+  if (SDL_SetClipboardText(text.c_str()) != 0)
+    warnings_.always(std::string("cannot use the clipboard (") + SDL_GetError() + ")");
+}
+
 }  // namespace engine::sdl

@@ -39,6 +39,8 @@ class SdlBackend : public Backend {
   void vibrate() override;
   /// Opens the system browser (not without devices).
   void openUrl(const std::string& url) override;
+  /// The window's clipboard; headless there is none (the engine's event records the text).
+  void setClipboard(const std::string& text) override;
 
   /// True when sounds can be heard.
   bool audioOpen() const { return audioOpen_; }

@@ -72,4 +72,8 @@ mergeInto(LibraryManager.library, {
   dolve_open_url: function (url) {
     Module.dolvePage.openUrl(UTF8ToString(url));
   },
+  dolve_set_clipboard: function (text) {
+    const t = UTF8ToString(text);
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(t).catch(function () {});
+  },
 });

@@ -37,4 +37,6 @@ int dolve_load_sound(const char* file);
 void dolve_play_sound(int handle);
 void dolve_vibrate();
 void dolve_open_url(const char* url);
+/// Writes a text to the clipboard; a browser that refuses is left alone.
+void dolve_set_clipboard(const char* text);
 }

@@ -22,6 +22,8 @@ void WebBackend::vibrate() { dolve_vibrate(); }
 
 void WebBackend::openUrl(const std::string& url) { dolve_open_url(url.c_str()); }
 
+void WebBackend::setClipboard(const std::string& text) { dolve_set_clipboard(text.c_str()); }
+
 std::string pageOption(const std::string& name, bool* present) {
   char* v = dolve_page_option(name.c_str());
   if (present) *present = v != nullptr;

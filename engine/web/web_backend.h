@@ -21,6 +21,8 @@ class WebBackend : public Backend {
   void vibrate() override;
   /// Opens a web page in a new tab; anything but an http or https address is refused.
   void openUrl(const std::string& url) override;
+  /// The browser's clipboard, where the page may write to it.
+  void setClipboard(const std::string& text) override;
 };
 
 /// The value of ?name= in the page's address; present tells whether it was there at all.

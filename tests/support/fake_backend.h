@@ -26,11 +26,13 @@ class FakeBackend : public engine::Backend {
   void playSound(int handle) override { played.push_back(handle); }
   void vibrate() override { ++vibrations; }
   void openUrl(const std::string& url) override { urls.push_back(url); }
+  void setClipboard(const std::string& text) override { clipboard = text; }
 
   std::vector<std::string> loaded;
   std::vector<int> played;
   int vibrations = 0;
   std::vector<std::string> urls;
+  std::string clipboard;
 };
 
 }  // namespace testing_support
