@@ -43,13 +43,6 @@ void firstSync(Globals& g) {
 
 SignInResult fromResult(const engine::ServicesResult& r) { return {.isError = r.isError, .data = r.data}; }
 
-// A sign-in flagged as initiated by the player, answered by gameNetworkLoginCallback.
-void requestSignIn(engine::Engine& engine, Globals& g) {
-  engine.services().signIn(engine.tie(), [&g](const engine::ServicesResult& r) {
-    if (g.gameNetworkLoginCallback) g.gameNetworkLoginCallback(fromResult(r));
-  });
-}
-
 // The alert of a view asked for while signed out on Android; "Sign In" tries again.
 void offerSignIn(engine::Engine& engine, Globals& g, const std::string& title) {
   engine.popups().alert(engine.tie(), title, "Player not signed into Google Play Games.", {"Sign In", "Cancel"},
@@ -59,6 +52,12 @@ void offerSignIn(engine::Engine& engine, Globals& g, const std::string& title) {
 }
 
 }  // namespace
+
+void requestSignIn(engine::Engine& engine, Globals& g) {
+  engine.services().signIn(engine.tie(), [&g](const engine::ServicesResult& r) {
+    if (g.gameNetworkLoginCallback) g.gameNetworkLoginCallback(fromResult(r));
+  });
+}
 
 void installServices(engine::Engine& engine, Globals& g) {
   engine.services().setCatalogue(catalogue(g));

@@ -13,6 +13,10 @@ namespace dolve {
 /// gameNetworkLoginCallback, and gives the client the catalogue its views show.
 void installServices(engine::Engine& engine, Globals& g);
 
+/// A sign-in flagged as initiated by the player, whose answer goes to gameNetworkLoginCallback;
+/// the answer belongs to the application, so it arrives whatever screen is on display.
+void requestSignIn(engine::Engine& engine, Globals& g);
+
 /// The sign-in at launch: Android initialises Google Play Games and then asks for a sign-in
 /// whatever the outcome; every other platform initialises Game Center, whose answer is the
 /// sign-in. Called on the application's start.

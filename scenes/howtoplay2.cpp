@@ -85,11 +85,13 @@ void HowToPlay2::blockTouched(engine::DisplayObject& block, const engine::TouchE
 }
 
 void HowToPlay2::touchListener(const engine::TouchEvent& e) {
-  if (e.phase != engine::TouchEvent::Phase::Began) x_ = e.x, y_ = e.y;
-  if (e.phase != engine::TouchEvent::Phase::Ended) return;
+  if (e.phase == engine::TouchEvent::Phase::Moved || e.phase == engine::TouchEvent::Phase::Ended) x_ = e.x, y_ = e.y;
+  if (e.phase != engine::TouchEvent::Phase::Ended && e.phase != engine::TouchEvent::Phase::Cancelled) return;
   engine::DisplayObject* held = selected_.get();
   if (!held) return;
-  if (!judge(*held)) {
+  // A touch taken away by the platform is judged as nothing: the block goes back.
+  bool judged = e.phase == engine::TouchEvent::Phase::Ended && judge(*held);
+  if (!judged) {
     // Back to its cell at once.
     TutorialBlock& f = *blockOf(*held);
     held->setPosition(cellX(f.col), cellY(f.row));

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/modes.h"
+#include "app/services.h"
 #include "app/widgets.h"
 #include "engine/engine.h"
 
@@ -140,7 +141,8 @@ void Menu::buildIcons() {
     }
     icon->setPosition(g_.w / 2 + place.dx, -10);
     // Grey from the touch's beginning; white again, and acting, when a touch ends on it. A
-    // touch that leaves the icon before it ends leaves it grey and does nothing.
+    // touch that leaves the icon before it ends leaves it grey and does nothing; one that the
+    // platform takes away whitens it and does nothing.
     icon->onTouch = [this, icon, which = place.icon](const engine::TouchEvent& e) {
       if (leaving_) return;
       if (e.phase == engine::TouchEvent::Phase::Began) {
@@ -148,6 +150,7 @@ void Menu::buildIcons() {
         g_.play(engine(), g_.clickSound);
         return;
       }
+      if (e.phase == engine::TouchEvent::Phase::Cancelled) return icon->setTint(1, 1, 1);
       if (e.phase != engine::TouchEvent::Phase::Ended) return;
       icon->setTint(1, 1, 1);
       switch (which) {
@@ -259,12 +262,8 @@ void Menu::googleGamesPressed() {
     return;
   }
   // The icon turns to its signed-in look only when the sign-in reports success, through
-  // googleGamesIcon. The answer belongs to the application, not to the menu: a success that
-  // arrives once the menu has gone still signs the player in.
-  Globals& g = g_;
-  engine().services().signIn(engine().tie(), [&g](const engine::ServicesResult& r) {
-    if (g.gameNetworkLoginCallback) g.gameNetworkLoginCallback({.isError = r.isError, .data = r.data});
-  });
+  // googleGamesIcon; the answer also arrives once the menu has gone.
+  requestSignIn(engine(), g_);
 }
 
 }  // namespace dolve

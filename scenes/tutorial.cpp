@@ -32,9 +32,10 @@ void TutorialScreen::create() {
   // Cell (c, r) of the board layer is centred at (c, r) x spacing, as on the game board.
   board_ = &lower_->addGroup();
   board_->x = g_.w / 2 - 2 * g_.spacing;
-  // A pressed block turns white again when its touch ends, also when the finger has left it.
+  // A pressed block turns white again when its touch ends, also when the finger has left it or
+  // the touch was taken away.
   onScreenTouch([this](const engine::TouchEvent& e) {
-    if (e.phase != engine::TouchEvent::Phase::Ended) return;
+    if (e.phase != engine::TouchEvent::Phase::Ended && e.phase != engine::TouchEvent::Phase::Cancelled) return;
     if (engine::DisplayObject* b = pressed_.get()) b->setTint(1, 1, 1);
     pressed_.reset();
   });

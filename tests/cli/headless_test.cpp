@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -163,6 +164,39 @@ TEST(Headless, AScriptOrAPictureThatIsNoFileExitsWithCodeTwo) {
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err.substr(0, 300);
     EXPECT_LT(run.err.size(), 500u);
   }
+}
+
+TEST(Headless, AFirstLaunchPlaysTheTutorialThroughToTheMenuAndTheNextLaunchOpensIt) {
+  testing_support::TempDir dir;
+  // Content units on a 640 x 960 screen: the tutorial's boards stand with column 2 on the
+  // centre line, 96 units between cells.
+  const std::string tutorial =
+      "wait 600\n"
+      "tap 128 586\nwait 600\ntap 416 586\nwait 1200\n"           // screen 1: the reds, then the greens
+      "drag 320 576 390 576\nwait 600\ntap 512 576\nwait 1000\n"  // screen 2: red onto blue, the purples
+      "drag 224 576 224 506\nwait 600\ntap 128 576\nwait 1200\n"  // yellow onto blue, the greens
+      "tap 320 480\nwait 1200\n"                                  // screen 3: anywhere
+      "tap 320 495\nwait 1200\n"                                  // screen 4: LET'S PLAY
+      "dump -\n";
+  GameRun first = runGame("", tutorial, dir);
+  ASSERT_EQ(first.code, 0) << first.err;
+  nlohmann::json end = nlohmann::json::parse(first.out);
+  std::vector<std::string> opened;
+  for (auto& e : end["events"])
+    if (e["type"] == "scene") opened.push_back(e["name"]);
+  EXPECT_EQ(opened, (std::vector<std::string>{"howtoplay1", "howtoplay2", "howtoplay3", "howtoplay4", "menu"}));
+  std::ifstream records(dir.file("data") + "/records.json");
+  EXPECT_EQ(nlohmann::json::parse(records)["tutorialComplete"], true);
+
+  // The next launch opens the menu; the first press of a mode introduces it, PLAY opens it.
+  GameRun second = runGame("", "dump -\nwait 600\ntap 320 460\nwait 600\ntap 320 760\nwait 600\ndump -\n", dir);
+  ASSERT_EQ(second.code, 0) << second.err;
+  std::istringstream lines(second.out);
+  std::string atStart, atEnd;
+  std::getline(lines, atStart);
+  std::getline(lines, atEnd);
+  EXPECT_EQ(nlohmann::json::parse(atStart)["scene"], "menu");
+  EXPECT_EQ(nlohmann::json::parse(atEnd)["scene"], "dolve");
 }
 
 }  // namespace

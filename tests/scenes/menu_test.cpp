@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/services_backend.h"
+#include "app/services.h"
 #include "scenes/menu.h"
 #include "tests/support/game_harness.h"
 
@@ -217,29 +217,32 @@ TEST_F(MenuTest, ATouchThatLeavesAnIconLeavesItGreyAndDoesNothing) {
   game->wait(600);
   EXPECT_EQ(trophy.tint, (engine::Color{0.7f, 0.7f, 0.7f, 1}));
   EXPECT_EQ(calls, 0);
+  // A touch the platform takes away whitens it and does nothing.
+  eng().touchBegan(p.x, p.y);
+  game->frame();
+  eng().touchCancelled();
+  game->frame();
+  EXPECT_EQ(trophy.tint, (engine::Color{1, 1, 1, 1}));
+  EXPECT_EQ(calls, 0);
   // The next touch that ends on it whitens it and acts.
   press(p);
   EXPECT_EQ(trophy.tint, (engine::Color{1, 1, 1, 1}));
   EXPECT_EQ(calls, 1);
 }
 
-/// A player profile that can always sign in.
-class ReachableProfile : public engine::ServicesBackend {
- public:
-  bool available() const override { return true; }
-  std::string playerName() const override { return "ada"; }
-  bool addScore(const std::string&, long long, double) override { return true; }
-  bool unlock(const std::string&, double) override { return true; }
-  std::vector<engine::ScoreEntry> best(const std::string&, int) const override { return {}; }
-  std::map<std::string, double> unlocked() const override { return {}; }
-};
-
 class SignInIcon : public MenuTest {
  protected:
-  void SetUp() override {
-    startMenu(Platform::Android);
-    eng().services().setBackend(&profile);
-    game->wait(200);  // the sign-in of the launch has answered
+  /// An Android menu; the launch's own sign-in has answered (online: signed in).
+  void start(bool online) {
+    HarnessOptions o;
+    o.platform = Platform::Android;
+    o.firstScene = "menu";
+    o.servicesOnline = online;
+    game = std::make_unique<GameHarness>(o);
+    game->start();
+    game->wait(600);
+    if (!online) eng().popups().pressAlert(1);  // "Connection Failed": OK
+    eng().settle();
   }
   engine::Sprite& gpg() { return *menu().googleGamesIcon(); }
   std::vector<std::string> requests() {
@@ -247,19 +250,64 @@ class SignInIcon : public MenuTest {
     for (auto& e : eng().events().ofType("services")) out.push_back(e["op"]);
     return out;
   }
-  ReachableProfile profile;
+  std::vector<std::string> alerts() {
+    std::vector<std::string> out;
+    for (auto& e : eng().events().ofType("alert")) out.push_back(e["title"]);
+    return out;
+  }
 };
 
-TEST_F(SignInIcon, SigningOutShowsTheSignedOutLookAtOnce) {
-  g().isGameNetwork = true;
-  reopenMenu();
-  EXPECT_EQ(gpg().frame(), 1) << "the menu takes its look from isGameNetwork";
-  std::size_t before = requests().size();
+TEST_F(SignInIcon, TheLaunchSignInSwitchesTheMenuOnScreenAndSigningOutSwitchesItBackAtOnce) {
+  start(true);
+  EXPECT_TRUE(g().isGameNetwork);
+  EXPECT_EQ(gpg().frame(), 1) << "switched by the launch's sign-in through googleGamesIcon";
   press(icon(-135));
   EXPECT_EQ(gpg().frame(), 2);
   EXPECT_FALSE(g().isGameNetwork);
-  EXPECT_EQ(requests().size(), before + 1);
   EXPECT_EQ(requests().back(), "signOut");
+  game->wait(600);
+  EXPECT_EQ(gpg().frame(), 2) << "nothing is awaited";
+}
+
+TEST_F(SignInIcon, SigningInShowsTheSignedInLookOnlyOnSuccess) {
+  struct Case {
+    bool online;
+    int frame;
+    bool signedIn;
+    std::vector<std::string> alerts;
+  };
+  const Case cases[] = {{true, 1, true, {"Connection Failed"}},
+                        {false, 2, false, {"Connection Failed", "Connection Failed"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.online ? "success" : "failure");
+    start(false);
+    eng().services().setOnline(c.online);
+    EXPECT_EQ(gpg().frame(), 2);
+    press(icon(-135));
+    EXPECT_EQ(requests().back(), "signIn");
+    EXPECT_EQ(gpg().frame(), 2) << "nothing changes before the answer";
+    EXPECT_EQ(gpg().tint, (engine::Color{1, 1, 1, 1}));
+    game->wait(100);
+    EXPECT_EQ(gpg().frame(), c.frame);
+    EXPECT_EQ(g().isGameNetwork, c.signedIn);
+    EXPECT_EQ(alerts(), c.alerts);
+  }
+}
+
+TEST_F(SignInIcon, ASuccessWhileNoMenuExistsChangesNothingOnScreenButTheNextMenuShowsIt) {
+  start(false);
+  EXPECT_TRUE(g().googleGamesIcon.set());
+  g().records.movesPlayed = true;
+  press(modeButton(0));
+  game->wait(600);
+  EXPECT_EQ(eng().scenes().currentName(), "dolve");
+  EXPECT_FALSE(g().googleGamesIcon.set()) << "emptied with the menu";
+  eng().services().setOnline(true);
+  dolve::requestSignIn(eng(), g());
+  game->wait(100);
+  EXPECT_TRUE(g().isGameNetwork);
+  reopenMenu();
+  EXPECT_EQ(gpg().frame(), 1);
 }
 
 }  // namespace

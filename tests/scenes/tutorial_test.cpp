@@ -275,6 +275,24 @@ TEST_F(MixingScreen, ABlockFollowsTheFingerOnOneAxisAtMostOneCellAndStillMixesTh
   EXPECT_EQ(board(), (Rows{".Y.P.", "GPPPP"}));
 }
 
+TEST_F(MixingScreen, ATouchTakenAwayPutsTheBlockBackAndJudgesNothing) {
+  Point p = cell(2, 1);
+  engine::DisplayObject* red = screen().blockAt(2, 1);
+  eng().touchBegan(p.x, p.y);
+  game->frame();
+  for (int i = 1; i <= 6; ++i) {
+    eng().touchMoved(p.x + 12.0f * static_cast<float>(i), p.y);
+    game->frame();
+  }
+  EXPECT_GT(red->x, screen().cellX(2) + 48) << "carried past half a cell";
+  eng().touchCancelled();
+  game->frame();
+  EXPECT_EQ(mixing().step(), 1);
+  EXPECT_EQ(board(), start2);
+  EXPECT_EQ(mixing().selectedBlock(), nullptr);
+  expectBlocksInTheirCells();
+}
+
 TEST_F(MixingScreen, OnlyATapClearsThePurples) {
   drag(2, 1, 60, 0);
   game->wait(600);
