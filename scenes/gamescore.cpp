@@ -67,9 +67,8 @@ void ResultsScreen::build() {
 
   const bool android = engine().platform() == engine::Platform::Android;
   addButton("MENU", "button_normal.png", "button_over.png", 0, [this] { leaveTo("menu"); });
-  addButton("LEADERBOARD", "button_normal.png", "button_over.png", -100, [this] {
-    if (g_.showLeaderboards) g_.showLeaderboards(g_.*rules_.leaderboardID);
-  });
+  addButton("LEADERBOARD", "button_normal.png", "button_over.png", -100,
+            [this] { g_.showLeaderboards(g_.*rules_.leaderboardID); });
   addButton("PLAY AGAIN", "button_hot_normal.png", "button_hot_over.png", android ? -300 : -200,
             [this] { playAgain(); });
 
