@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/point.h"
 #include "app/records.h"
 #include "app/slot.h"
 #include "engine/display.h"
@@ -23,11 +24,6 @@ namespace dolve {
 struct SignInResult {
   bool isError = false;  ///< Android: the attempt failed
   bool data = false;     ///< iOS: the local player is signed in
-};
-
-/// A position in content units.
-struct Point {
-  float x = 0, y = 0;
 };
 
 struct Globals {

@@ -29,4 +29,9 @@ void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional
   engine.tweens().to(layer, def);
 }
 
+void showPressed(engine::DisplayObject& control, bool pressed) {
+  float grey = pressed ? 0.8f : 1.0f;
+  control.setTint(grey, grey, grey);
+}
+
 }  // namespace dolve

@@ -19,6 +19,10 @@ engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine:
 /// Places a text by the middle of its top edge (a text is positioned by its centre).
 void placeTop(engine::Text& text, float x, float top);
 
+/// The press look of an image control: grey 0.8 while the finger is down on it, white again
+/// when the touch ends.
+void showPressed(engine::DisplayObject& control, bool pressed);
+
 /// Slides a layer to x and/or y the way every screen does: 500 ms with exponential ease-out.
 void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y);
 

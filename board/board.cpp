@@ -1,3 +1,5 @@
+// The static half of the board: the blocks, the colour draw, making blocks and popping them in.
+
 #include "board/board.h"
 
 #include <cmath>
@@ -15,17 +17,18 @@ void Block::describe(nlohmann::json& fields) const {
 
 std::string cellName(int col, int row) { return std::to_string(col) + std::to_string(row); }
 
-Board::Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent)
+Board::Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent, Point origin)
     : scene_(scene),
       g_(globals),
       rules_(rules),
       blockGroup_(&parent.addGroup()),
-      fixedBlockScale_(globals.blockSize()) {
-  blockGroup_->x = (g_.w - static_cast<float>(g_.cols - 1) * g_.spacing) / 2;
-  blockGroup_->y = (g_.h - static_cast<float>(g_.rows - 1) * g_.spacing) / 2 - 20;
+      fixedBlockScale_(globals.blockSize()),
+      drag_(globals.spacing) {
+  random_.seed(static_cast<std::uint64_t>(std::floor(scene.engine().now() / 1000)));
+  blockGroup_->setPosition(origin.x, origin.y);
 }
 
-ColorPair Board::newColor() { return colorTable()[static_cast<std::size_t>(scene_.engine().random().uniform(0, 5))]; }
+ColorPair Board::newColor() { return colorTable()[static_cast<std::size_t>(random_.uniform(0, 5))]; }
 
 float Board::blockScale() const { return rules_.blockIsGroup ? fixedBlockScale_ : g_.blockSize(); }
 
@@ -78,7 +81,12 @@ engine::DisplayObject& Board::addBlock(int col, int row, float x, float y) {
   return block;
 }
 
-void Board::showBlocks() {
+void Board::refill(const std::vector<Cell>& cells) {
+  // New blocks are made hidden straight in their cells; they do not fall in.
+  for (Cell c : cells) addBlock(c.col, c.row, cellX(c.col), cellY(c.row));
+}
+
+void Board::showBlocks(bool bloop) {
   float s = blockScale();
   engine::Tweens& tweens = scene_.engine().tweens();
   for (auto& child : blockGroup_->children()) {
@@ -88,16 +96,16 @@ void Board::showBlocks() {
     block.setScale(0);
     block.visible = true;
     // The first fill grows in row by row from the bottom; refills all together.
-    double delay = firstShow ? (7 - (info ? info->row : 0)) * 20.0 : 200.0;
+    double delay = firstShow_ ? (g_.rows - (info ? info->row : 0)) * 20.0 : 200.0;
     tweens.to(block, engine::TweenDef().toScale(s).over(300).after(delay).ease(engine::Easing::OutExpo));
   }
-  if (!firstShow && g_.soundEnabled && roundRunning()) {
+  if (!firstShow_ && g_.soundEnabled && bloop) {
     scene_.after(200, [this] {
       if (g_.soundEnabled) scene_.engine().play(g_.bloopSound);
     });
   }
-  firstShow = false;
-  unlock();
+  firstShow_ = false;
+  lock_.settled();
 }
 
 }  // namespace dolve

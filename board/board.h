@@ -1,17 +1,21 @@
 #pragma once
-/// The static half of the board that the three game screens share: the 6 x 7 grid inside
-/// blockGroup, the block record, the random colour, making a block and popping blocks in.
-/// The board is the ordered list of blockGroup's children; there is no other grid.
+/// The board that the three game screens share, as the round sees it: the blocks inside
+/// blockGroup, the lock that says whether a touch is taken, the drag gesture of the held block,
+/// and the steps a move is made of (release, group, remove, mix, collapse, refill, show). The
+/// board asks nothing of the round; the round drives a move through these calls (move.cpp).
+/// The blocks are the ordered children of blockGroup; the rules read them as a plain Grid.
 
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
 #include "app/modes.h"
+#include "app/point.h"
 #include "board/colors.h"
+#include "board/drag.h"
 #include "board/grid.h"
+#include "board/lock.h"
+#include "engine/random.h"
 #include "engine/scene.h"
 
 namespace dolve {
@@ -21,8 +25,7 @@ struct Block : engine::UserData {
   std::string name;  ///< the cell: column digit then row digit ("35")
   int col = 0, row = 0;
   std::string colorname;
-  float xStart = 0, yStart = 0;  ///< where a touch picked the block up
-  engine::TweenId fall;          ///< the collapse tween under way, if any
+  engine::TweenId fall;  ///< the collapse tween under way, if any
 
   void describe(nlohmann::json& fields) const override;
 };
@@ -32,9 +35,11 @@ std::string cellName(int col, int row);
 
 class Board {
  public:
-  /// Makes the empty board layer inside parent, placed so that the grid is centred
-  /// horizontally and stands 20 units above the middle of the screen.
-  Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent);
+  /// Makes the empty board layer inside parent with its grid's top-left cell centred at
+  /// origin, and seeds the board's own colour generator from the clock's whole seconds, so two
+  /// boards made in the same second start alike and nothing else that draws a number changes
+  /// the colours.
+  Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent, Point origin);
 
   // Blocks and colours.
 
@@ -44,11 +49,10 @@ class Board {
   ColorPair setColor(const std::string& colorname) const { return colorNamed(colorname); }
   /// Makes a hidden block of a random colour for cell (col, row) at (x, y) and appends it.
   engine::DisplayObject& addBlock(int col, int row, float x, float y);
-  /// Makes a block of a given colour for cell (col, row) at (x, y), appended and visible at
-  /// scale 1: an image, or in speed mode the touch square with the image above it.
-  engine::DisplayObject& makeBlock(const ColorPair& color, int col, int row, float x, float y);
-  /// Pops in every hidden block and makes the board ready.
-  void showBlocks();
+  /// Pops in every hidden block and frees the board after the refill of a move (the first
+  /// call pops the first fill in from the bottom row up). bloop: the round still runs, so the
+  /// refill's sound plays.
+  void showBlocks(bool bloop);
 
   /// The layer holding every block and nothing else.
   engine::Group& blockGroup() const { return *blockGroup_; }
@@ -62,75 +66,96 @@ class Board {
   engine::DisplayObject* blockAt(int col, int row) const;
   /// The scale of a whole block: blockSize(), or in speed mode the value taken at create.
   float blockScale() const;
+  /// True until the first showBlocks has run.
+  bool firstShow() const { return firstShow_; }
 
-  // Touches and moves.
+  // The lock.
 
-  /// The touch handler of every block.
-  void blockListener(const engine::TouchEvent& e);
-  /// The screen-wide touch handler.
-  void touchListener(const engine::TouchEvent& e);
-  /// The drag part of the per-frame callback: the held block follows the finger on one axis.
+  /// The board takes a touch: idle, or a touch under way holds a block.
+  bool boardReady() const { return lock_.ready(); }
+  BoardLock::State state() const { return lock_.state(); }
+  bool paused() const { return lock_.paused(); }
+  bool ended() const { return lock_.ended(); }
+  /// Pauses an idle board; false (nothing changes) from any other state.
+  bool pause() { return lock_.pause(); }
+  /// Resumes a paused board.
+  bool resume() { return lock_.resume(); }
+  /// The round is over: the board is locked for good, whatever is still pending.
+  void endRound() { lock_.end(); }
+
+  // A touch.
+
+  /// The block that the touch under way picked up; null when none.
+  engine::DisplayObject* selectedBlock() const { return selected_.get(); }
+  /// "horz" or "vert" once the held block is dragged, else empty.
+  std::string dragDirection() const { return drag_.direction(); }
+  /// While on, a touch that begins on a block picks nothing up; the block is kept for the
+  /// palette (takePaintTarget).
+  void setPaintMode(bool on) { paintMode_ = on; }
+  /// The block on which the touch under way began in paint mode, once; null when none.
+  engine::DisplayObject* takePaintTarget();
+  /// The finger of the touch under way is at (x, y).
+  void fingerAt(float x, float y) { drag_.moveTo(x, y); }
+  /// The per-frame drag step: the held block follows the finger along its axis.
   void dragStep();
-  /// Collects into tripletArray every block joined to block through neighbours of its colour.
-  void findNeighbors(engine::DisplayObject& block);
-  /// Clears the collected group if it has three or more blocks, else frees the board.
-  void removeItems();
-  /// Judges where a drag ended: mixes with the target or puts the block back.
-  void checkCollision(engine::DisplayObject& held);
-  /// Replaces the held block, already carrying the mixed colour, and collapses the stack.
-  void dolveBlock(engine::DisplayObject& held);
-  /// Lets the columns fall and refills the emptied cells while the round runs.
-  void collapseStack();
-  /// Replaces a block by one of another colour that pops in where it stood; returns the new one.
+
+  /// What lifting the finger made of the touch.
+  struct Release {
+    enum class Kind { None, Tap, Drag } kind = Kind::None;
+    engine::DisplayObject* block = nullptr;  ///< the block that was held
+    Cell target;                             ///< a drag's target cell (maybe off the grid)
+  };
+  /// The finger was lifted: the held block is untinted and let go, and the board locks while
+  /// the move resolves. Nothing is held, or the round has ended (the block then goes back to
+  /// its cell): Kind::None.
+  Release release();
+  /// The touch was taken away: the held block goes back to its cell untinted, nothing is judged.
+  void cancelTouch();
+
+  // The steps of a move; move.cpp puts them in order.
+
+  /// The group that a tap on block collects (empty for a single).
+  std::vector<engine::Ref<engine::DisplayObject>> findNeighbors(engine::DisplayObject& block);
+  /// Removes blocks from the board at once.
+  void removeBlocks(const std::vector<engine::Ref<engine::DisplayObject>>& blocks);
+  /// The move changed nothing that must settle: the board takes touches again.
+  void free() { lock_.free(); }
+  /// Mixes the held block with the block of target if their colours mix: both become one
+  /// block of the mixed colour in target's cell. False, and nothing changes, otherwise.
+  bool dolveBlock(engine::DisplayObject& held, Cell target);
+  /// Puts a block back in its cell at once, untinted.
+  void putBack(engine::DisplayObject& block);
+  /// Lets every column fall to the bottom (350 ms, bounce) and returns the emptied cells; the
+  /// board settles until the next showBlocks.
+  std::vector<Cell> collapseStack();
+  /// Makes hidden blocks of random colours in cells, for the next showBlocks.
+  void refill(const std::vector<Cell>& cells);
+  /// Replaces a block by one of another colour that pops in in its cell; returns the new one.
   engine::DisplayObject& repaint(engine::DisplayObject& block, const std::string& colorname);
-
-  /// Frees the board for the next touch, unless the round has ended.
-  void unlock() { boardReady = !ended_; }
-  /// Locks the board for good: the round is over and nothing pending may free it again.
-  void endRound() {
-    ended_ = true;
-    boardReady = false;
-  }
-  /// True once the round has ended.
-  bool ended() const { return ended_; }
-
-  bool boardReady = true;  ///< the board accepts a new touch
-  bool firstShow = true;   ///< the first showBlocks has not run yet
-
-  engine::Ref<engine::DisplayObject> selectedBlock;  ///< the block the current touch picked up
-  bool isDragging = false;
-  std::string dragDirection;  ///< "horz", "vert" or empty
-  struct TouchPoint {
-    float x = 0, y = 0, xStart = 0, yStart = 0;
-  } touchPoint;
-  std::vector<engine::Ref<engine::DisplayObject>> tripletArray;  ///< the group of the last tap
-
-  // What the rest of the round decides; the game screen sets these.
-
-  /// The round still runs: groups are cleared, the board refilled and the bloop played.
-  std::function<bool()> roundRunning = [] { return true; };
-  /// Scores a cleared group and charges what it costs.
-  std::function<void(int n)> groupCleared = [](int) {};
-  /// The paint palette is open, and a colour is chosen in it.
-  std::function<bool()> paintMode = [] { return false; };
-  std::function<bool()> paintColorChosen = [] { return false; };
-  /// Repaints a touched block with the chosen colour.
-  std::function<void(engine::DisplayObject&)> changeColor = [](engine::DisplayObject&) {};
 
   /// Speed mode: the shrink factor of every block image (kept in double so the frame count
   /// of a level does not drift with rounding).
   double imageScale = 1;
 
  private:
+  engine::DisplayObject& makeBlock(const ColorPair& color, int col, int row, float x, float y);
+  void blockListener(const engine::TouchEvent& e);
   void setImageTint(engine::DisplayObject& block, float grey);
-  void putBack(engine::DisplayObject& block);
+  float cellX(int col) const { return static_cast<float>(col) * g_.spacing; }
+  float cellY(int row) const { return static_cast<float>(row) * g_.spacing; }
 
   engine::Scene& scene_;
   Globals& g_;
   const ModeRules& rules_;
+  engine::Random random_;
   engine::Group* blockGroup_;
   float fixedBlockScale_;
-  bool ended_ = false;
+  bool firstShow_ = true;
+  BoardLock lock_;
+  DragGesture drag_;
+  engine::Ref<engine::DisplayObject> selected_;
+  engine::Ref<engine::DisplayObject> paintTarget_;
+  bool paintMode_ = false;
 };
 
 }  // namespace dolve

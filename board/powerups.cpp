@@ -1,6 +1,7 @@
 // The two power-ups of the bottom bar. Extend gives the round more of its budget once per
 // round; paint recolours one block with a colour picked from the palette, as often as the
-// stock allows. Both ignore a touch as a whole while a block is held.
+// stock allows. Both ignore a touch as a whole while a block is held. The screen owns the
+// buttons and the palette; these handlers decide and tell it what to show.
 
 #include "app/widgets.h"
 #include "board/round.h"
@@ -10,37 +11,32 @@ namespace dolve {
 
 void Round::click() { g_.play(scene_.engine(), g_.clickSound); }
 
-void Round::slide(engine::DisplayObject* layer, std::optional<float> x, std::optional<float> y) {
-  if (layer) slideTo(scene_.engine(), *layer, x, y);
-}
-
 void Round::extendListener(const engine::TouchEvent& e) {
-  if (board_.selectedBlock) return;
-  engine::Sprite* button = extend.button.get();
-  if (!button) return;
+  if (board_.selectedBlock() || !e.target) return;
+  engine::DisplayObject& button = *e.target;
   if (e.phase == engine::TouchEvent::Phase::Began) {
     if (!extendUsed) {
-      button->setTint(0.8f, 0.8f, 0.8f);
+      showPressed(button, true);
       if (g_.soundEnabled)
-        scene_.engine().play(!board_.boardReady || g_.totalExtend <= 0 ? g_.clickSound : g_.extendSound);
-    } else if (!board_.boardReady) {
+        scene_.engine().play(!board_.boardReady() || g_.totalExtend <= 0 ? g_.clickSound : g_.extendSound);
+    } else if (!board_.boardReady()) {
       // A used extend answers only while the board is busy or paused.
-      button->setTint(0.8f, 0.8f, 0.8f);
+      showPressed(button, true);
       click();
     }
   } else if (e.phase == engine::TouchEvent::Phase::Cancelled) {
     button->setTint(1, 1, 1);
   } else if (e.phase == engine::TouchEvent::Phase::Ended) {
-    button->setTint(1, 1, 1);
-    if (board_.boardReady && !extendUsed && g_.totalExtend > 0) doExtend();
+    showPressed(button, false);
+    if (board_.boardReady() && !extendUsed && g_.totalExtend > 0) doExtend();
   }
 }
 
 void Round::doExtend() {
   g_.analyticsEvent("Use Extend");
-  gain(rules_.extendGain, 45, 140);
-  if (auto* b = extend.button.get()) b->setFrame(2);
-  setStock(&Globals::totalExtend, &Records::extendItems, extend, g_.totalExtend - 1);
+  gain(rules_.extendGain, layout_.budgetGain);
+  powerUps_.showAvailable(PowerUp::Extend, false);
+  setStock(PowerUp::Extend, g_.totalExtend - 1);
   extendUsed = true;
   switch (rules_.budget) {
     case Budget::Moves:
@@ -61,45 +57,35 @@ void Round::doExtend() {
 }
 
 void Round::paintListener(const engine::TouchEvent& e) {
-  if (board_.selectedBlock) return;
-  engine::Sprite* button = paint.button.get();
-  if (!button) return;
+  if (board_.selectedBlock() || !e.target) return;
   if (e.phase == engine::TouchEvent::Phase::Began) {
-    button->setTint(0.8f, 0.8f, 0.8f);
+    showPressed(*e.target, true);
     click();
   } else if (e.phase == engine::TouchEvent::Phase::Cancelled) {
     button->setTint(1, 1, 1);
   } else if (e.phase == engine::TouchEvent::Phase::Ended) {
-    button->setTint(1, 1, 1);
-    if (!board_.boardReady || g_.totalPaint <= 0) return;
-    slide(layers.paintGroup, std::nullopt, g_.h - 70);
-    slide(layers.paintTopGroup, std::nullopt, 60.0f);
-    slide(layers.topGroup, std::nullopt, -100.0f);
-    slide(layers.bottomGroup, std::nullopt, g_.h + 100);
+    showPressed(*e.target, false);
+    if (!board_.boardReady() || g_.totalPaint <= 0) return;
+    powerUps_.openPalette();
     paintMode = true;
-    if (layers.paintBackground) layers.paintBackground->visible = true;
+    board_.setPaintMode(true);
   }
 }
 
 void Round::doPaint(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) return click();
-  if (e.phase != engine::TouchEvent::Phase::Ended || !layers.paintGroup) return;
-  if (!e.target || e.target->kind() != engine::DisplayObject::Kind::Sprite) return;
-  auto* swatch = static_cast<engine::Sprite*>(e.target);
-  const Swatch* data = swatch->data<Swatch>();
-  if (!data) return;
-  const std::string& colorname = data->colorname;
-  if (paintColor != colorname) {
+  if (e.phase != engine::TouchEvent::Phase::Ended || !e.target) return;
+  // Only a palette colour carries a swatch; anything else is refused.
+  const Swatch* swatch = e.target->data<Swatch>();
+  if (!swatch || e.target->kind() != engine::DisplayObject::Kind::Sprite) return;
+  if (paintColor != swatch->colorname) {
     paintColorChosen = true;
-    paintColor = colorname;
-    for (auto& child : layers.paintGroup->children())
-      if (child->kind() == engine::DisplayObject::Kind::Sprite) static_cast<engine::Sprite&>(*child).setFrame(1);
-    swatch->setFrame(2);
+    paintColor = swatch->colorname;
   } else {
     paintColorChosen = false;
     paintColor.reset();
-    swatch->setFrame(1);
   }
+  powerUps_.showSelected(paintColor);
 }
 
 void Round::changeColor(engine::DisplayObject& block) {
@@ -107,9 +93,8 @@ void Round::changeColor(engine::DisplayObject& block) {
   if (info && paintColor && info->colorname != *paintColor) {
     g_.analyticsEvent("Use Paint");
     board_.repaint(block, *paintColor);
-    setStock(&Globals::totalPaint, &Records::paintItems, paint, g_.totalPaint - 1);
-    if (g_.totalPaint <= 0)
-      if (auto* b = paint.button.get()) b->setFrame(2);
+    setStock(PowerUp::Paint, g_.totalPaint - 1);
+    if (g_.totalPaint <= 0) powerUps_.showAvailable(PowerUp::Paint, false);
     if (g_.soundEnabled) scene_.engine().play(g_.bloopSound);
     // A paint costs a move in moves mode, so the last move can be spent painting.
     if (rules_.clearCostsMove) doMoves();
@@ -118,16 +103,11 @@ void Round::changeColor(engine::DisplayObject& block) {
 }
 
 void Round::endPaint() {
-  slide(layers.paintGroup, std::nullopt, g_.h + 100);
-  slide(layers.bottomGroup, std::nullopt, g_.h - 60);
-  slide(layers.paintTopGroup, std::nullopt, -100.0f);
-  slide(layers.topGroup, std::nullopt, 0.0f);
-  if (layers.paintGroup)
-    for (auto& child : layers.paintGroup->children())
-      if (child->kind() == engine::DisplayObject::Kind::Sprite) static_cast<engine::Sprite&>(*child).setFrame(1);
+  powerUps_.closePalette();
   paintColor.reset();
   paintMode = false;
   paintColorChosen = false;
+  board_.setPaintMode(false);
 }
 
 void Round::paintBgListener(const engine::TouchEvent& e) {

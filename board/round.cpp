@@ -1,3 +1,6 @@
+// The round's budget and score: what a clear is worth, what each mode spends, its levels, and
+// the one way a round ends.
+
 #include "board/round.h"
 
 #include "board/rules.h"
@@ -5,8 +8,16 @@
 
 namespace dolve {
 
-Round::Round(engine::Scene& scene, Globals& g, const ModeRules& rules, Board& board, Hud& hud, engine::Group& labels)
-    : scene_(scene), g_(g), rules_(rules), board_(board), hud_(hud), labels_(labels) {}
+Round::Round(engine::Scene& scene, Globals& g, const ModeRules& rules, const GameLayout& layout, Board& board, Hud& hud,
+             PowerUpView& powerUps, engine::Group& labels)
+    : scene_(scene),
+      g_(g),
+      rules_(rules),
+      layout_(layout),
+      board_(board),
+      hud_(hud),
+      powerUps_(powerUps),
+      labels_(labels) {}
 
 bool Round::running() const {
   switch (rules_.budget) {
@@ -20,18 +31,36 @@ bool Round::running() const {
   return false;
 }
 
-void Round::gain(const std::string& text, float x, float y) { showGain(scene_.engine(), g_, labels_, text, x, y); }
+bool Round::pause() {
+  if (!board_.pause()) return false;
+  clockRunning = false;
+  return true;
+}
 
-void Round::setStock(int Globals::*stock, int Records::*record, PowerUpButton& button, int value) {
-  g_.*stock = value;
-  if (auto* count = button.count.get()) count->setText(std::to_string(value));
-  g_.records.*record = value;
+bool Round::resume() {
+  if (!board_.resume()) return false;
+  clockRunning = true;
+  return true;
+}
+
+void Round::gain(const std::string& text, Point at) { showGain(scene_.engine(), g_, labels_, text, at.x, at.y); }
+
+void Round::setStock(PowerUp p, int value) {
+  // The four steps of every stock change: globals, the count beside the button, the record, the file.
+  if (p == PowerUp::Paint) {
+    g_.totalPaint = value;
+    g_.records.paintItems = value;
+  } else {
+    g_.totalExtend = value;
+    g_.records.extendItems = value;
+  }
+  powerUps_.showCount(p, value);
   g_.saveRecords();
 }
 
 void Round::doScore(int n) {
   int p = pointsFor(n);
-  gain("+" + std::to_string(p), g_.w - 45, 140);
+  gain("+" + std::to_string(p), layout_.scoreGain);
   if (rules_.budget == Budget::Shrink) {
     levelPoints += p;
     if (levelPoints >= levelTarget)
@@ -44,33 +73,29 @@ void Round::doScore(int n) {
   }
 
   if (n >= 10) {
-    award(true);
+    award(PowerUp::Paint);
   } else if (g_.soundEnabled) {
     scene_.engine().play(g_.blockSound);
   }
   // The level stands in totalScore in speed mode, so there the award needs level 200.
   if (!extendBonusGiven && g_.totalScore >= 200) {
     extendBonusGiven = true;
-    award(false);
+    award(PowerUp::Extend);
   }
 }
 
-void Round::award(bool paintAward) {
+void Round::award(PowerUp p) {
   engine::Engine& engine = scene_.engine();
-  if (paintAward) {
-    setStock(&Globals::totalPaint, &Records::paintItems, paint, g_.totalPaint + 1);
-    gain("+1", 240, g_.h - 100);
+  if (p == PowerUp::Paint) {
+    setStock(p, g_.totalPaint + 1);
+    gain("+1", layout_.paintGain);
   } else {
-    setStock(&Globals::totalExtend, &Records::extendItems, extend, g_.totalExtend + 1);
-    gain("+1", 90, g_.h - 100);
+    setStock(p, g_.totalExtend + 1);
+    gain("+1", layout_.extendGain);
   }
   if (g_.vibrateEnabled) engine.vibrate();
-  if (paintAward) {
-    if (auto* b = paint.button.get()) b->setFrame(1);
-  } else if (!extendUsed) {
-    // Once extend has been used the button stays unavailable for the rest of the round.
-    if (auto* b = extend.button.get()) b->setFrame(1);
-  }
+  // Once extend has been used its button stays unavailable for the rest of the round.
+  if (p == PowerUp::Paint || !extendUsed) powerUps_.showAvailable(p, true);
   if (g_.soundEnabled) engine.play(g_.bonusSound);
 }
 
@@ -121,12 +146,12 @@ void Round::levelUp() {
   hud_.setScore("0 / " + std::to_string(levelTarget));
   g_.totalScore += 1;
   formatLevel();
-  gain("+1", 45, 140);
+  gain("+1", layout_.budgetGain);
   if (g_.soundEnabled) scene_.engine().play(g_.levelSound);
 }
 
 void Round::shrinkStep() {
-  if (!board_.boardReady) return;
+  if (!board_.boardReady()) return;
   board_.imageScale -= 1.0 / (levelSeconds * 60);
   if (applyShrink && board_.imageScale > 0.01) {
     auto s = static_cast<float>(board_.imageScale);

@@ -1,8 +1,9 @@
 #pragma once
-/// One round on a game screen: its state, its scoring, what it spends and when it ends. The
-/// mode's row of the table of modes decides what differs.
+/// One round on a game screen: its state, the path of a move (move.cpp), its scoring, what it
+/// spends and when it ends (round.cpp), and the power-ups (powerups.cpp). The mode's row of
+/// the table of modes decides what differs. The game screen calls the round; the round drives
+/// the board and tells the HUD and the power-up bar what to show.
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,34 +12,17 @@
 #include "app/modes.h"
 #include "board/board.h"
 #include "board/hud.h"
+#include "board/layout.h"
+#include "board/power_up_view.h"
 #include "engine/scene.h"
 
 namespace dolve {
 
-/// A power-up button of the bottom bar with its stock count.
-struct PowerUpButton {
-  engine::Ref<engine::Sprite> button;
-  engine::Ref<engine::Text> count;
-};
-
-/// A palette colour's field.
-struct Swatch : engine::UserData {
-  std::string colorname;
-  void describe(nlohmann::json& fields) const override { fields["colorname"] = colorname; }
-};
-
-/// The layers of the game screen that the power-ups slide.
-struct PaintLayers {
-  engine::Group* topGroup = nullptr;
-  engine::Group* bottomGroup = nullptr;
-  engine::Group* paintGroup = nullptr;
-  engine::Group* paintTopGroup = nullptr;
-  engine::Rect* paintBackground = nullptr;
-};
-
 class Round {
  public:
-  Round(engine::Scene& scene, Globals& g, const ModeRules& rules, Board& board, Hud& hud, engine::Group& labels);
+  /// labels: the layer above everything that holds the floating gains.
+  Round(engine::Scene& scene, Globals& g, const ModeRules& rules, const GameLayout& layout, Board& board, Hud& hud,
+        PowerUpView& powerUps, engine::Group& labels);
 
   // Round state, reset at every create.
   int movesLeft = 20;
@@ -53,11 +37,26 @@ class Round {
   bool paintMode = false, paintColorChosen = false;
   std::optional<std::string> paintColor;
 
-  PowerUpButton extend, paint;
-  PaintLayers layers;
+  // The round's course.
 
   /// True until the round's budget is spent.
   bool running() const;
+  /// True once the round has ended; it ends exactly once.
+  bool ended() const { return ended_; }
+  /// Pauses a round whose board is idle; false (nothing changes) otherwise.
+  bool pause();
+  /// Resumes a paused round.
+  bool resume();
+
+  // A move (move.cpp).
+
+  /// The screen-wide touch handler.
+  void touchListener(const engine::TouchEvent& e);
+  /// The per-frame callback: the drag, then in speed mode the shrink.
+  void gameLoop();
+
+  // Scoring and the modes (round.cpp).
+
   /// Scores a cleared group of n blocks (three or more).
   void doScore(int n);
   /// Moves mode: spends one move, shows the rest, ends the round at 0.
@@ -70,12 +69,12 @@ class Round {
   void levelUp();
   /// Speed mode: shows the level and places it.
   void formatLevel();
-  /// Speed mode, every frame: the blocks shrink while the board accepts input.
+  /// Speed mode, every frame: the blocks shrink while the board takes touches.
   void shrinkStep();
-  /// Opens "endgame" after the mode's delay; the round has already locked the board.
+  /// Ends the round: the board locks for good and "endgame" opens after the mode's delay.
   void endGame();
 
-  // The power-ups.
+  // The power-ups (powerups.cpp).
 
   /// The extend button's touch handler.
   void extendListener(const engine::TouchEvent& e);
@@ -91,26 +90,27 @@ class Round {
   void endPaint();
   /// The touch handler of the near-transparent background: a touch that ends off the palette.
   void paintBgListener(const engine::TouchEvent& e);
-  /// True once the round has ended; it ends exactly once.
-  bool ended() const { return ended_; }
-
-  /// Changes a stock value the four ways at once: globals, the count text, the record, the file.
-  void setStock(int Globals::*stock, int Records::*record, PowerUpButton& button, int value);
-  /// A floating gain label at (x, y).
-  void gain(const std::string& text, float x, float y);
 
  private:
-  void award(bool paintAward);
-  void slide(engine::DisplayObject* layer, std::optional<float> x, std::optional<float> y);
+  // The steps of a move, in the order they run (move.cpp).
+  void removeItems(const std::vector<engine::Ref<engine::DisplayObject>>& group);
+  void checkCollision(engine::DisplayObject& held, Cell target);
+  void settle();
+
+  void setStock(PowerUp p, int value);
+  void award(PowerUp p);
+  void gain(const std::string& text, Point at);
   void click();
-  /// Tweens every block image to scale s; the per-frame shrink writes again when one ends.
+  /// Tweens every block image to scale s; the per-frame shrink writes again when it ends.
   void growImagesTo(float s);
 
   engine::Scene& scene_;
   Globals& g_;
   const ModeRules& rules_;
+  const GameLayout& layout_;
   Board& board_;
   Hud& hud_;
+  PowerUpView& powerUps_;
   engine::Group& labels_;
   bool ended_ = false;
   int regrowBatch_ = 0;

@@ -1,21 +1,15 @@
 #include "scenes/dolve.h"
 
-#include <cmath>
-
 #include "app/widgets.h"
-#include "board/colors.h"
 #include "engine/engine.h"
 
 namespace dolve {
 
-namespace {
-
-// The palette, left to right.
-const char* const paletteColors[] = {"red", "orange", "yellow", "green", "blue", "purple"};
-}  // namespace
-
 GameScreen::GameScreen(engine::Engine& engine, Globals& globals, const ModeRules& rules)
-    : Scene(engine), g_(globals), rules_(rules) {}
+    : Scene(engine),
+      g_(globals),
+      rules_(rules),
+      layout_(GameLayout::of(globals.w, globals.h, globals.spacing, globals.cols, globals.rows)) {}
 
 void GameScreen::create() {
   // 1. The first round ever of this mode is remembered, even if it is then quit.
@@ -30,52 +24,43 @@ void GameScreen::create() {
   g_.gameMode = rules_.mode;
   g_.totalScore = rules_.startScore;
   g_.bestCombo = 0;
-  // 5. Two screens made in the same second of clock time start with the same board.
-  engine().random().seed(static_cast<std::uint64_t>(std::floor(engine().now() / 1000)));
 
   // 7. The layers, back to front.
   engine::Group& view = this->view();
   paintBackground_ = &view.addRect(g_.w, g_.h, {0, 0, 0, 1});
   paintBackground_->alpha = 0.01f;
-  paintBackground_->setPosition(g_.w / 2, g_.h / 2 - 100);
+  paintBackground_->setPosition(layout_.paintBackground.x, layout_.paintBackground.y);
   paintBackground_->visible = false;
-  paintBackground_->onTouch = [this](const engine::TouchEvent& e) { round_->paintBgListener(e); };
   paintTopGroup_ = &view.addGroup();
-  paintTopGroup_->y = -60;
+  paintTopGroup_->y = layout_.hintAtCreate;
   topGroup_ = &view.addGroup();
-  topGroup_->y = -200;
+  topGroup_->y = layout_.topAtCreate;
   pauseGroup_ = &view.addGroup();
-  pauseGroup_->x = g_.w + 20;
+  pauseGroup_->x = layout_.pauseMenuOut;
   bottomGroup_ = &view.addGroup();
-  bottomGroup_->y = g_.h + 100;
+  bottomGroup_->y = layout_.barAtCreate;
   paintGroup_ = &view.addGroup();
-  paintGroup_->y = g_.h + 100;
-  // 4 and 6. The board and the round state.
-  board_ = std::make_unique<Board>(*this, g_, rules_, view);
+  paintGroup_->y = layout_.paletteOut;
+  // 4, 5 and 6. The board, seeded from the clock, and its place.
+  board_ = std::make_unique<Board>(*this, g_, rules_, view, layout_.board);
   g_.blockGroupStartX = board_->blockGroup().x;
   labelGroup_ = &view.addGroup();
 
-  // 9. The HUD, then the round that writes to it.
+  // 8 to 12. The pause button, the HUD, the power-ups (out of stock looks unavailable), the
+  // pause menu; then the round that plays on them.
+  pauseButton_ = &bottomGroup_->addImage("button_pause_normal.png", 74, 74);
+  pauseButton_->x = layout_.pauseX;
+  pauseButton_->onTouch = [this](const engine::TouchEvent& e) { pauseListener(e); };
   buildHud();
-  round_ = std::make_unique<Round>(*this, g_, rules_, *board_, *hud_, *labelGroup_);
-  board_->roundRunning = [this] { return round_->running(); };
-  board_->groupCleared = [this](int n) {
-    round_->doScore(n);
-    if (rules_.clearCostsMove) round_->doMoves();
-  };
-  board_->paintMode = [this] { return round_->paintMode; };
-  board_->paintColorChosen = [this] { return round_->paintColorChosen; };
-  board_->changeColor = [this](engine::DisplayObject& block) { round_->changeColor(block); };
-  round_->layers = {topGroup_, bottomGroup_, paintGroup_, paintTopGroup_, paintBackground_};
-
-  // 8, 10, 11.
-  buildBottomBar();
+  bar_ = std::make_unique<PowerUpBar>(
+      engine(), g_, layout_, PaintLayers{*topGroup_, *bottomGroup_, *paintGroup_, *paintTopGroup_, *paintBackground_});
   buildPauseMenu();
-  buildPalette();
+  round_ = std::make_unique<Round>(*this, g_, rules_, layout_, *board_, *hud_, *bar_, *labelGroup_);
 
-  // 12. Out-of-stock power-ups look unavailable from the start.
-  if (g_.totalPaint <= 0) round_->paint.button->setFrame(2);
-  if (g_.totalExtend <= 0) round_->extend.button->setFrame(2);
+  paintBackground_->onTouch = [this](const engine::TouchEvent& e) { round_->paintBgListener(e); };
+  bar_->extend.button->onTouch = [this](const engine::TouchEvent& e) { round_->extendListener(e); };
+  bar_->paint.button->onTouch = [this](const engine::TouchEvent& e) { round_->paintListener(e); };
+  for (auto& swatch : bar_->swatches) swatch->onTouch = [this](const engine::TouchEvent& e) { round_->doPaint(e); };
 }
 
 void GameScreen::buildHud() {
@@ -84,26 +69,6 @@ void GameScreen::buildHud() {
                                                        : std::to_string(g_.totalScore);
   std::string score = rules_.budget == Budget::Shrink ? "0 / 5" : "0";
   hud_ = std::make_unique<Hud>(*topGroup_, g_, rules_, budget, score);
-}
-
-void GameScreen::buildBottomBar() {
-  engine::TextStyle countStyle{g_.countFont, 26, 0, engine::TextStyle::Align::Center};
-  // The count sits on the badge drawn at the right of each power-up picture.
-  auto addPowerUp = [&](const std::string& file, float x, int stock, PowerUpButton& out) {
-    engine::Sprite& button = bottomGroup_->addSprite(file, 135, 72, 2);
-    button.x = x;
-    engine::Text& count = bottomGroup_->addText(std::to_string(stock), countStyle);
-    count.setPosition(x + 24.5f, 0);
-    out.button = engine::Ref<engine::Sprite>(button);
-    out.count = engine::Ref<engine::Text>(count);
-  };
-  pauseButton_ = &bottomGroup_->addImage("button_pause_normal.png", 74, 74);
-  pauseButton_->x = g_.w - 50;
-  pauseButton_->onTouch = [this](const engine::TouchEvent& e) { pauseListener(e); };
-  addPowerUp("powerup_extend.png", 75, g_.totalExtend, round_->extend);
-  addPowerUp("powerup_paint.png", 225, g_.totalPaint, round_->paint);
-  round_->extend.button->onTouch = [this](const engine::TouchEvent& e) { round_->extendListener(e); };
-  round_->paint.button->onTouch = [this](const engine::TouchEvent& e) { round_->paintListener(e); };
 }
 
 void GameScreen::buildPauseMenu() {
@@ -118,32 +83,14 @@ void GameScreen::buildPauseMenu() {
       {"RESTART", "button_normal.png", "button_over.png", &GameScreen::restartListener},
       {"QUIT", "button_normal.png", "button_over.png", &GameScreen::quitListener},
   };
-  float top = g_.h / 2 + 30 - 100;
   for (int i = 0; i < 3; ++i) {
     const Entry& entry = entries[i];
     auto handler = entry.handler;
     engine::Button& b = standardButton(engine(), g_, *pauseGroup_, entry.label, entry.normal, entry.over,
                                        [this, handler](const engine::TouchEvent& e) { (this->*handler)(e); });
-    b.setPosition(g_.w / 2, top + 100.0f * static_cast<float>(i));
+    Point at = layout_.pauseMenuButton(i);
+    b.setPosition(at.x, at.y);
   }
-}
-
-void GameScreen::buildPalette() {
-  float step = g_.w * 0.85f / 6;
-  float scale = engine().platform() == engine::Platform::iOS ? 1.1f : 1.0f;
-  for (int i = 0; i < 6; ++i) {
-    engine::Sprite& swatch = paintGroup_->addSprite(std::string("paint_") + paletteColors[i] + ".png", 74, 74, 2);
-    swatch.setPosition(g_.w / 2 + (static_cast<float>(i) - 2.5f) * step, 0);
-    swatch.setScale(scale);
-    auto data = std::make_unique<Swatch>();
-    data->colorname = paletteColors[i];
-    swatch.setData(std::move(data));
-    swatch.onTouch = [this](const engine::TouchEvent& e) { round_->doPaint(e); };
-  }
-  engine::Text& hint =
-      paintTopGroup_->addText("Select a color, then paint a block",
-                              {g_.copyFontFace, 28, 0, engine::TextStyle::Align::Center}, g_.copyFontColor);
-  hint.setPosition(g_.w / 2, 0);
 }
 
 void GameScreen::willShow() {
@@ -155,15 +102,12 @@ void GameScreen::willShow() {
 
 void GameScreen::didShow() {
   after(1, [this] {
-    board_->showBlocks();
+    board_->showBlocks(false);
     if (rules_.budget == Budget::Shrink) round_->formatLevel();
-    slideTo(engine(), *topGroup_, std::nullopt, 0.0f);
-    slideTo(engine(), *bottomGroup_, std::nullopt, g_.h - 60);
-    onFrame([this] {
-      board_->dragStep();
-      if (rules_.budget == Budget::Shrink) round_->shrinkStep();
-    });
-    onScreenTouch([this](const engine::TouchEvent& e) { board_->touchListener(e); });
+    slideTo(engine(), *topGroup_, std::nullopt, layout_.topInPlay);
+    slideTo(engine(), *bottomGroup_, std::nullopt, layout_.barInPlay);
+    onFrame([this] { round_->gameLoop(); });
+    onScreenTouch([this](const engine::TouchEvent& e) { round_->touchListener(e); });
     if (rules_.budget == Budget::Time) round_->tickTimer = every(1000, [this] { round_->doTime(); });
   });
 }
@@ -174,44 +118,40 @@ void GameScreen::willHide() {
 }
 
 void GameScreen::pause() {
-  paused_ = true;
-  board_->boardReady = false;
-  round_->clockRunning = false;
-  slideTo(engine(), board_->blockGroup(), -g_.w, std::nullopt);
-  slideTo(engine(), *pauseGroup_, 0.0f, std::nullopt);
+  if (!round_->pause()) return;
+  slideTo(engine(), board_->blockGroup(), layout_.boardPausedX, std::nullopt);
+  slideTo(engine(), *pauseGroup_, layout_.pauseMenuIn, std::nullopt);
 }
 
 void GameScreen::resume() {
-  paused_ = false;
+  if (!round_->resume()) return;
   slideTo(engine(), board_->blockGroup(), g_.blockGroupStartX, std::nullopt);
-  slideTo(engine(), *pauseGroup_, g_.w + 20, std::nullopt);
-  slideTo(engine(), *topGroup_, std::nullopt, 0.0f);
-  board_->unlock();
-  round_->clockRunning = true;
+  slideTo(engine(), *pauseGroup_, layout_.pauseMenuOut, std::nullopt);
+  slideTo(engine(), *topGroup_, std::nullopt, layout_.topInPlay);
 }
 
 void GameScreen::pauseListener(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) {
-    pauseButton_->setTint(0.8f, 0.8f, 0.8f);
+    showPressed(*pauseButton_, true);
     g_.play(engine(), g_.clickSound);
     return;
   }
   if (e.phase == engine::TouchEvent::Phase::Cancelled) pauseButton_->setTint(1, 1, 1);
   if (e.phase != engine::TouchEvent::Phase::Ended) return;
   // A release while a block is held, while a move resolves or after the end changes nothing:
-  // only a running board pauses, and only a paused one resumes.
-  if (!board_->selectedBlock) {
-    if (paused_)
+  // only an idle board pauses, and only a paused one resumes.
+  if (!board_->selectedBlock()) {
+    if (board_->paused())
       resume();
-    else if (board_->boardReady)
+    else
       pause();
   }
-  pauseButton_->setTint(1, 1, 1);
+  showPressed(*pauseButton_, false);
 }
 
 void GameScreen::resumeListener(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) return g_.play(engine(), g_.clickSound);
-  if (paused_) resume();
+  resume();
 }
 
 void GameScreen::restartListener(const engine::TouchEvent& e) {

@@ -1,8 +1,9 @@
 #pragma once
 /// The game screen of each mode ("dolve", "dolve-timed", "dolve-speed"): one design read from
-/// the mode's row of the table of modes. Layers, back to front: paintBackground, paintTopGroup,
-/// topGroup (the HUD), pauseGroup, bottomGroup (power-ups and pause), paintGroup (the
-/// palette), blockGroup (the board), and the floating gain labels above all.
+/// the mode's row of the table of modes and placed by one layout. Layers, back to front:
+/// paintBackground, paintTopGroup, topGroup (the HUD), pauseGroup, bottomGroup (power-ups and
+/// pause), paintGroup (the palette), blockGroup (the board), and the floating gain labels
+/// above all. The screen builds them and hands touches to the round, which drives the board.
 
 #include <memory>
 
@@ -10,8 +11,10 @@
 #include "app/modes.h"
 #include "board/board.h"
 #include "board/hud.h"
+#include "board/layout.h"
 #include "board/round.h"
 #include "engine/scene.h"
+#include "scenes/power_up_bar.h"
 
 namespace dolve {
 
@@ -27,8 +30,10 @@ class GameScreen : public engine::Scene {
   Board& board() { return *board_; }
   Round& round() { return *round_; }
   Hud& hud() { return *hud_; }
+  PowerUpBar& bar() { return *bar_; }
+  const GameLayout& layout() const { return layout_; }
   /// True while the pause menu is up.
-  bool paused() const { return paused_; }
+  bool paused() const { return board_->paused(); }
 
   engine::Group& topGroup() const { return *topGroup_; }
   engine::Group& bottomGroup() const { return *bottomGroup_; }
@@ -38,10 +43,8 @@ class GameScreen : public engine::Scene {
   engine::Rect& paintBackground() const { return *paintBackground_; }
 
  private:
-  void buildBottomBar();
   void buildHud();
   void buildPauseMenu();
-  void buildPalette();
 
   void pauseListener(const engine::TouchEvent& e);
   void resumeListener(const engine::TouchEvent& e);
@@ -52,10 +55,11 @@ class GameScreen : public engine::Scene {
 
   Globals& g_;
   const ModeRules& rules_;
+  GameLayout layout_;
   std::unique_ptr<Board> board_;
   std::unique_ptr<Hud> hud_;
+  std::unique_ptr<PowerUpBar> bar_;
   std::unique_ptr<Round> round_;
-  bool paused_ = false;
 
   engine::Rect* paintBackground_ = nullptr;
   engine::Group* paintTopGroup_ = nullptr;

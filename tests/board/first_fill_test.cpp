@@ -39,8 +39,8 @@ TEST(FirstFill, FortyTwoHiddenBlocksStandInTheirCellsColumnByColumn) {
     EXPECT_EQ(all[i]->kind(), engine::DisplayObject::Kind::Image);
     EXPECT_EQ(static_cast<engine::Image*>(all[i])->file, dolve::colorNamed(b->colorname).file);
   }
-  EXPECT_TRUE(screen(game).board().boardReady);
-  EXPECT_TRUE(screen(game).board().firstShow);
+  EXPECT_TRUE(screen(game).board().boardReady());
+  EXPECT_TRUE(screen(game).board().firstShow());
 }
 
 TEST(FirstFill, BoardLayerIsCentredAndStandsTwentyUnitsAboveTheMiddle) {
@@ -90,7 +90,7 @@ TEST(FirstFill, PopsInRowByRowFromTheBottomWithoutABloop) {
     EXPECT_FLOAT_EQ(b->yScale, 0.88f);
   }
   EXPECT_TRUE(game.engine->events().ofType("sound").empty());
-  EXPECT_FALSE(screen(game).board().firstShow);
+  EXPECT_FALSE(screen(game).board().firstShow());
 }
 
 TEST(ShowBlocks, ALaterCallGrowsHiddenBlocksTogetherAndBloopsOnceAfter200ms) {
@@ -106,8 +106,8 @@ TEST(ShowBlocks, ALaterCallGrowsHiddenBlocksTogetherAndBloopsOnceAfter200ms) {
   }
   game.engine->settle();
   double called = game.engine->now();
-  board.showBlocks();
-  EXPECT_TRUE(board.boardReady);
+  board.showBlocks(true);
+  EXPECT_TRUE(board.boardReady());
 
   auto fresh = blocks(screen(game));
   fresh.erase(fresh.begin(), fresh.end() - 3);
@@ -132,10 +132,9 @@ TEST(ShowBlocks, NoBloopWithSoundOffOrOnceTheRoundIsOver) {
     game.wait(500);
     auto& board = screen(game).board();
     game.globals.soundEnabled = soundOn;
-    board.roundRunning = [] { return false; };
     blocks(screen(game))[0]->removeSelf();
     board.addBlock(0, 0, 0, 0);
-    board.showBlocks();
+    board.showBlocks(false);  // as the refill after the round has run out asks
     game.wait(400);
     EXPECT_TRUE(game.engine->events().ofType("sound").empty());
   }

@@ -32,7 +32,7 @@ TEST_F(Moves, TapClearsTheWholeLShapedGroupAndCollapsesItsColumns) {
   EXPECT_EQ(g().bestCombo, 4);
   EXPECT_EQ(board().blockGroup().count(), 42u);
   settle();
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
   for (auto& child : board().blockGroup().children()) {
     auto* b = dolve::Board::blockOf(*child);
     EXPECT_EQ(child->x, b->col * g().spacing);
@@ -63,7 +63,7 @@ TEST_F(Moves, SinglesPairsAndCornersClearNothing) {
     EXPECT_EQ(g().bestCombo, c.bestCombo) << c.what;
     EXPECT_EQ(round().movesLeft, 20) << c.what;
     EXPECT_EQ(g().totalScore, 0) << c.what;
-    EXPECT_TRUE(board().boardReady) << c.what;
+    EXPECT_TRUE(board().boardReady()) << c.what;
     EXPECT_TRUE(sounds().empty()) << c.what;
   }
 }
@@ -77,7 +77,7 @@ TEST_F(Moves, TheTimeLineOfAClear) {
   game->frame();
   e.touchEnded(p.x, p.y);
   double end = e.now();
-  EXPECT_FALSE(b.boardReady);
+  EXPECT_FALSE(b.boardReady());
   EXPECT_EQ(b.blockGroup().count(), 42u) << "the group is only collected at the end of the touch";
   e.advance(0.5);
   EXPECT_EQ(b.blockGroup().count(), 42u);
@@ -87,9 +87,9 @@ TEST_F(Moves, TheTimeLineOfAClear) {
   for (auto& child : b.blockGroup().children()) hidden += child->visible ? 0 : 1;
   EXPECT_EQ(hidden, 4u);
   e.advance(49.9);
-  EXPECT_FALSE(b.boardReady);
+  EXPECT_FALSE(b.boardReady());
   e.advance(0.1);  // 51 ms
-  EXPECT_TRUE(b.boardReady);
+  EXPECT_TRUE(b.boardReady());
   e.advance(251 - (e.now() - end));
   auto played = events("sound");
   ASSERT_EQ(played.size(), 2u);
@@ -159,9 +159,9 @@ TEST_F(Moves, DragsMixOnAnyAxisAndTheMixedBlockComesToRest) {
     EXPECT_EQ(board().blockGroup().count(), 42u) << c.what;
     // Ready again 50 ms after the touch ended; the only sound is the refill's bloop.
     game->wait(49);
-    EXPECT_FALSE(board().boardReady) << c.what;
+    EXPECT_FALSE(board().boardReady()) << c.what;
     game->wait(1);
-    EXPECT_TRUE(board().boardReady) << c.what;
+    EXPECT_TRUE(board().boardReady()) << c.what;
     game->wait(300);
     EXPECT_EQ(sounds(), std::vector<std::string>{"sfx_bloop.wav"}) << c.what;
   }
@@ -191,7 +191,7 @@ TEST_F(Moves, RejectedDragsJumpBackUntintedAndCostNothing) {
     startGame();
     setBoard(screen(), base);
     dragCell(c.col, c.row, c.dx, c.dy);
-    EXPECT_TRUE(board().boardReady) << c.what;
+    EXPECT_TRUE(board().boardReady()) << c.what;
     EXPECT_EQ(boardRows(screen()), base) << c.what;
     for (auto& child : board().blockGroup().children()) {
       auto* b = dolve::Board::blockOf(*child);
@@ -286,10 +286,10 @@ TEST_F(Moves, TheHorizontalTestComesFirst) {
   game->frame();
   eng().touchMoved(p.x + 25, p.y + 25);
   game->frame();
-  EXPECT_EQ(board().dragDirection, "horz");
+  EXPECT_EQ(board().dragDirection(), "horz");
   eng().touchMoved(p.x + 60, p.y + 60);
   game->frame();
-  EXPECT_EQ(board().selectedBlock->y, 2 * g().spacing) << "a horizontal drag keeps its row";
+  EXPECT_EQ(board().selectedBlock()->y, 2 * g().spacing) << "a horizontal drag keeps its row";
   eng().touchEnded(p.x + 60, p.y + 60);
   EXPECT_EQ(boardRows(screen())[2][3], 'P');
 }
@@ -304,7 +304,7 @@ TEST_F(Moves, ABlockPickedUpWhileFallingIsDraggedFromItsCell) {
   setBoard(screen(), base);
   tapCell(2, 2);   // the six yellows
   game->wait(60);  // ready again, the reds still falling
-  ASSERT_TRUE(board().boardReady);
+  ASSERT_TRUE(board().boardReady());
   auto* red = board().blockAt(2, 4);
   ASSERT_NE(red, nullptr);
   ASSERT_LT(red->y, 4 * g().spacing) << "still on its way down";
@@ -342,7 +342,7 @@ TEST_F(Moves, ABlockTouchedWhileFallingComesToRestInItsCell) {
     setBoard(screen(), lShape);
     tapCell(1, 4);
     game->wait(60);
-    ASSERT_TRUE(board().boardReady);
+    ASSERT_TRUE(board().boardReady());
     engine::DisplayObject* falling = board().blockAt(1, 3);
     ASSERT_LT(falling->y, 3 * g().spacing) << "still on its way down";
     testing_support::Point at = pointAt(*falling);

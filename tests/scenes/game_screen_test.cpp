@@ -46,9 +46,9 @@ TEST_F(GameScreen, CreateSetsTheRoundAndLogsTheStart) {
   EXPECT_EQ(screen().pauseGroup().x, g().w + 20);
   EXPECT_EQ(screen().paintGroup().y, g().h + 100);
   EXPECT_FALSE(screen().paintBackground().visible);
-  EXPECT_EQ(round().extend.count->text(), "2");
-  EXPECT_EQ(round().paint.count->text(), "2");
-  EXPECT_EQ(round().extend.button->frame(), 1);
+  EXPECT_EQ(bar().extend.count->text(), "2");
+  EXPECT_EQ(bar().paint.count->text(), "2");
+  EXPECT_EQ(bar().extend.button->frame(), 1);
 }
 
 TEST_F(GameScreen, TheHudKeepsItsNumbersClearOfTheEdges) {
@@ -96,11 +96,11 @@ TEST_F(GameScreen, AGroupOfTenEarnsAPaintAndSavesIt) {
   game->wait(5);
   EXPECT_EQ(g().totalScore, 17);
   EXPECT_EQ(g().totalPaint, 3);
-  EXPECT_EQ(round().paint.count->text(), "3");
+  EXPECT_EQ(bar().paint.count->text(), "3");
   EXPECT_EQ(game->storedRecords()["paintItems"], 3);
   EXPECT_EQ(events("vibrate").size(), 1u);
   EXPECT_EQ(sounds(), std::vector<std::string>{"sfx_bonus.wav"}) << "the bonus replaces the clear's click";
-  EXPECT_EQ(round().paint.button->frame(), 1);
+  EXPECT_EQ(bar().paint.button->frame(), 1);
 
   // A group of nine earns nothing.
   startGame();
@@ -124,7 +124,7 @@ TEST_F(GameScreen, TheExtendAwardComesOnceAtTwoHundred) {
   EXPECT_EQ(g().totalScore, 203);
   EXPECT_EQ(g().totalExtend, 3);
   EXPECT_EQ(game->storedRecords()["extendItems"], 3);
-  EXPECT_EQ(round().extend.count->text(), "3");
+  EXPECT_EQ(bar().extend.count->text(), "3");
   EXPECT_EQ(events("vibrate").size(), 1u);
   EXPECT_EQ(sounds().back(), "sfx_bonus.wav");
   settle();
@@ -161,7 +161,7 @@ TEST_F(GameScreen, TheLastMovesCountDownAndTheRoundEndsOnce) {
   EXPECT_EQ(board().blockGroup().count(), 39u);
   EXPECT_EQ(boardRows(screen())[0].substr(0, 3), "...");
   game->wait(400);
-  EXPECT_FALSE(board().boardReady);
+  EXPECT_FALSE(board().boardReady());
   EXPECT_EQ(board().blockGroup().count(), 39u);
 
   // No further touch does anything.
@@ -182,7 +182,7 @@ TEST_F(GameScreen, TheLastMovesCountDownAndTheRoundEndsOnce) {
 TEST_F(GameScreen, PauseHidesTheBoardAndResumeBringsItBack) {
   press(pauseButton());
   EXPECT_TRUE(screen().paused());
-  EXPECT_FALSE(board().boardReady);
+  EXPECT_FALSE(board().boardReady());
   game->wait(500);
   EXPECT_EQ(board().blockGroup().x, -g().w);
   EXPECT_EQ(screen().pauseGroup().x, 0);
@@ -195,7 +195,7 @@ TEST_F(GameScreen, PauseHidesTheBoardAndResumeBringsItBack) {
   // RESUME (the first button) brings it back; so would the pause button.
   press(pauseMenuButton(0));
   EXPECT_FALSE(screen().paused());
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
   game->wait(500);
   EXPECT_EQ(board().blockGroup().x, g().blockGroupStartX);
   EXPECT_EQ(screen().pauseGroup().x, g().w + 20);
@@ -204,7 +204,7 @@ TEST_F(GameScreen, PauseHidesTheBoardAndResumeBringsItBack) {
   game->wait(500);
   press(pauseButton());
   EXPECT_FALSE(screen().paused()) << "the pause button toggles";
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
 }
 
 TEST_F(GameScreen, ThePauseButtonIsInertWhileABlockIsHeldAMoveResolvesOrTheRoundIsOver) {
@@ -213,7 +213,7 @@ TEST_F(GameScreen, ThePauseButtonIsInertWhileABlockIsHeldAMoveResolvesOrTheRound
   pressAndRelease(cell(0, 6), pauseButton());
   game->wait(5);
   EXPECT_FALSE(screen().paused());
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
   EXPECT_EQ(screen().bottomGroup().children().front()->tint, (engine::Color{1, 1, 1, 1}));
 
   // During the 50 ms that a clear takes to resolve.
@@ -222,7 +222,7 @@ TEST_F(GameScreen, ThePauseButtonIsInertWhileABlockIsHeldAMoveResolvesOrTheRound
   press(pauseButton());
   EXPECT_FALSE(screen().paused());
   settle();
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
 
   // After the end.
   round().movesLeft = 1;
@@ -230,7 +230,7 @@ TEST_F(GameScreen, ThePauseButtonIsInertWhileABlockIsHeldAMoveResolvesOrTheRound
   press(pauseButton());
   game->wait(500);
   EXPECT_FALSE(screen().paused());
-  EXPECT_FALSE(board().boardReady);
+  EXPECT_FALSE(board().boardReady());
   EXPECT_EQ(board().blockGroup().x, g().blockGroupStartX);
 }
 
@@ -249,7 +249,7 @@ TEST_F(GameScreen, RestartBuildsAFreshRoundWithoutEvaluatingTheOldOne) {
   EXPECT_EQ(g().gamesPlayed, 0);
   game->wait(600);
   EXPECT_EQ(board().blockGroup().count(), 42u);
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
   for (auto& name : scenesOpened()) EXPECT_NE(name, "endgame");
 }
 

@@ -34,10 +34,10 @@ TEST_F(Modes, TheTimedClockTicksEverySecondAndEndsTheRoundAtTheSixtiethTick) {
   game->wait(58 * 1000.0);
   EXPECT_EQ(round().timeLeft, 1);
   EXPECT_EQ(screen().hud().budgetNumber().x, 40);
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
   game->wait(1000);
   EXPECT_EQ(round().timeLeft, 0);
-  EXPECT_FALSE(board().boardReady);
+  EXPECT_FALSE(board().boardReady());
   game->wait(49);
   EXPECT_EQ(scenesOpened().back(), "dolve-timed");
   game->wait(1);
@@ -64,12 +64,12 @@ TEST_F(Modes, ABlockHeldWhenTheClockRunsOutGoesBackToItsCell) {
   }
   ASSERT_EQ(round().timeLeft, 0);
   eng().touchEnded(p.x + 60, p.y);
-  EXPECT_FALSE(board().selectedBlock);
+  EXPECT_FALSE(board().selectedBlock());
   EXPECT_EQ(boardRows(screen()), triple) << "no mix after the end";
   engine::DisplayObject* held = board().blockAt(2, 3);
   EXPECT_EQ(held->x, 2 * g().spacing);
   EXPECT_EQ(held->tint, (engine::Color{1, 1, 1, 1}));
-  EXPECT_FALSE(board().boardReady);
+  EXPECT_FALSE(board().boardReady());
 }
 
 TEST_F(Modes, ThePauseKeepsTheClocksPhase) {
@@ -102,7 +102,7 @@ TEST_F(Modes, MovesOnTheBoardNeverChangeTheTime) {
   EXPECT_EQ(round().timeLeft, before);
   // The refill pops in after 100 ms in timed mode.
   game->wait(1);
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
 }
 
 TEST_F(Modes, SpeedBlocksShrinkForAbout892ReadyFramesAndTheRoundEnds) {
@@ -125,7 +125,7 @@ TEST_F(Modes, SpeedBlocksShrinkForAbout892ReadyFramesAndTheRoundEnds) {
   game->start();
   game->wait(1);  // the screen is ready now
   int frames = 0;
-  while (board().boardReady && frames < 2000) {
+  while (board().boardReady() && frames < 2000) {
     game->frame();
     ++frames;
   }
@@ -245,7 +245,7 @@ TEST_F(Modes, NothingPendingUnlocksAnEndedRound) {
     eng().touchEnded(p.x + c.dx, p.y);
     game->wait(400);
     ASSERT_EQ(round().timeLeft, 0) << c.what;
-    EXPECT_FALSE(board().boardReady) << c.what;
+    EXPECT_FALSE(board().boardReady()) << c.what;
 
     // Extend, pause and the board all stay shut.
     int score = g().totalScore;

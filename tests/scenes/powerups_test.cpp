@@ -43,9 +43,9 @@ TEST_F(PowerUps, ExtendAddsTheModesBudgetOncePerRound) {
     // The press itself takes two frames, which in speed mode shrink the blocks a little.
     EXPECT_NEAR(c.budget(round(), board()), c.expected, 2.5 / 900) << c.scene;
     EXPECT_TRUE(round().extendUsed);
-    EXPECT_EQ(round().extend.button->frame(), 2) << c.scene;
+    EXPECT_EQ(bar().extend.button->frame(), 2) << c.scene;
     EXPECT_EQ(g().totalExtend, 1);
-    EXPECT_EQ(round().extend.count->text(), "1");
+    EXPECT_EQ(bar().extend.count->text(), "1");
     EXPECT_EQ(game->storedRecords()["extendItems"], 1) << "saved at once";
     EXPECT_EQ(analytics().back(), "Use Extend");
     EXPECT_EQ(sounds(), std::vector<std::string>{"sfx_extend4.wav"});
@@ -53,7 +53,7 @@ TEST_F(PowerUps, ExtendAddsTheModesBudgetOncePerRound) {
     // A second press gives no sound, no tint and no effect.
     double budget = c.budget(round(), board());
     eng().touchBegan(extendButton().x, extendButton().y);
-    EXPECT_EQ(round().extend.button->tint, (engine::Color{1, 1, 1, 1})) << c.scene;
+    EXPECT_EQ(bar().extend.button->tint, (engine::Color{1, 1, 1, 1})) << c.scene;
     eng().touchEnded(extendButton().x, extendButton().y);
     EXPECT_EQ(sounds().size(), 1u) << c.scene;
     EXPECT_EQ(g().totalExtend, 1);
@@ -88,8 +88,8 @@ TEST_F(PowerUps, OutOfStockPowerUpsLookUnavailableAndDoNothing) {
   game->engine->scenes().open("dolve");
   game->engine->settle();
   game->wait(600);
-  EXPECT_EQ(round().extend.button->frame(), 2);
-  EXPECT_EQ(round().paint.button->frame(), 2);
+  EXPECT_EQ(bar().extend.button->frame(), 2);
+  EXPECT_EQ(bar().paint.button->frame(), 2);
   press(extendButton());
   press(paintButton());
   EXPECT_EQ(sounds(), (std::vector<std::string>{"sfx_click2.wav", "sfx_click2.wav"}));
@@ -122,7 +122,7 @@ TEST_F(PowerUps, ThePaletteOpensSelectsAndPaintsOneBlock) {
   painted[0][3] = 'R';
   EXPECT_EQ(boardRows(screen()), painted);
   EXPECT_FALSE(round().paintMode);
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
   EXPECT_EQ(g().totalPaint, 1);
   EXPECT_EQ(game->storedRecords()["paintItems"], 1);
   EXPECT_EQ(round().movesLeft, 19) << "a paint costs a move in moves mode";
@@ -180,7 +180,7 @@ TEST_F(PowerUps, TheLastPaintSetsFrameTwoAndAGroupOfTenGivesItBack) {
   press(swatch(5));
   press(cell(3, 0));
   EXPECT_EQ(g().totalPaint, 0);
-  EXPECT_EQ(round().paint.button->frame(), 2);
+  EXPECT_EQ(bar().paint.button->frame(), 2);
   game->wait(500);
   openPalette();
   EXPECT_FALSE(round().paintMode) << "no stock, no palette";
@@ -189,7 +189,7 @@ TEST_F(PowerUps, TheLastPaintSetsFrameTwoAndAGroupOfTenGivesItBack) {
   tapCell(0, 0);
   game->wait(5);
   EXPECT_EQ(g().totalPaint, 1);
-  EXPECT_EQ(round().paint.button->frame(), 1);
+  EXPECT_EQ(bar().paint.button->frame(), 1);
 }
 
 TEST_F(PowerUps, PaintingWithTheLastMoveEndsTheRound) {
@@ -202,7 +202,7 @@ TEST_F(PowerUps, PaintingWithTheLastMoveEndsTheRound) {
   double painted = eng().now();
   eng().touchEnded(p.x, p.y);
   EXPECT_EQ(round().movesLeft, 0);
-  EXPECT_FALSE(board().boardReady);
+  EXPECT_FALSE(board().boardReady());
   game->wait(310);
   EXPECT_EQ(scenesOpened().back(), "endgame");
   EXPECT_DOUBLE_EQ(events("scene").back()["t"].get<double>(), painted + 310);

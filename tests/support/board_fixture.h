@@ -37,10 +37,9 @@ inline std::vector<std::string> boardRows(dolve::GameScreen& screen) {
   return rows;
 }
 
-/// The screen point over the centre of cell (col, row) while the board rests.
-struct Point {
-  float x, y;
-};
+using Point = dolve::Point;
+
+/// The screen point over the centre of cell (col, row) where the board layer stands now.
 inline Point cellPoint(dolve::GameScreen& screen, const dolve::Globals& g, int col, int row) {
   auto& group = screen.board().blockGroup();
   return {group.x + static_cast<float>(col) * g.spacing, group.y + static_cast<float>(row) * g.spacing};

@@ -36,18 +36,20 @@ class GameScreenTest : public ::testing::Test {
   dolve::GameScreen& screen() { return *static_cast<dolve::GameScreen*>(game->engine->scenes().current()); }
   dolve::Board& board() { return screen().board(); }
   dolve::Round& round() { return screen().round(); }
+  dolve::PowerUpBar& bar() { return screen().bar(); }
+  const dolve::GameLayout& layout() { return screen().layout(); }
   dolve::Globals& g() { return game->globals; }
   engine::Engine& eng() { return *game->engine; }
   Point cell(int col, int row) { return cellPoint(screen(), g(), col, row); }
 
   // Where the controls stand on screen while the round is in play.
-  Point pauseButton() { return {g().w - 50, g().h - 60}; }
-  Point extendButton() { return {75, g().h - 60}; }
-  Point paintButton() { return {225, g().h - 60}; }
+  Point pauseButton() { return layout().pauseButton(); }
+  Point extendButton() { return layout().extendButton(); }
+  Point paintButton() { return layout().paintButton(); }
   /// RESUME, RESTART, QUIT from 0, once the pause menu has slid in.
-  Point pauseMenuButton(int i) { return {g().w / 2, g().h / 2 + 30 - 100 + 100.0f * static_cast<float>(i)}; }
+  Point pauseMenuButton(int i) { return layout().pauseMenu(i); }
   /// Palette colour i from the left, once the palette has slid in.
-  Point swatch(int i) { return {g().w / 2 + (static_cast<float>(i) - 2.5f) * g().w * 0.85f / 6, g().h - 70}; }
+  Point swatch(int i) { return layout().swatch(i); }
   /// A tap on a control.
   void press(Point p) { game->tap(p.x, p.y); }
 

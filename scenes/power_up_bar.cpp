@@ -1,0 +1,77 @@
+#include "scenes/power_up_bar.h"
+
+#include "app/widgets.h"
+#include "engine/engine.h"
+
+namespace dolve {
+
+namespace {
+// The palette, left to right.
+const char* const paletteColors[] = {"red", "orange", "yellow", "green", "blue", "purple"};
+}  // namespace
+
+PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayout& layout, PaintLayers layers)
+    : engine_(engine), layout_(layout), layers_(layers) {
+  engine::TextStyle countStyle{g.countFont, 26, 0, engine::TextStyle::Align::Center};
+  // The count sits on the badge drawn at the right of each power-up picture.
+  auto addPowerUp = [&](const std::string& file, float x, int stock, PowerUpButton& out) {
+    engine::Sprite& button = layers_.bottomGroup.addSprite(file, 135, 72, 2);
+    button.x = x;
+    engine::Text& count = layers_.bottomGroup.addText(std::to_string(stock), countStyle);
+    count.setPosition(x + layout_.countOffset, 0);
+    out.button = engine::Ref<engine::Sprite>(button);
+    out.count = engine::Ref<engine::Text>(count);
+    if (stock <= 0) button.setFrame(2);
+  };
+  addPowerUp("powerup_extend.png", layout_.extendX, g.totalExtend, extend);
+  addPowerUp("powerup_paint.png", layout_.paintX, g.totalPaint, paint);
+
+  float scale = engine.platform() == engine::Platform::iOS ? 1.1f : 1.0f;
+  for (int i = 0; i < 6; ++i) {
+    engine::Sprite& swatch = layers_.paintGroup.addSprite(std::string("paint_") + paletteColors[i] + ".png", 74, 74, 2);
+    swatch.setPosition(layout_.swatchX(i), 0);
+    swatch.setScale(scale);
+    auto data = std::make_unique<Swatch>();
+    data->colorname = paletteColors[i];
+    swatch.setData(std::move(data));
+    swatches.emplace_back(swatch);
+  }
+  engine::Text& hint = layers_.paintTopGroup.addText(
+      "Select a color, then paint a block", {g.copyFontFace, 28, 0, engine::TextStyle::Align::Center}, g.copyFontColor);
+  hint.setPosition(layout_.w / 2, 0);
+}
+
+void PowerUpBar::showCount(PowerUp p, int count) {
+  if (auto* text = of(p).count.get()) text->setText(std::to_string(count));
+}
+
+void PowerUpBar::showAvailable(PowerUp p, bool available) {
+  if (auto* button = of(p).button.get()) button->setFrame(available ? 1 : 2);
+}
+
+void PowerUpBar::openPalette() {
+  slideTo(engine_, layers_.paintGroup, std::nullopt, layout_.paletteInView);
+  slideTo(engine_, layers_.paintTopGroup, std::nullopt, layout_.hintInView);
+  slideTo(engine_, layers_.topGroup, std::nullopt, layout_.topInPaint);
+  slideTo(engine_, layers_.bottomGroup, std::nullopt, layout_.barOut);
+  layers_.paintBackground.visible = true;
+}
+
+void PowerUpBar::closePalette() {
+  slideTo(engine_, layers_.paintGroup, std::nullopt, layout_.paletteOut);
+  slideTo(engine_, layers_.bottomGroup, std::nullopt, layout_.barInPlay);
+  slideTo(engine_, layers_.paintTopGroup, std::nullopt, layout_.hintOut);
+  slideTo(engine_, layers_.topGroup, std::nullopt, layout_.topInPlay);
+  showSelected(std::nullopt);
+}
+
+void PowerUpBar::showSelected(const std::optional<std::string>& colorname) {
+  for (auto& ref : swatches) {
+    engine::Sprite* swatch = ref.get();
+    if (!swatch) continue;
+    const Swatch* data = swatch->data<Swatch>();
+    swatch->setFrame(colorname && data && data->colorname == *colorname ? 2 : 1);
+  }
+}
+
+}  // namespace dolve
