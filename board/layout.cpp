@@ -7,6 +7,8 @@ GameLayout GameLayout::of(float w, float h, float spacing, int cols, int rows) {
   l.w = w, l.h = h, l.spacing = spacing;
   l.board = {(w - static_cast<float>(cols - 1) * spacing) / 2, (h - static_cast<float>(rows - 1) * spacing) / 2 - 20};
   l.boardPausedX = -w;
+  l.boardCentre = {l.board.x + static_cast<float>(cols - 1) * spacing / 2,
+                   l.board.y + static_cast<float>(rows - 1) * spacing / 2};
   l.barAtCreate = h + 100, l.barInPlay = h - 60, l.barOut = h + 100;
   l.pauseX = w - 50;
   l.paletteOut = h + 100, l.paletteInView = h - 70;

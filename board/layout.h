@@ -18,6 +18,7 @@ struct GameLayout {
   // left while paused.
   Point board;
   float boardPausedX = 0;
+  Point boardCentre;  ///< the middle of the grid on screen
 
   // The HUD's layer (topGroup), by y.
   float topAtCreate = -200, topInPlay = 0, topInPaint = -100;

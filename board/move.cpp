@@ -3,7 +3,8 @@
 //   0 ms    the finger is lifted: the board locks; a tap's group is collected
 //   1 ms    a group of three or more is removed, scored and charged; the columns fall (350 ms)
 //           and the emptied cells get hidden new blocks
-//   51 ms   showBlocks: the board takes touches again; the new blocks pop in 200 ms later
+//   51 ms   showBlocks: the board takes touches again; the new blocks pop in 200 ms later;
+//           a board left with no move and no paint in stock ends the round
 //
 // Timed and speed modes show the refill 100 ms after the fall. A mix starts its fall as soon
 // as the finger is lifted. Once the round has ended nothing is cleared or refilled and the
@@ -54,6 +55,7 @@ void Round::removeItems(const std::vector<engine::Ref<engine::DisplayObject>>& g
     board_.free();
   }
   if (g_.bestCombo < n) g_.bestCombo = n;
+  endIfDead();
 }
 
 void Round::checkCollision(engine::DisplayObject& held, Cell target) {
@@ -61,13 +63,26 @@ void Round::checkCollision(engine::DisplayObject& held, Cell target) {
   // No mix: the block jumps back and the board is free again at once.
   board_.putBack(held);
   board_.free();
+  endIfDead();
 }
 
 void Round::settle() {
   std::vector<Cell> emptied = board_.collapseStack();
   if (!running()) return;  // the last move: nothing is refilled
   board_.refill(emptied);
-  scene_.after(rules_.showBlocksDelay, [this] { board_.showBlocks(running()); });
+  scene_.after(rules_.showBlocksDelay, [this] { showBlocks(); });
+}
+
+void Round::showBlocks() {
+  board_.showBlocks(running());
+  endIfDead();
+}
+
+void Round::endIfDead() {
+  // A paint can open a dead board, so with paint in stock the round goes on.
+  if (ended_ || !board_.boardReady() || g_.totalPaint > 0 || anyMoveLeft(board_.grid())) return;
+  showNoMoreMoves();
+  endGame();
 }
 
 void Round::gameLoop() {

@@ -100,6 +100,7 @@ void Round::changeColor(engine::DisplayObject& block) {
     if (rules_.clearCostsMove) doMoves();
   }
   endPaint();
+  endIfDead();
 }
 
 void Round::endPaint() {

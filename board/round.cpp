@@ -160,9 +160,23 @@ void Round::shrinkStep() {
   if (board_.imageScale <= 0.01) endGame();
 }
 
+void Round::showNoMoreMoves() {
+  // A dark band across the board with the reason on it, on view until "endgame" opens.
+  engine::Group& banner = labels_.addGroup();
+  banner.setPosition(layout_.boardCentre.x, layout_.boardCentre.y);
+  engine::Rect& band = banner.addRect(layout_.w, 110, {0, 0, 0, 1});
+  band.alpha = 0.75f;
+  banner.addText("NO MORE MOVES", {g_.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
+  banner.alpha = 0;
+  banner.setScale(0.8f);
+  scene_.engine().tweens().to(banner, engine::TweenDef().toAlpha(1).toScale(1).over(250).ease(engine::Easing::OutExpo));
+}
+
 void Round::endGame() {
   if (ended_) return;
   ended_ = true;
+  // The clock stops with the round, however it ended.
+  clockRunning = false;
   board_.endRound();
   scene_.after(rules_.endDelay, [this] { scene_.engine().scenes().open("endgame"); });
 }

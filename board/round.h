@@ -50,6 +50,9 @@ class Round {
 
   // A move (move.cpp).
 
+  /// Pops in the blocks that wait hidden (the first fill, a refill); a board that is left
+  /// without a move then ends the round.
+  void showBlocks();
   /// The screen-wide touch handler.
   void touchListener(const engine::TouchEvent& e);
   /// The per-frame callback: the drag, then in speed mode the shrink.
@@ -96,6 +99,9 @@ class Round {
   void removeItems(const std::vector<engine::Ref<engine::DisplayObject>>& group);
   void checkCollision(engine::DisplayObject& held, Cell target);
   void settle();
+  /// Ends the round when its board is ready but no move can change it and no paint is left.
+  void endIfDead();
+  void showNoMoreMoves();
 
   void setStock(PowerUp p, int value);
   void award(PowerUp p);

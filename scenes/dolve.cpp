@@ -102,7 +102,7 @@ void GameScreen::willShow() {
 
 void GameScreen::didShow() {
   after(1, [this] {
-    board_->showBlocks(false);
+    round_->showBlocks();
     if (rules_.budget == Budget::Shrink) round_->formatLevel();
     slideTo(engine(), *topGroup_, std::nullopt, layout_.topInPlay);
     slideTo(engine(), *bottomGroup_, std::nullopt, layout_.barInPlay);
