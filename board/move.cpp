@@ -24,6 +24,11 @@ void Round::touchListener(const engine::TouchEvent& e) {
       if (paintColorChosen) changeColor(*block);
     return;
   }
+  if (e.phase == Phase::Cancelled) {
+    // The platform took the touch away: the held block goes back and nothing is judged.
+    board_.cancelTouch();
+    return;
+  }
   if (e.phase != Phase::Ended) return;
   Board::Release released = board_.release();
   switch (released.kind) {
@@ -76,13 +81,6 @@ void Round::settle() {
 void Round::showBlocks() {
   board_.showBlocks(running());
   endIfDead();
-}
-
-void Round::endIfDead() {
-  // A paint can open a dead board, so with paint in stock the round goes on.
-  if (ended_ || !board_.boardReady() || g_.totalPaint > 0 || anyMoveLeft(board_.grid())) return;
-  showNoMoreMoves();
-  endGame();
 }
 
 void Round::gameLoop() {

@@ -30,7 +30,7 @@ void Board::blockListener(const engine::TouchEvent& e) {
     drag_.press({info->col, info->row}, e.xStart, e.yStart);
     block.toFront();
     setImageTint(block, heldGrey);
-  } else if (e.phase == engine::TouchEvent::Phase::Ended) {
+  } else if (e.phase == engine::TouchEvent::Phase::Ended || e.phase == engine::TouchEvent::Phase::Cancelled) {
     setImageTint(block, 1);
   }
 }

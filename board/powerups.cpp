@@ -25,7 +25,7 @@ void Round::extendListener(const engine::TouchEvent& e) {
       click();
     }
   } else if (e.phase == engine::TouchEvent::Phase::Cancelled) {
-    button->setTint(1, 1, 1);
+    showPressed(button, false);
   } else if (e.phase == engine::TouchEvent::Phase::Ended) {
     showPressed(button, false);
     if (board_.boardReady() && !extendUsed && g_.totalExtend > 0) doExtend();
@@ -62,7 +62,7 @@ void Round::paintListener(const engine::TouchEvent& e) {
     showPressed(*e.target, true);
     click();
   } else if (e.phase == engine::TouchEvent::Phase::Cancelled) {
-    button->setTint(1, 1, 1);
+    showPressed(*e.target, false);
   } else if (e.phase == engine::TouchEvent::Phase::Ended) {
     showPressed(*e.target, false);
     if (!board_.boardReady() || g_.totalPaint <= 0) return;

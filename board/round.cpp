@@ -160,6 +160,13 @@ void Round::shrinkStep() {
   if (board_.imageScale <= 0.01) endGame();
 }
 
+void Round::endIfDead() {
+  // A paint can open a dead board, so with paint in stock the round goes on.
+  if (ended_ || !board_.boardReady() || g_.totalPaint > 0 || anyMoveLeft(board_.grid())) return;
+  showNoMoreMoves();
+  endGame();
+}
+
 void Round::showNoMoreMoves() {
   // A dark band across the board with the reason on it, on view until "endgame" opens.
   engine::Group& banner = labels_.addGroup();

@@ -136,7 +136,7 @@ void GameScreen::pauseListener(const engine::TouchEvent& e) {
     g_.play(engine(), g_.clickSound);
     return;
   }
-  if (e.phase == engine::TouchEvent::Phase::Cancelled) pauseButton_->setTint(1, 1, 1);
+  if (e.phase == engine::TouchEvent::Phase::Cancelled) showPressed(*pauseButton_, false);
   if (e.phase != engine::TouchEvent::Phase::Ended) return;
   // A release while a block is held, while a move resolves or after the end changes nothing:
   // only an idle board pauses, and only a paused one resumes.

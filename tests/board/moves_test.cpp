@@ -234,8 +234,8 @@ TEST_F(Moves, ACancelledTouchPutsTheBlockBackUntintedAndJudgesNothing) {
     }
     eng().touchCancelled();
     settle();
-    EXPECT_TRUE(board().boardReady);
-    EXPECT_FALSE(board().selectedBlock);
+    EXPECT_TRUE(board().boardReady());
+    EXPECT_FALSE(board().selectedBlock());
     EXPECT_EQ(boardRows(screen()), c.rows);
     EXPECT_EQ(round().movesLeft, 20);
     for (auto& child : board().blockGroup().children()) {
