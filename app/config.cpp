@@ -39,4 +39,9 @@ std::string_view achievementID(std::string_view key) {
   return it->second;
 }
 
+const std::string& storePage(engine::Platform platform) {
+  const GameConfig& c = gameConfig();
+  return platform == engine::Platform::Android ? c.androidStorePage : c.iosStorePage;
+}
+
 }  // namespace dolve

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/types.h"
+
 namespace dolve {
 
 struct GameConfig {
@@ -22,6 +24,10 @@ struct GameConfig {
 
 /// The configuration the game ships with.
 const GameConfig& gameConfig();
+
+/// The store page for rating the game: its Google Play listing on Android, its App Store
+/// review page everywhere else.
+const std::string& storePage(engine::Platform platform);
 
 /// The service identifier of an achievement's records key; throws std::out_of_range when the
 /// configuration has none, so a row without an identifier fails the first test that reads it.

@@ -59,8 +59,7 @@ void installSharing(engine::Engine& engine, Globals& g) {
   };
   g.doRating = [&engine](int button) {
     if (button != 2) return;
-    const GameConfig& c = gameConfig();
-    engine.openUrl(engine.platform() == engine::Platform::Android ? c.androidStorePage : c.iosStorePage);
+    engine.openUrl(storePage(engine.platform()));
   };
 }
 

@@ -63,9 +63,6 @@ void Settings::switchVibration() {
   g_.saveRecords();
 }
 
-void Settings::rate() {
-  const GameConfig& config = gameConfig();
-  engine().openUrl(engine().platform() == engine::Platform::Android ? config.androidStorePage : config.iosStorePage);
-}
+void Settings::rate() { engine().openUrl(storePage(engine().platform())); }
 
 }  // namespace dolve
