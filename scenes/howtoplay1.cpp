@@ -6,13 +6,8 @@ namespace dolve {
 
 namespace {
 
-struct Cell {
-  const char* colorname;
-  int col, row;
-};
-
 // The board at the start: two greens on top of the red row, a third green beside the reds.
-const Cell startBoard[] = {
+const PlacedBlock startBoard[] = {
     {"green", 1, 0}, {"green", 2, 0}, {"yellow", 3, 0},                                   //
     {"red", 0, 1},   {"red", 1, 1},   {"red", 2, 1},    {"green", 3, 1}, {"blue", 4, 1},  //
 };
@@ -27,10 +22,7 @@ void HowToPlay1::build() {
       "Playing Dolve is as easy as matching colors. Tap on combinations of three or more matching blocks to remove "
       "the blocks and score points.",
       g_.copyW);
-  for (const Cell& c : startBoard) {
-    engine::Image& block = addBlock(c.colorname, c.col, c.row);
-    block.onTouch = [this, &block](const engine::TouchEvent& e) { blockTouched(block, e); };
-  }
+  for (const PlacedBlock& p : startBoard) addBlock(p);
   addInstructions({"Tap on the red blocks.", "Now tap the green blocks."});
 }
 

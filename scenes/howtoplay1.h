@@ -14,7 +14,7 @@ class HowToPlay1 : public TutorialScreen {
 
  private:
   void build() override;
-  void blockTouched(engine::DisplayObject& block, const engine::TouchEvent& e);
+  void blockTouched(engine::DisplayObject& block, const engine::TouchEvent& e) override;
 
   bool redsCleared_ = false;
 };

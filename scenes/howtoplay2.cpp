@@ -9,18 +9,13 @@ namespace dolve {
 
 namespace {
 
-struct Placed {
-  const char* colorname;
-  int col, row;
-};
-
-const Placed startBoard[] = {
+const PlacedBlock startBoard[] = {
     {"yellow", 1, 0}, {"purple", 2, 0}, {"purple", 3, 0},                                    //
     {"green", 0, 1},  {"purple", 1, 1}, {"red", 2, 1},    {"blue", 3, 1}, {"purple", 4, 1},  //
 };
 
 // What grows in 400 ms after the purples have gone.
-const Placed regrown[] = {
+const PlacedBlock regrown[] = {
     {"blue", 1, 0}, {"purple", 2, 0}, {"red", 3, 0}, {"green", 2, 1}, {"green", 3, 1}, {"red", 4, 1},
 };
 
@@ -61,10 +56,7 @@ void HowToPlay2::build() {
       "Dolve red, yellow, and blue blocks together to make new colors. Dolves don't count as moves, so use them to "
       "shift your stack and create bigger combos.",
       g_.copyW);
-  for (const Placed& p : startBoard) {
-    engine::Image& block = addBlock(p.colorname, p.col, p.row);
-    block.onTouch = [this, &block](const engine::TouchEvent& e) { blockTouched(block, e); };
-  }
+  for (const PlacedBlock& p : startBoard) addBlock(p);
   addInstructions({"Drag the red and blue blocks together.", "Now tap the purple blocks.",
                    "Drag the blue and yellow blocks together.", "Now tap the green blocks."});
 }
@@ -154,8 +146,7 @@ bool HowToPlay2::judge(engine::DisplayObject& held) {
     if (!target) continue;
     target->removeSelf();
     held.removeSelf();
-    engine::Image& mixed = addBlock(mix.result, mix.onto.col, mix.onto.row);
-    mixed.onTouch = [this, &mixed](const engine::TouchEvent& e) { blockTouched(mixed, e); };
+    addBlock({mix.result, mix.onto.col, mix.onto.row});
     dropBlocks();
     nextInstruction();
     ++step_;
@@ -165,9 +156,8 @@ bool HowToPlay2::judge(engine::DisplayObject& held) {
 }
 
 void HowToPlay2::regrow() {
-  for (const Placed& p : regrown) {
-    engine::Image& block = addBlock(p.colorname, p.col, p.row);
-    block.onTouch = [this, &block](const engine::TouchEvent& e) { blockTouched(block, e); };
+  for (const PlacedBlock& p : regrown) {
+    engine::Image& block = addBlock(p);
     block.setScale(0);
     engine().tweens().to(block, engine::TweenDef().toScale(g_.blockSize()).over(400).ease(engine::Easing::OutExpo));
   }

@@ -24,7 +24,7 @@ class HowToPlay2 : public TutorialScreen {
   void build() override;
   void slidIn() override;
 
-  void blockTouched(engine::DisplayObject& block, const engine::TouchEvent& e);
+  void blockTouched(engine::DisplayObject& block, const engine::TouchEvent& e) override;
   void touchListener(const engine::TouchEvent& e);
   void frame();
   /// Judges the end of a touch that picked up a block; false when the step does not take it.

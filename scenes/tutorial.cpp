@@ -84,15 +84,16 @@ engine::Text& TutorialScreen::addExplanation(const std::string& text, float widt
   return t;
 }
 
-engine::Image& TutorialScreen::addBlock(const std::string& colorname, int col, int row) {
-  engine::Image& block = board_->addImage(colorNamed(colorname).file, 72, 72);
-  block.setPosition(cellX(col), cellY(row));
+engine::Image& TutorialScreen::addBlock(const PlacedBlock& placed) {
+  engine::Image& block = board_->addImage(colorNamed(placed.colorname).file, 72, 72);
+  block.setPosition(cellX(placed.col), cellY(placed.row));
   block.setScale(g_.blockSize());
   auto data = std::make_unique<TutorialBlock>();
-  data->colorname = colorname;
-  data->col = col;
-  data->row = row;
+  data->colorname = placed.colorname;
+  data->col = placed.col;
+  data->row = placed.row;
   block.setData(std::move(data));
+  block.onTouch = [this, &block](const engine::TouchEvent& e) { blockTouched(block, e); };
   return block;
 }
 

@@ -19,6 +19,12 @@ struct TutorialBlock : engine::UserData {
   void describe(nlohmann::json& fields) const override;
 };
 
+/// A block of a scripted board, as the screens list them.
+struct PlacedBlock {
+  const char* colorname;
+  int col, row;
+};
+
 class TutorialScreen : public engine::Scene {
  public:
   /// Where the two layers wait out of view and where they rest, as heights of their origins.
@@ -62,8 +68,11 @@ class TutorialScreen : public engine::Scene {
 
   /// The explanation at the top, centred on the upper layer's origin, wrapped to width.
   engine::Text& addExplanation(const std::string& text, float width);
-  /// A block of a colour in a cell of the board, at full block size.
-  engine::Image& addBlock(const std::string& colorname, int col, int row);
+  /// A block of a colour in a cell of the board, at full block size; its touches go to
+  /// blockTouched.
+  engine::Image& addBlock(const PlacedBlock& placed);
+  /// Hears every touch phase on a block of the board.
+  virtual void blockTouched(engine::DisplayObject&, const engine::TouchEvent&) {}
   /// The instructions in order; the first is shown, the others wait off to the right.
   void addInstructions(const std::vector<std::string>& texts);
   /// Slides the instruction on display out to the left and the next one in.
