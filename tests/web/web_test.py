@@ -7,7 +7,8 @@ the page's virtual clock by touches sent through the DevTools protocol, choosing
 from the board it sees, then closes the achievements it earned and reaches the results. The same script then runs in the native headless game, and:
 
 - every dump of the page equals the native one taken at the same line (scenes, clock, events,
-  every object); only the typesetting of texts (a text's measured size, the position of a text
+  every object), also after a drag the browser cancels and a tap with a second finger put down
+  and lifted beside it (which the game must ignore); only the typesetting of texts (a text's measured size, the position of a text
   placed by another's width, and the box of a group holding texts) is the platform's own and
   may differ by a few units;
 - the page's screenshot shows the board: at every block, the colour on the page is the colour
@@ -231,6 +232,9 @@ class Browser:
         points = [] if x is None else [{"x": x, "y": y, "id": 1}]
         self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
+    def touch_points(self, kind, points):
+        self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
     def screenshot(self):
         return base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"})["data"])
 
@@ -249,6 +253,7 @@ class WebGame:
                                 " document.getElementById('game').height]")
         self.css_per_pixel = size[0] / size[2]
         self.last = None
+        self.second_finger = None
 
     def page_point(self, x, y):
         v = self.view
@@ -282,6 +287,11 @@ class WebGame:
     def run(self, line):
         """Runs one script line; returns the dumps it made."""
         words = line.split()
+        if line.startswith(SECOND_FINGER):
+            # The next tap has a second finger put down and lifted elsewhere while the first is
+            # down: the game follows one finger, so it must see only the tap.
+            self.second_finger = [float(w) for w in line[len(SECOND_FINGER):].split()]
+            return []
         if not words or words[0].startswith("#"):
             return []
         cmd, n = words[0], [float(w) for w in words[1:]] if words[0] in ("down", "move", "up", "tap", "drag") else []
@@ -290,6 +300,16 @@ class WebGame:
         elif cmd == "move":
             self.phase("touchMove", n[0], n[1])
         elif cmd == "up":
+            self.phase("touchEnd", n[0], n[1])
+        elif cmd == "tap" and self.second_finger:
+            first = dict(zip("xy", self.page_point(n[0], n[1])), id=1)
+            second = dict(zip("xy", self.page_point(*self.second_finger)), id=2)
+            self.second_finger = None
+            self.b.touch_points("touchStart", [first])
+            self.b.touch_points("touchStart", [first, second])
+            self.b.touch_points("touchMove", [first])  # the second finger is lifted
+            self.last = (n[0], n[1])
+            self.frame()
             self.phase("touchEnd", n[0], n[1])
         elif cmd == "tap":
             self.phase("touchStart", n[0], n[1])
@@ -354,6 +374,17 @@ def tap_on(board):
     return "tap %g %g" % (board[best[1]][1], board[best[1]][2]) if best else None
 
 
+def another_group(board, tap):
+    """The middle of a block of some group of three or more other than the tapped one's."""
+    _, x, y = tap.split()
+    tapped = min(board, key=lambda c: abs(board[c][1] - float(x)) + abs(board[c][2] - float(y)))
+    mine = group_of(board, tapped)
+    for cell in sorted(board):
+        if cell not in mine and len(group_of(board, cell)) >= 3:
+            return board[cell][1], board[cell][2]
+    return None
+
+
 def next_move(board, step):
     """Every fourth move a mix of two primaries, otherwise a tap on the biggest group of three
     or more; whichever there is when the other is not. None when there is neither."""
@@ -363,6 +394,7 @@ def next_move(board, step):
 
 
 SHOT_MARK = "# screenshot"
+SECOND_FINGER = "# second finger at "
 
 
 def moves_left(state):
@@ -375,7 +407,7 @@ def moves_left(state):
     return int(max(numbers, key=lambda o: o["x"])["text"]) if numbers else None
 
 
-def play_round(game, shot_after=10, cancel_at=5, max_steps=80):
+def play_round(game, shot_after=10, cancel_at=5, second_finger_at=3, max_steps=80):
     """Plays the moves round by touches, move by move. Returns the script, the dumps, and the
     page's screenshot with the dump taken with it (at rest, after move shot_after)."""
     script, dumps, shot = [], [], None
@@ -402,6 +434,10 @@ def play_round(game, shot_after=10, cancel_at=5, max_steps=80):
                 run(line)
             state = dumps[-1]
         move = next_move(blocks(state), step)
+        if step == second_finger_at and move and move.startswith("tap "):
+            other = another_group(blocks(state), move)
+            if other:
+                run(SECOND_FINGER + "%g %g" % other)
         if move is None:
             log("no move left on the board at step %d" % step)
             break
