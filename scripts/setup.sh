@@ -4,6 +4,7 @@
 #   scripts/setup.sh           what `make play` and `make test` need
 #   scripts/setup.sh web       also emscripten, for `make web`
 #   scripts/setup.sh web-test  also emscripten and Chromium, for `make web-test`
+#   scripts/setup.sh fuzz      also Debian's clang (with libFuzzer), for `make fuzz`
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,8 @@ case "${1:-}" in
   "") ;;
   web) packages+=(emscripten python3) ;;
   web-test) packages+=(emscripten python3 chromium) ;;
-  *) echo "setup: unknown target ${1} (web or web-test)" >&2; exit 2 ;;
+  fuzz) packages+=(clang) ;;
+  *) echo "setup: unknown target ${1} (web, web-test or fuzz)" >&2; exit 2 ;;
 esac
 
 missing=()
