@@ -5,7 +5,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test setup build build-asan clean web web-setup web-assets serve web-test web-screens web-measure
+.PHONY: play test setup build build-asan clean soak fuzz web web-setup web-assets serve web-test web-screens web-measure
 
 setup:
 	@scripts/setup.sh
@@ -26,6 +26,23 @@ play: build
 test: build build-asan
 	ctest --preset default -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The long random-touch soak, for before a release: a million touches over every scene on each
+# platform (the short one is part of make test). SOAK_TOUCHES and SOAK_SEED change it.
+SOAK_TOUCHES ?= 1000000
+SOAK_SEED ?= 1
+soak: build
+	cmake --build --preset default --target dolve_soak
+	./build/tests/soak/dolve_soak --touches $(SOAK_TOUCHES) --seed $(SOAK_SEED)
+
+# Fuzzes the records loader and the script reader with libFuzzer for FUZZ_SECONDS each; needs
+# Debian's clang, which only this target installs.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/setup.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run.sh $(FUZZ_SECONDS)
 
 # Debian's emcc runs its JavaScript tools with the machine's node, which must find Debian's modules.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
@@ -68,4 +85,4 @@ web-measure: web
 	python3 tests/web/web_test.py --site build-web --measure
 
 clean:
-	rm -rf build build-asan build-emscripten build-web build-web-test
+	rm -rf build build-asan build-fuzz build-emscripten build-web build-web-test

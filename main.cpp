@@ -13,6 +13,7 @@
 #include "app/records_file.h"
 #include "app/startup.h"
 #include "engine/sdl/run.h"
+#include "scenes/launch.h"
 #include "scenes/registry.h"
 
 namespace {
@@ -116,13 +117,9 @@ int main(int argc, char** argv) {
   }
 
   // The game outlives the engine's scenes, which refer to it until they are destroyed.
-  std::unique_ptr<dolve::Globals> globals;
-  std::unique_ptr<dolve::RecordsFile> recordsFile;
+  std::unique_ptr<dolve::Game> game;
   auto start = [&](engine::Engine& engine) {
-    globals = std::make_unique<dolve::Globals>();
-    recordsFile = std::make_unique<dolve::RecordsFile>(engine.storage(), std::cerr);
-    dolve::registerScenes(engine.scenes(), *globals);
-    dolve::startUp(engine, *globals, *recordsFile, {options.scene.value_or("")});
+    game = std::make_unique<dolve::Game>(engine, std::cerr, options.scene.value_or(""));
   };
   return options.headless ? engine::sdl::runHeadless(options.run, start) : engine::sdl::runWindow(options.run, start);
 }

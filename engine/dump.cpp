@@ -55,6 +55,12 @@ void walk(const DisplayObject& o, const Placement& parent, float parentAlpha, bo
   j["alpha"] = alpha;
   j["visible"] = visible;
   j["tint"] = {o.tint.r, o.tint.g, o.tint.b};
+  if (o.onTouch) {
+    Box b = o.box();
+    double x1 = p.tx + p.sx * b.minX, x2 = p.tx + p.sx * b.maxX;
+    double y1 = p.ty + p.sy * b.minY, y2 = p.ty + p.sy * b.maxY;
+    j["touch"] = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  }
   if (const UserData* d = o.userData()) d->describe(j);
   out.push_back(std::move(j));
   if (o.kind() == DisplayObject::Kind::Group)
@@ -63,16 +69,27 @@ void walk(const DisplayObject& o, const Placement& parent, float parentAlpha, bo
 
 }  // namespace
 
-nlohmann::json dumpState(Engine& engine) {
+nlohmann::json dumpObjects(Engine& engine) {
   nlohmann::json objects = nlohmann::json::array();
   Group& root = engine.stage().root();
   for (auto& c : root.children()) walk(*c, Placement{}.then(root), root.alpha, root.visible, objects);
+  return objects;
+}
+
+nlohmann::json dumpPopups(Engine& engine) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Popups::Shown& p : engine.popups().shown()) out.push_back({{"share", p.isShare}, {"buttons", p.buttons}});
+  return out;
+}
+
+nlohmann::json dumpState(Engine& engine) {
   return {
       {"scene", engine.scenes().currentName()},
       {"time", engine.now()},
       {"w", engine.w()},
       {"h", engine.h()},
-      {"objects", std::move(objects)},
+      {"objects", dumpObjects(engine)},
+      {"popups", dumpPopups(engine)},
       {"events", engine.events().all()},
   };
 }

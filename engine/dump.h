@@ -1,6 +1,7 @@
 #pragma once
 /// The state dump of headless runs: the scene on display, the clock, the content size, every
-/// display object back to front with its on-screen placement, and the event record.
+/// display object back to front with its on-screen placement, the popups on display, and the
+/// event record.
 
 #include <nlohmann/json.hpp>
 
@@ -10,5 +11,10 @@ class Engine;
 
 /// The whole state as one JSON object.
 nlohmann::json dumpState(Engine& engine);
+/// Every display object back to front, as in dumpState. An object that listens to touches has
+/// "touch": its box on screen as [left, top, right, bottom], where a finger reaches it.
+nlohmann::json dumpObjects(Engine& engine);
+/// The popups on display, bottom to top: {"share": bool, "buttons": n} each.
+nlohmann::json dumpPopups(Engine& engine);
 
 }  // namespace engine

@@ -58,6 +58,18 @@ class Popups {
 
   /// True while any popup is on screen.
   bool open() const { return !stack_.empty(); }
+  /// A popup on display: the share popup or an alert, and how many buttons it has (a panel
+  /// has none).
+  struct Shown {
+    bool isShare = false;
+    int buttons = 0;
+  };
+  /// The popups on display, bottom to top.
+  std::vector<Shown> shown() const {
+    std::vector<Shown> out;
+    for (const Open& o : stack_) out.push_back({o.isShare, o.buttons});
+    return out;
+  }
   /// Presses button n of the alert on top; false when there is none or no such button. Like a
   /// touch, it leaves a requested scene change for the engine's next safe point (settle).
   bool pressAlert(int n);

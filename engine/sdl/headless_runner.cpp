@@ -16,34 +16,55 @@
 
 namespace engine::sdl {
 
+struct HeadlessSession::Parts {
+  SdlBackend backend;
+  std::unique_ptr<SqliteProfile> profile;
+  Engine engine;
+  Viewport view;
+  PixelSize pixels;
+  // Made at the first screenshot: most scripts only dump.
+  std::unique_ptr<Offscreen> offscreen;
+  ScriptRunner runner;
+
+  Parts(const RunConfig& c, std::ostream& out)
+      : backend(c.assetsDir, false),
+        profile(openProfile(c)),
+        engine(engineConfig(c, {c.contentWidth, c.contentHeight}, c.pixelScale), backend),
+        pixels{std::max(1, static_cast<int>(std::lround(c.contentWidth * c.pixelScale))),
+               std::max(1, static_cast<int>(std::lround(c.contentHeight * c.pixelScale)))},
+        runner(
+            engine,
+            [this](const std::string& path) -> std::string {
+              if (!offscreen) offscreen = std::make_unique<Offscreen>(backend, pixels);
+              return offscreen->save(engine, view, path);
+            },
+            out) {
+    view.scale = c.pixelScale;
+    view.content = {c.contentWidth, c.contentHeight};
+  }
+};
+
+HeadlessSession::HeadlessSession(const RunConfig& c, const std::function<void(Engine&)>& startGame, std::ostream& out)
+    : parts_(std::make_unique<Parts>(c, out)) {
+  connectServices(parts_->engine, *parts_->profile, c);
+  if (startGame) startGame(parts_->engine);
+  parts_->engine.settle();
+  parts_->engine.appEvent(AppEvent::Started);
+}
+
+HeadlessSession::~HeadlessSession() = default;
+
+Engine& HeadlessSession::engine() { return parts_->engine; }
+ScriptRunner& HeadlessSession::runner() { return parts_->runner; }
+
 namespace {
 
 int runScript(const RunConfig& c, std::istream& in, const std::string& source,
               std::function<void(Engine&)>& startGame) {
-  SdlBackend backend(c.assetsDir, false);
-  std::unique_ptr<SqliteProfile> profile = openProfile(c);
-  Engine engine(engineConfig(c, {c.contentWidth, c.contentHeight}, c.pixelScale), backend);
-  connectServices(engine, *profile, c);
-
-  Viewport view;
-  view.scale = c.pixelScale;
-  view.content = {c.contentWidth, c.contentHeight};
-  PixelSize pixels{std::max(1, static_cast<int>(std::lround(c.contentWidth * c.pixelScale))),
-                   std::max(1, static_cast<int>(std::lround(c.contentHeight * c.pixelScale)))};
-  // Made at the first screenshot: most scripts only dump.
-  std::unique_ptr<Offscreen> offscreen;
-  auto shot = [&](const std::string& path) -> std::string {
-    if (!offscreen) offscreen = std::make_unique<Offscreen>(backend, pixels);
-    return offscreen->save(engine, view, path);
-  };
-
-  if (startGame) startGame(engine);
-  engine.settle();
-  engine.appEvent(AppEvent::Started);
-  ScriptRunner runner(engine, shot, std::cout);
-  int code = runner.runAll(in, source, std::cerr);
+  HeadlessSession session(c, startGame, std::cout);
+  int code = session.runner().runAll(in, source, std::cerr);
   // The end of a script is the player closing the app; a failed one just stops.
-  if (code == 0) engine.appEvent(AppEvent::Exiting);
+  if (code == 0) session.engine().appEvent(AppEvent::Exiting);
   return code;
 }
 

@@ -3,12 +3,14 @@
 /// RunConfig; whatever it leaves unset takes the defaults below.
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/engine.h"
 #include "engine/local/sqlite_profile.h"
+#include "engine/script.h"
 
 namespace engine::sdl {
 
@@ -49,6 +51,22 @@ void connectServices(Engine& engine, ServicesBackend& profile, const RunConfig& 
 /// Opens a resizable window and runs until it is closed. startGame builds the game on the
 /// engine. Returns 0, or 1 (with one line on standard error) when no window can be opened.
 int runWindow(const RunConfig& config, std::function<void(Engine&)> startGame);
+
+/// A headless run as runHeadless sets it up (the SDL backend, the services profile, the engine,
+/// the game started by startGame, a script runner whose screenshots are drawn in memory), for a
+/// program that drives it line by line, such as the soak. config must hold the headless
+/// defaults (resolveDefaults); SDL must be initialised. "dump -" writes to out.
+class HeadlessSession {
+ public:
+  HeadlessSession(const RunConfig& config, const std::function<void(Engine&)>& startGame, std::ostream& out);
+  ~HeadlessSession();
+  Engine& engine();
+  ScriptRunner& runner();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 /// Runs the script with no window and no audio device on a virtual clock; screenshots are
 /// drawn in memory. "dump -" lines go to standard output. Returns 0, or 2 for a bad line or an

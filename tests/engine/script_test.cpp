@@ -311,6 +311,33 @@ struct Cell : engine::UserData {
   }
 };
 
+TEST(Dump, SaysWhereEachTouchListenerIsAndWhichPopupsAreUp) {
+  Harness h;
+  auto& layer = h.engine.stage().sceneLayer();
+  auto& button = layer.addGroup();
+  button.setPosition(100, 200);
+  button.setScale(2);
+  button.addRect(40, 20, {}).setPosition(10, 0);  // a group is reached through its children
+  button.onTouch = [](const TouchEvent&) {};
+  auto& flipped = layer.addRect(10, 30, {});
+  flipped.setPosition(50, 50);
+  flipped.xScale = -1;
+  flipped.onTouch = [](const TouchEvent&) {};
+  layer.addRect(5, 5, {});  // listens to nothing
+  h.openAlert();
+  h.engine.popups().share(h.engine.tie(), {});
+
+  nlohmann::json state = engine::dumpState(h.engine);
+  std::vector<nlohmann::json> boxes;
+  for (auto& o : state["objects"])
+    if (o.contains("touch")) boxes.push_back(o["touch"]);
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], nlohmann::json::parse("[80, 180, 160, 220]"));
+  EXPECT_EQ(boxes[1], nlohmann::json::parse("[45, 35, 55, 65]"));
+  EXPECT_EQ(state["popups"],
+            nlohmann::json::parse(R"([{"share": false, "buttons": 2}, {"share": true, "buttons": 2}])"));
+}
+
 TEST(Dump, ObjectsBackToFrontWithTheirPlacementOnScreen) {
   Harness h;
   auto& layer = h.engine.stage().sceneLayer();

@@ -1,0 +1,51 @@
+// The short random-touch soak of `make test`: a few thousand touches on each platform, over
+// every scene, launch after launch. `make soak` runs the long one (tests/soak/soak_main.cpp).
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "tests/soak/soak.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class SoakTest : public testing::TestWithParam<engine::Platform> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+    IMG_Init(IMG_INIT_PNG);
+  }
+  void TearDown() override {
+    IMG_Quit();
+    SDL_Quit();
+  }
+};
+
+TEST_P(SoakTest, ThousandsOfRandomTouchesBreakNothing) {
+  testing_support::TempDir dir;
+  soak::Options o;
+  o.platform = GetParam();
+  o.seed = 20261223;
+  o.touches = 7000;
+  o.assetsDir = DOLVE_ASSETS_PATH;
+  o.workDir = dir.path();
+  soak::Result r = soak::run(o);
+  EXPECT_TRUE(r.failure.empty()) << r.failure;
+  EXPECT_GE(r.touches, o.touches);
+  EXPECT_GT(r.rounds, 0);
+  EXPECT_GT(r.boardChecks, 0);
+  std::cout << "[ soak     ] " << engine::platformName(o.platform) << ": " << r.touches << " touches, " << r.steps
+            << " steps, " << r.launches << " launches, " << r.rounds << " rounds, " << r.boardChecks
+            << " boards at rest, " << r.scenesSeen << " scenes\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, SoakTest,
+                         testing::Values(engine::Platform::Android, engine::Platform::iOS, engine::Platform::Other),
+                         [](const testing::TestParamInfo<engine::Platform>& info) {
+                           return std::string(engine::platformName(info.param));
+                         });
+
+}  // namespace
