@@ -72,11 +72,12 @@ bool readLine(std::istream& in, std::string& line, std::size_t limit, bool& tooL
 // Text as a message shows it: at most most characters, control bytes written as \xNN.
 std::string shown(const std::string& text, std::size_t most) {
   std::string out;
-  std::size_t i = 0;
+  std::size_t i = 0, past = 0;
   for (; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    // Never cut inside a UTF-8 character.
-    if (out.size() >= most && (c & 0xC0) != 0x80) break;
+    // Never cut inside a UTF-8 character, which has at most three bytes after its first; a
+    // longer run of such bytes is no character and is cut all the same.
+    if (out.size() >= most && ((c & 0xC0) != 0x80 || ++past > 3)) break;
     if (c < 0x20 || c == 0x7f) {
       const char* hex = "0123456789abcdef";
       out += "\\x";

@@ -51,6 +51,21 @@ bool withinDepth(std::string_view text, int maxDepth) {
   return true;
 }
 
+// Writes every byte, going on after a short write or an interruption; false (errno set) when
+// the file takes no more.
+bool writeAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
+    p += n, left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // Closes the descriptor on every way out.
 struct Fd {
   int fd;
@@ -145,19 +160,12 @@ bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::
     return fail(error, "cannot remove the old " + temp);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return fail(error, "cannot create " + temp);
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int saved = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      errno = saved;
-      return fail(error, "cannot write " + temp);
-    }
-    p += n, left -= static_cast<std::size_t>(n);
+  if (!writeAll(fd, text)) {
+    int saved = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    errno = saved;
+    return fail(error, "cannot write " + temp);
   }
   if (::fsync(fd) != 0) {
     int saved = errno;
@@ -206,18 +214,10 @@ std::string writeFile(const std::string& path, std::string_view bytes) {
   };
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) return failed("create");
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      std::string error = failed("write");
-      ::close(fd);
-      return error;
-    }
-    p += n, left -= static_cast<std::size_t>(n);
+  if (!writeAll(fd, bytes)) {
+    std::string error = failed("write");
+    ::close(fd);
+    return error;
   }
   if (::close(fd) != 0) return failed("close");
   return {};

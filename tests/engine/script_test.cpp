@@ -204,6 +204,7 @@ TEST(Script, ALongOrBinaryLineIsReportedCutToAReadableLength) {
       {"a line far too long", "wait " + std::string(50 << 20, '1')},
       {"an endless line of zero bytes", std::string(1 << 20, '\0')},
       {"a command with control bytes", std::string("bo\x01gus\x1b[2J ") + std::string(300, 'x')},
+      {"bytes that never end a character", std::string(300, '\x90')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

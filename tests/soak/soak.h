@@ -15,7 +15,7 @@ struct Options {
   engine::Platform platform = engine::Platform::Other;
   std::uint64_t seed = 1;
   long touches = 10000;  ///< the run stops once this many touches were made
-  int stepsPerLaunch = 400;
+  int stepsPerLaunch = 250;
   std::string assetsDir;  ///< the built game's assets
   std::string workDir;    ///< holds the documents folder and, on a fault, the reproducing script
 };

@@ -40,11 +40,13 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(work);
   int code = 0;
   long total = 0;
-  for (engine::Platform p : platforms) {
+  for (std::size_t i = 0; i < platforms.size(); ++i) {
+    engine::Platform p = platforms[i];
     soak::Options o;
     o.platform = p;
     o.seed = seed;
-    o.touches = touches / static_cast<long>(platforms.size());
+    // An even share each, the last taking what the division leaves.
+    o.touches = (touches - total) / static_cast<long>(platforms.size() - i);
     o.assetsDir = DOLVE_ASSETS_PATH;
     o.workDir = work.string();
     soak::Result r = soak::run(o);

@@ -7,6 +7,7 @@
 
 #include <iostream>
 
+#include "scenes/registry.h"
 #include "tests/soak/soak.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,6 +38,8 @@ TEST_P(SoakTest, ThousandsOfRandomTouchesBreakNothing) {
   EXPECT_GE(r.touches, o.touches);
   EXPECT_GT(r.rounds, 0);
   EXPECT_GT(r.boardChecks, 0);
+  // Each scene opens a launch of its own, so every one of them is covered.
+  EXPECT_GE(r.scenesSeen, static_cast<int>(dolve::sceneNames().size()));
   std::cout << "[ soak     ] " << engine::platformName(o.platform) << ": " << r.touches << " touches, " << r.steps
             << " steps, " << r.launches << " launches, " << r.rounds << " rounds, " << r.boardChecks
             << " boards at rest, " << r.scenesSeen << " scenes\n";
