@@ -104,7 +104,7 @@ void ResultsScreen::buildResult(int best, bool newBest) {
 void ResultsScreen::playAgain() {
   // The one rating prompt of an installation, at the first PLAY AGAIN from the eighth finished
   // game on; the player stays and plays with the next press.
-  if (g_.gamesPlayed >= ratingGames && g_.records.ratingEnabled && g_.ratingPopup) {
+  if (g_.gamesPlayed >= ratingGames && g_.records.ratingEnabled) {
     g_.ratingPopup();
     g_.records.ratingEnabled = false;
     g_.saveRecords();
