@@ -162,7 +162,7 @@ void Round::shrinkStep() {
 
 void Round::endIfDead() {
   // A paint can open a dead board, so with paint in stock the round goes on.
-  if (ended_ || !board_.boardReady() || g_.totalPaint > 0 || anyMoveLeft(board_.grid())) return;
+  if (ended() || !board_.boardReady() || g_.totalPaint > 0 || anyMoveLeft(board_.grid())) return;
   showNoMoreMoves();
   endGame();
 }
@@ -180,8 +180,7 @@ void Round::showNoMoreMoves() {
 }
 
 void Round::endGame() {
-  if (ended_) return;
-  ended_ = true;
+  if (ended()) return;
   // The clock stops with the round, however it ended.
   clockRunning = false;
   board_.endRound();

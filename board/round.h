@@ -42,7 +42,7 @@ class Round {
   /// True until the round's budget is spent.
   bool running() const;
   /// True once the round has ended; it ends exactly once.
-  bool ended() const { return ended_; }
+  bool ended() const { return board_.ended(); }
   /// Pauses a round whose board is idle; false (nothing changes) otherwise.
   bool pause();
   /// Resumes a paused round.
@@ -118,7 +118,6 @@ class Round {
   Hud& hud_;
   PowerUpView& powerUps_;
   engine::Group& labels_;
-  bool ended_ = false;
   int regrowBatch_ = 0;
   std::vector<engine::TweenId> regrowTweens_;
 };
