@@ -1,7 +1,6 @@
 #include "scenes/howtoplay2.h"
 
-#include <algorithm>
-#include <cmath>
+#include <optional>
 
 #include "engine/engine.h"
 
@@ -21,10 +20,6 @@ const PlacedBlock regrown[] = {
 
 /// A drag a step accepts: the block of one cell carried onto its neighbour makes a block of the
 /// result's colour in the neighbour's cell.
-struct Cell {
-  int col, row;
-  bool operator==(const Cell&) const = default;
-};
 struct Mix {
   Cell from, onto;
   const char* result;
@@ -49,7 +44,8 @@ constexpr double regrowDelayMs = 400;
 }  // namespace
 
 HowToPlay2::HowToPlay2(engine::Engine& engine, Globals& globals)
-    : TutorialScreen(engine, globals, {-300, globals.h / 2 - 300, globals.h + 500, globals.h / 2}) {}
+    : TutorialScreen(engine, globals, {-300, globals.h / 2 - 300, globals.h + 500, globals.h / 2}),
+      gesture_(globals.spacing) {}
 
 void HowToPlay2::build() {
   addExplanation(
@@ -69,15 +65,15 @@ void HowToPlay2::slidIn() {
 void HowToPlay2::blockTouched(engine::DisplayObject& block, const engine::TouchEvent& e) {
   if (e.phase != engine::TouchEvent::Phase::Began || leaving() || selected_) return;
   selected_ = engine::Ref<engine::DisplayObject>(block);
-  xStart_ = x_ = e.xStart;
-  yStart_ = y_ = e.yStart;
-  axis_ = 0;
+  TutorialBlock& f = *blockOf(block);
+  gesture_.press({f.col, f.row}, e.xStart, e.yStart);
   block.setTint(0.8f, 0.8f, 0.8f);
   block.toFront();
 }
 
 void HowToPlay2::touchListener(const engine::TouchEvent& e) {
-  if (e.phase == engine::TouchEvent::Phase::Moved || e.phase == engine::TouchEvent::Phase::Ended) x_ = e.x, y_ = e.y;
+  if (e.phase == engine::TouchEvent::Phase::Moved || e.phase == engine::TouchEvent::Phase::Ended)
+    gesture_.moveTo(e.x, e.y);
   if (e.phase != engine::TouchEvent::Phase::Ended && e.phase != engine::TouchEvent::Phase::Cancelled) return;
   engine::DisplayObject* held = selected_.get();
   if (!held) return;
@@ -90,30 +86,18 @@ void HowToPlay2::touchListener(const engine::TouchEvent& e) {
   }
   if (engine::DisplayObject* b = selected_.get()) b->setTint(1, 1, 1);
   selected_.reset();
-  axis_ = 0;
+  gesture_.reset();
 }
 
 void HowToPlay2::frame() {
   engine::DisplayObject* held = selected_.get();
   if (!held) return;
-  float dx = x_ - xStart_, dy = y_ - yStart_;
-  if (axis_ == 0) {
-    if (std::abs(dx) > 20)
-      axis_ = 1;
-    else if (std::abs(dy) > 20)
-      axis_ = 2;
-    else
-      return;
-    // The block follows the finger from now on; a fall still under way gives way to it.
-    engine().tweens().cancelAll(*held);
-  }
-  TutorialBlock& f = *blockOf(*held);
-  float x = cellX(f.col), y = cellY(f.row);
-  if (axis_ == 1)
-    x = std::clamp(x + dx, x - g_.spacing, x + g_.spacing);
-  else
-    y = std::clamp(y + dy, y - g_.spacing, y + g_.spacing);
-  held->setPosition(x, y);
+  bool wasDragging = gesture_.dragging();
+  std::optional<Point> at = gesture_.step();
+  if (!at) return;
+  // The block follows the finger from now on; a fall still under way gives way to it.
+  if (!wasDragging) engine().tweens().cancelAll(*held);
+  held->setPosition(at->x, at->y);
 }
 
 bool HowToPlay2::judge(engine::DisplayObject& held) {
@@ -122,7 +106,7 @@ bool HowToPlay2::judge(engine::DisplayObject& held) {
   TutorialBlock& f = *blockOf(held);
 
   if (current.tapColor) {
-    if (dragging() || f.colorname != current.tapColor) return false;
+    if (gesture_.dragging() || f.colorname != current.tapColor) return false;
     clearColor(current.tapColor);
     dropBlocks();
     floatScore(current.points);
@@ -134,7 +118,7 @@ bool HowToPlay2::judge(engine::DisplayObject& held) {
     return true;
   }
 
-  if (!dragging()) return false;
+  if (!gesture_.dragging()) return false;
   Cell home{f.col, f.row};
   for (const Mix& mix : current.mixes) {
     if (!(mix.from == home)) continue;

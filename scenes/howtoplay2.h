@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "board/drag.h"
 #include "scenes/tutorial.h"
 
 namespace dolve {
@@ -17,8 +18,8 @@ class HowToPlay2 : public TutorialScreen {
   int step() const { return step_; }
   /// The block the current touch picked up; null when none is.
   engine::DisplayObject* selectedBlock() const { return selected_.get(); }
-  /// The current touch has moved more than 20 units along one axis.
-  bool dragging() const { return axis_ != 0; }
+  /// The game's drag gesture, following the current touch.
+  const DragGesture& gesture() const { return gesture_; }
 
  private:
   void build() override;
@@ -33,8 +34,7 @@ class HowToPlay2 : public TutorialScreen {
 
   int step_ = 1;
   engine::Ref<engine::DisplayObject> selected_;
-  float xStart_ = 0, yStart_ = 0, x_ = 0, y_ = 0;  // the touch, screen units
-  int axis_ = 0;                                   // 0 none, 1 horizontal, 2 vertical: locked once set
+  DragGesture gesture_;
 };
 
 }  // namespace dolve
