@@ -20,6 +20,12 @@ class Backend : public TextMeasurer {
   virtual void openUrl(const std::string& url) = 0;
   /// Puts a text on the system's clipboard.
   virtual void setClipboard(const std::string& text) = 0;
+  /// Hands a post to the system's own share sheet; false where there is none (the default:
+  /// only a phone's browser has one here).
+  virtual bool shareSheet(const std::string& text, const std::string& url) {
+    (void)text, (void)url;
+    return false;
+  }
 };
 
 }  // namespace engine

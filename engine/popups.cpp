@@ -165,6 +165,11 @@ bool Popups::endShare(bool sent) {
 }
 
 void Popups::post(const ShareRequest& request) {
+  // Where the system has a share sheet (a phone's browser), the player picks the app there.
+  if (engine_.backend().shareSheet(request.message, request.url)) {
+    engine_.events().record("share-sheet", {{"message", request.message}, {"url", request.url}});
+    return;
+  }
   std::string address = composeAddress(request);
   if (!address.empty()) {
     engine_.openUrl(address);

@@ -73,7 +73,9 @@ mergeInto(LibraryManager.library, {
     Module.dolvePage.openUrl(UTF8ToString(url));
   },
   dolve_set_clipboard: function (text) {
-    const t = UTF8ToString(text);
-    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(t).catch(function () {});
+    Module.dolvePage.setClipboard(UTF8ToString(text));
+  },
+  dolve_share_sheet: function (text, url) {
+    return Module.dolvePage.shareSheet(UTF8ToString(text), UTF8ToString(url)) ? 1 : 0;
   },
 });

@@ -39,4 +39,6 @@ void dolve_vibrate();
 void dolve_open_url(const char* url);
 /// Writes a text to the clipboard; a browser that refuses is left alone.
 void dolve_set_clipboard(const char* text);
+/// Opens the browser's share sheet with a text and an address (may be empty); 0 when it has none.
+int dolve_share_sheet(const char* text, const char* url);
 }

@@ -443,6 +443,35 @@ Module.dolvePage = (function () {
     if (!w) warnOnce('popup', 'the browser blocked opening ' + url);
   };
 
+  // The clipboard: the asynchronous call where the page is a secure context (127.0.0.1,
+  // https), the older copy command otherwise (a phone reaching the computer by its address).
+  page.setClipboard = function (text) {
+    if (headless) return;
+    if (navigator.clipboard && navigator.clipboard.writeText && window.isSecureContext) {
+      navigator.clipboard.writeText(text).catch(function () { warnOnce('clipboard', 'the browser refused the clipboard'); });
+      return;
+    }
+    var area = document.createElement('textarea');
+    area.value = text;
+    area.setAttribute('readonly', '');
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.appendChild(area);
+    area.select();
+    try { document.execCommand('copy'); } catch (e) { warnOnce('clipboard', 'the browser refused the clipboard'); }
+    document.body.removeChild(area);
+  };
+
+  // The browser's own share sheet (phones have one); called while the player's touch on
+  // "Post" is being handled, as browsers require.
+  page.shareSheet = function (text, url) {
+    if (headless || !navigator.share) return false;
+    var post = url ? {text: text, url: url} : {text: text};
+    if (navigator.canShare && !navigator.canShare(post)) return false;
+    navigator.share(post).catch(function () { /* the player closed the sheet */ });
+    return true;
+  };
+
   // ---- input: one finger (or the mouse), application events ------------------------------
   var finger = null, mouseDown = false;
   var Phase = {began: 0, moved: 1, ended: 2, cancelled: 3};

@@ -22,6 +22,10 @@ void WebBackend::vibrate() { dolve_vibrate(); }
 
 void WebBackend::openUrl(const std::string& url) { dolve_open_url(url.c_str()); }
 
+bool WebBackend::shareSheet(const std::string& text, const std::string& url) {
+  return dolve_share_sheet(text.c_str(), url.c_str()) != 0;
+}
+
 void WebBackend::setClipboard(const std::string& text) { dolve_set_clipboard(text.c_str()); }
 
 std::string pageOption(const std::string& name, bool* present) {

@@ -21,6 +21,8 @@ class WebBackend : public Backend {
   void vibrate() override;
   /// Opens a web page in a new tab; anything but an http or https address is refused.
   void openUrl(const std::string& url) override;
+  /// The browser's share sheet (navigator.share), where it has one and the page is not headless.
+  bool shareSheet(const std::string& text, const std::string& url) override;
   /// The browser's clipboard, where the page may write to it.
   void setClipboard(const std::string& text) override;
 };

@@ -251,6 +251,22 @@ TEST_F(PopupTest, ShareReportsWhetherThePostWasSent) {
   EXPECT_EQ(sceneHeard, 0);
 }
 
+TEST_F(PopupTest, PostGoesToTheSystemsShareSheetWhereThereIsOne) {
+  backend.hasShareSheet = true;
+  share();
+  tapText("Post");
+  ASSERT_EQ(backend.sheets.size(), 1u);
+  EXPECT_TRUE(backend.urls.empty());  // no compose page besides
+  EXPECT_TRUE(backend.clipboard.empty());
+  EXPECT_EQ(engine.events().ofType("share-sheet").size(), 1u);
+  EXPECT_EQ(shared, std::vector<bool>{true});
+  backend.hasShareSheet = false;
+  share();
+  tapText("Post");
+  EXPECT_EQ(backend.sheets.size(), 1u);
+  EXPECT_EQ(backend.urls.size(), 1u);  // the compose page, as without a sheet
+}
+
 TEST_F(PopupTest, AnAlertOpenedFromAnAlertHandlerIsTheNewTop) {
   engine.popups().alert(engine.tie(), "First", "", {"Again"}, [this](int) { alert({"Done"}); });
   tapText("Again");

@@ -27,12 +27,18 @@ class FakeBackend : public engine::Backend {
   void vibrate() override { ++vibrations; }
   void openUrl(const std::string& url) override { urls.push_back(url); }
   void setClipboard(const std::string& text) override { clipboard = text; }
+  bool shareSheet(const std::string& text, const std::string& url) override {
+    if (hasShareSheet) sheets.push_back(text + "|" + url);
+    return hasShareSheet;
+  }
 
   std::vector<std::string> loaded;
   std::vector<int> played;
   int vibrations = 0;
   std::vector<std::string> urls;
   std::string clipboard;
+  bool hasShareSheet = false;       ///< a phone's browser has one
+  std::vector<std::string> sheets;  ///< "text|url" of each post handed to it
 };
 
 }  // namespace testing_support

@@ -5,7 +5,7 @@ Opens build-web/ in headless Chromium at 390 by 844 CSS pixels, pixel ratio 3, w
 events, and writes into the output folder:
 
 - tutorial.png: the first screen of a fresh player (the tutorial, once it exists);
-- menu.png: the main menu;
+- menu.png and settings.png: the main menu and the settings screen;
 - round.png and round-moving.png: a moves round played by touches, at rest and mid-move;
 - results.png: the results screen the round leads to, past the achievements it earned;
 - leaderboard.png: the game services' leaderboard view opened from it.
@@ -41,7 +41,7 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     with wt.Session(args.site) as session:
-        for name, query in (("tutorial", ""), ("menu", "&scene=menu")):
+        for name, query in (("tutorial", ""), ("menu", "&scene=menu"), ("settings", "&scene=settings")):
             game = open_game(session, query)
             game.run("wait 1500")
             save(os.path.join(args.out, name + ".png"), game.b.screenshot())

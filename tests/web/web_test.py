@@ -134,7 +134,7 @@ class Browser:
         args = [find_chromium(), "--headless", "--disable-gpu", "--remote-debugging-pipe",
                 "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
                 "--disable-extensions", "--disable-background-networking", "--disable-sync",
-                "--mute-audio", "--hide-scrollbars", "about:blank"]
+                "--mute-audio", "--hide-scrollbars", "--disable-dev-shm-usage", "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
         self.process = subprocess.Popen(args, preexec_fn=wire, pass_fds=(3, 4),
