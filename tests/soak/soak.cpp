@@ -99,7 +99,10 @@ class Soaker {
       c.assetsDir = o_.assetsDir;
       c.dataDir = data.string();
       c.seedSeconds = static_cast<long long>(random_() % 1000000);
-      std::string recordsBefore = fs::exists(data / "records.json") ? readText(data / "records.json") : "";
+      // The folder as this launch finds it (records and services profile), to reproduce a fault.
+      fs::path before = fs::path(o_.workDir) / ("before-" + std::string(engine::platformName(o_.platform)));
+      fs::remove_all(before, ec);
+      fs::copy(data, before, fs::copy_options::recursive, ec);
       std::vector<std::string> script;
       std::string fault;
       {
@@ -126,7 +129,7 @@ class Soaker {
         for (auto& s : watch.scenes) seen.insert(s);
       }
       if (!fault.empty()) {
-        result.failure = report(fault, c, first, recordsBefore, script, result.launches);
+        result.failure = report(fault, c, first, before, script, result.launches);
         break;
       }
     }
@@ -297,23 +300,25 @@ class Soaker {
     return {};
   }
 
+  // Keeps the launch's folder and script beside the caller (a test's folder is removed at its
+  // end) and says how to run them again.
   std::string report(const std::string& fault, const engine::sdl::RunConfig& c, const std::string& first,
-                     const std::string& recordsBefore, const std::vector<std::string>& script, long launch) {
+                     const fs::path& before, const std::vector<std::string>& script, long launch) {
     std::string platform = engine::platformName(c.platform);
-    std::string name = "soak-failure-" + platform + "-" + std::to_string(o_.seed) + ".script";
-    fs::path file = fs::path(o_.workDir) / name;
-    std::ofstream f(file);
+    fs::path kept = fs::absolute("soak-failure-" + platform + "-" + std::to_string(o_.seed));
+    std::error_code ec;
+    fs::remove_all(kept, ec);
+    fs::create_directories(kept, ec);
+    fs::copy(before, kept / "data", fs::copy_options::recursive, ec);
+    std::ofstream f(kept / "script.txt");
     for (auto& l : script) f << l << "\n";
     std::ostringstream r;
     r << "soak: " << platform << ", seed " << o_.seed << ", launch " << launch << ": " << fault << "\n"
-      << "To reproduce, from the build folder:\n"
-      << "  mkdir -p /tmp/dolve-soak && rm -f /tmp/dolve-soak/*\n";
-    if (!recordsBefore.empty())
-      r << "  cat > /tmp/dolve-soak/records.json <<'END'\n"
-        << recordsBefore << (recordsBefore.back() == '\n' ? "" : "\n") << "END\n";
-    r << "  ./dolve --headless --platform " << platform << " --seed " << *c.seedSeconds
-      << (first.empty() ? "" : " --scene " + first) << " --data-dir /tmp/dolve-soak --script " << file.string()
-      << "\nThe script (" << script.size() << " lines):\n";
+      << "To reproduce, from the build folder (the documents folder as the launch found it, and its script):\n"
+      << "  rm -rf /tmp/dolve-soak && cp -r " << (kept / "data").string() << " /tmp/dolve-soak\n"
+      << "  ./dolve --headless --platform " << platform << " --seed " << *c.seedSeconds
+      << (first.empty() ? "" : " --scene " + first) << " --data-dir /tmp/dolve-soak --script "
+      << (kept / "script.txt").string() << "\nThe script (" << script.size() << " lines):\n";
     for (auto& l : script) r << l << "\n";
     return r.str();
   }
