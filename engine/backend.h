@@ -1,6 +1,6 @@
 #pragma once
 /// What the engine needs from the machine it runs on: fonts to measure text, sounds, the
-/// vibration motor and a browser. The SDL window, the headless runner and tests each supply one.
+/// vibration motor, a browser and the window. The SDL window, the headless runner and tests each supply one.
 
 #include <string>
 
@@ -26,6 +26,8 @@ class Backend : public TextMeasurer {
     (void)text, (void)url;
     return false;
   }
+  /// Turns the window's fullscreen on or off; nothing where there is no window.
+  virtual void toggleFullscreen() {}
 };
 
 }  // namespace engine

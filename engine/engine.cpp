@@ -55,7 +55,19 @@ void Engine::appEvent(AppEvent e) {
     suspended_ = false;
   }
   if (appEvents_) appEvents_(e);
+  std::erase_if(appListeners_, [](const AppListener& l) { return !l.owner.alive(); });
+  // Listeners added meanwhile hear the next event.
+  std::size_t count = appListeners_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!appListeners_[i].owner.alive()) continue;
+    auto fn = appListeners_[i].fn;
+    fn(e);
+  }
   settle();
+}
+
+void Engine::onAppEvent(Tie owner, std::function<void(AppEvent)> fn) {
+  appListeners_.push_back({std::move(owner), std::move(fn)});
 }
 
 void Engine::settle() {
@@ -117,6 +129,20 @@ void Engine::touchEnded(float x, float y) {
 
 void Engine::touchCancelled() {
   touches_.cancelled(clock_.now());
+  settle();
+}
+
+void Engine::keyPressed(KeyEvent e) {
+  e.time = clock_.now();
+  if (e.key == Key::F11 && !e.ctrl && !e.alt) {
+    events_.record("fullscreen");
+    backend_.toggleFullscreen();
+  } else if (e.key == Key::Q && e.ctrl) {
+    events_.record("quit");
+    requestQuit();
+  } else {
+    keys_.deliver(e, touches_.modalRoot());
+  }
   settle();
 }
 

@@ -8,12 +8,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/analytics.h"
 #include "engine/backend.h"
 #include "engine/clock.h"
 #include "engine/display.h"
 #include "engine/events.h"
+#include "engine/keys.h"
 #include "engine/popups.h"
 #include "engine/random.h"
 #include "engine/scene.h"
@@ -40,7 +42,10 @@ struct Sound {
   int handle = -1;
 };
 
-enum class AppEvent { Started, Suspended, Resumed, Exiting };
+/// What happens to the application: Suspended and Resumed bracket a time in the background
+/// (minimised: the clock stands still); FocusLost and FocusGained bracket a time when another
+/// window has the player's attention (the clock runs on).
+enum class AppEvent { Started, Suspended, Resumed, Exiting, FocusLost, FocusGained };
 
 class Engine {
  public:
@@ -53,6 +58,7 @@ class Engine {
   Tweens& tweens() { return tweens_; }
   Stage& stage() { return stage_; }
   Touches& touches() { return touches_; }
+  Keys& keys() { return keys_; }
   SceneManager& scenes() { return scenes_; }
   Popups& popups() { return popups_; }
   GameServices& services() { return services_; }
@@ -89,6 +95,8 @@ class Engine {
 
   /// The game's handler of application events.
   void setAppEventHandler(std::function<void(AppEvent)> fn) { appEvents_ = std::move(fn); }
+  /// Hears every application event after the game's handler, while owner lives.
+  void onAppEvent(Tie owner, std::function<void(AppEvent)> fn);
   /// Reports an application event; while suspended the clock stands still.
   void appEvent(AppEvent e);
   bool suspended() const { return suspended_; }
@@ -103,6 +111,14 @@ class Engine {
   void touchEnded(float x, float y);
   /// The platform took the touch under way away (focus lost, app suspended).
   void touchCancelled();
+  /// A key press at the current clock time. F11 toggles the window's fullscreen and Ctrl+Q
+  /// asks to quit; every other press goes to the key handlers (see Keys).
+  void keyPressed(KeyEvent e);
+
+  /// Asks the runner to end the run, as the window's close button does.
+  void requestQuit() { quitRequested_ = true; }
+  /// True once something asked to end the run.
+  bool quitRequested() const { return quitRequested_; }
 
   /// Frees removed objects, closes popups whose owner is gone and carries out a requested scene
   /// change; runs after every event.
@@ -119,6 +135,7 @@ class Engine {
   Stage stage_;
   Tweens tweens_;
   Touches touches_;
+  Keys keys_;
   SceneManager scenes_;
   Popups popups_;
   GameServices services_;
@@ -127,7 +144,13 @@ class Engine {
   Random random_;
   Color background_{0, 0, 0, 1};
   std::function<void(AppEvent)> appEvents_;
+  struct AppListener {
+    Tie owner;
+    std::function<void(AppEvent)> fn;
+  };
+  std::vector<AppListener> appListeners_;
   bool suspended_ = false;
+  bool quitRequested_ = false;
 };
 
 }  // namespace engine

@@ -18,6 +18,15 @@ ScreenHandlerId Scene::onScreenTouch(std::function<void(const TouchEvent&)> fn) 
   return engine_.touches().addScreenHandler(view(), std::move(fn));
 }
 
+KeyHandlerId Scene::onKey(std::function<bool(const KeyEvent&)> fn) { return engine_.keys().add(view(), std::move(fn)); }
+
+void Scene::onAppEvent(std::function<void(AppEvent)> fn) {
+  // Like its touch and key handlers, a scene kept hidden hears nothing.
+  engine_.onAppEvent(tie(), [view = Ref<Group>(view()), fn = std::move(fn)](AppEvent e) {
+    if (view && visibleOnScreen(*view.get())) fn(e);
+  });
+}
+
 SceneManager::~SceneManager() = default;
 
 void SceneManager::add(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }

@@ -15,10 +15,12 @@
 
 #include "engine/clock.h"
 #include "engine/display.h"
+#include "engine/keys.h"
 
 namespace engine {
 
 class Engine;
+enum class AppEvent;
 
 class Scene {
  public:
@@ -53,6 +55,10 @@ class Scene {
   FrameId onFrame(std::function<void()> fn);
   /// A screen-wide touch handler owned by this scene.
   ScreenHandlerId onScreenTouch(std::function<void(const TouchEvent&)> fn);
+  /// A key handler owned by this scene (see Keys); fn returns true when it used the key.
+  KeyHandlerId onKey(std::function<bool(const KeyEvent&)> fn);
+  /// Hears the application's events (focus lost, suspended, ...) while this scene is on screen.
+  void onAppEvent(std::function<void(AppEvent)> fn);
   /// Asks to be kept, hidden, when another scene replaces this one, and shown again without
   /// create when reopened. Its timers and frame callbacks keep running while hidden; its
   /// screen-wide touch handlers hear nothing. Call it before the scene is hidden.

@@ -144,6 +144,12 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     }
     engine_.touchEnded(x2, y2);
     frame();
+  } else if (cmd == "key") {
+    auto press = w.size() == 2 ? parseKeyPress(w[1]) : std::nullopt;
+    if (!press) return bad("key takes a key name such as escape, space, p, f11 or ctrl+q");
+    engine_.keyPressed(*press);
+    frame();
+    if (engine_.quitRequested()) return {true, true, {}};
   } else if (cmd == "alert") {
     if (!numbers(1, 1, 1) || n[0] != std::floor(n[0])) return bad("alert takes a button number");
     // Range first: converting a number beyond int is undefined.

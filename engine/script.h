@@ -2,7 +2,7 @@
 /// The headless script: one command a line, run as it arrives, so that a test or another
 /// program can drive the game step by step. Coordinates are content units, times ms.
 ///   wait MS | down X Y | move X Y | up X Y | cancel | tap X Y | drag X1 Y1 X2 Y2 [MS]
-///   alert N | share sent|cancelled | services online|offline | shot PATH | dump PATH|- | quit
+///   key NAME | alert N | share sent|cancelled | services online|offline | shot PATH | dump PATH|- | quit
 /// Empty lines and lines starting with # are skipped.
 
 #include <cstddef>

@@ -32,6 +32,8 @@ class Touches {
 
   /// While set, only objects inside root are touched (a modal overlay); null for none.
   void setModalRoot(Group* root) { modal_ = Ref<Group>(root); }
+  /// The modal overlay's root, or null when none is up.
+  Group* modalRoot() const { return modal_.get(); }
 
   void began(float x, float y, double time);
   void moved(float x, float y, double time);

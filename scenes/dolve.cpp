@@ -108,6 +108,10 @@ void GameScreen::didShow() {
     slideTo(engine(), *bottomGroup_, std::nullopt, layout_.barInPlay);
     onFrame([this] { round_->gameLoop(); });
     onScreenTouch([this](const engine::TouchEvent& e) { round_->touchListener(e); });
+    onKey([this](const engine::KeyEvent& e) { return pauseKey(e); });
+    onAppEvent([this](engine::AppEvent e) {
+      if (e == engine::AppEvent::FocusLost || e == engine::AppEvent::Suspended) pauseOnLeave();
+    });
     if (rules_.budget == Budget::Time) round_->tickTimer = every(1000, [this] { round_->doTime(); });
   });
 }
@@ -138,15 +142,33 @@ void GameScreen::pauseListener(const engine::TouchEvent& e) {
   }
   if (e.phase == engine::TouchEvent::Phase::Cancelled) showPressed(*pauseButton_, false);
   if (e.phase != engine::TouchEvent::Phase::Ended) return;
+  togglePause();
+  showPressed(*pauseButton_, false);
+}
+
+void GameScreen::togglePause() {
   // A release while a block is held, while a move resolves or after the end changes nothing:
   // only an idle board pauses, and only a paused one resumes.
-  if (!board_->selectedBlock()) {
-    if (board_->paused())
-      resume();
-    else
-      pause();
-  }
-  showPressed(*pauseButton_, false);
+  if (board_->selectedBlock()) return;
+  if (board_->paused())
+    resume();
+  else
+    pause();
+}
+
+bool GameScreen::pauseKey(const engine::KeyEvent& e) {
+  using engine::Key;
+  if (e.ctrl || e.alt || (e.key != Key::Escape && e.key != Key::Space && e.key != Key::P)) return false;
+  // In paint mode the pause button is out of view, and so out of reach.
+  if (round_->paintMode) return false;
+  g_.play(engine(), g_.clickSound);
+  togglePause();
+  return true;
+}
+
+void GameScreen::pauseOnLeave() {
+  // Only a running round pauses: pause() refuses a board that is not idle.
+  if (!board_->paused() && !round_->paintMode) togglePause();
 }
 
 void GameScreen::resumeListener(const engine::TouchEvent& e) {

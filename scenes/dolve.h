@@ -52,6 +52,12 @@ class GameScreen : public engine::Scene {
   void quitListener(const engine::TouchEvent& e);
   void pause();
   void resume();
+  /// What a release of the pause button does: pauses a running round, resumes a paused one.
+  void togglePause();
+  /// Escape, Space and P do what the pause button does.
+  bool pauseKey(const engine::KeyEvent& e);
+  /// The player left the window: a running round pauses; any other state is left as it is.
+  void pauseOnLeave();
 
   Globals& g_;
   const ModeRules& rules_;

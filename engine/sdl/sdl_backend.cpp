@@ -105,4 +105,11 @@ void SdlBackend::setClipboard(const std::string& text) {
     warnings_.always(std::string("cannot use the clipboard (") + SDL_GetError() + ")");
 }
 
+void SdlBackend::toggleFullscreen() {
+  if (!window_) return;
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    warnings_.always(std::string("cannot change to fullscreen (") + SDL_GetError() + ")");
+}
+
 }  // namespace engine::sdl

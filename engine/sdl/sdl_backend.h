@@ -41,6 +41,10 @@ class SdlBackend : public Backend {
   void openUrl(const std::string& url) override;
   /// The window's clipboard; headless there is none (the engine's event records the text).
   void setClipboard(const std::string& text) override;
+  /// Desktop fullscreen on and off for the window set with setWindow; nothing without one.
+  void toggleFullscreen() override;
+  /// The window whose fullscreen F11 toggles; null for none.
+  void setWindow(SDL_Window* window) { window_ = window; }
 
   /// True when sounds can be heard.
   bool audioOpen() const { return audioOpen_; }
@@ -63,6 +67,7 @@ class SdlBackend : public Backend {
   FontCache fonts_;
   bool audioSubsystem_ = false, audioOpen_ = false, hapticSubsystem_ = false;
   SDL_Haptic* haptic_ = nullptr;
+  SDL_Window* window_ = nullptr;
   std::vector<LoadedSound> sounds_;
   std::map<std::string, int> soundHandles_;
 };

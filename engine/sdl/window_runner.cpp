@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/sdl/keyboard.h"
 #include "engine/sdl/run.h"
 #include "engine/sdl/stage_renderer.h"
 
@@ -119,6 +120,7 @@ class WindowRun {
     profile_ = openProfile(config);
     engine_ = std::make_unique<Engine>(engineConfig(config, content_, view_.scale), backend_);
     connectServices(*engine_, *profile_, config);
+    backend_.setWindow(window_);
     // Nothing dumps the record in a window, and a long session should not grow it forever.
     engine_->events().setEnabled(false);
     stage_ = std::make_unique<StageRenderer>(renderer_, backend_);
@@ -179,14 +181,17 @@ class WindowRun {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
             pointer_->cancel();
+            engine_->appEvent(AppEvent::FocusLost);
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
             suspend();
             break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            engine_->appEvent(AppEvent::FocusGained);
+            [[fallthrough]];
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) resume();
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -194,6 +199,15 @@ class WindowRun {
             break;
           default:
             break;
+        }
+        break;
+      case SDL_KEYDOWN:
+        // A held key repeats; a press is one press.
+        if (e.key.repeat) break;
+        if (auto press = keyPress(e.key.keysym.sym, e.key.keysym.mod)) engine_->keyPressed(*press);
+        if (engine_->quitRequested()) {
+          engine_->appEvent(AppEvent::Exiting);
+          running_ = false;
         }
         break;
       case SDL_RENDER_DEVICE_RESET:

@@ -31,6 +31,7 @@ class FakeBackend : public engine::Backend {
     if (hasShareSheet) sheets.push_back(text + "|" + url);
     return hasShareSheet;
   }
+  void toggleFullscreen() override { ++fullscreenToggles; }
 
   std::vector<std::string> loaded;
   std::vector<int> played;
@@ -39,6 +40,7 @@ class FakeBackend : public engine::Backend {
   std::string clipboard;
   bool hasShareSheet = false;       ///< a phone's browser has one
   std::vector<std::string> sheets;  ///< "text|url" of each post handed to it
+  int fullscreenToggles = 0;
 };
 
 }  // namespace testing_support
