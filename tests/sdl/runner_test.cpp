@@ -264,15 +264,44 @@ TEST_F(WindowTest, LosingFocusCancelsATouchAndMinimisingFreezesTheClock) {
   ASSERT_EQ(seen.touches.size(), 2u);
   EXPECT_EQ(seen.touches[1].phase, engine::TouchEvent::Phase::Cancelled);
   EXPECT_FLOAT_EQ(seen.touches[1].x, 320);  // where the finger was, not where the button came up
-  ASSERT_EQ(seen.appEvents.size(), 4u);
-  EXPECT_EQ(seen.appEvents[1].first, AppEvent::Suspended);
-  EXPECT_EQ(seen.appEvents[2].first, AppEvent::Resumed);
-  EXPECT_EQ(seen.appEvents[3].first, AppEvent::Exiting);
+  ASSERT_EQ(seen.appEvents.size(), 5u);
+  EXPECT_EQ(seen.appEvents[1].first, AppEvent::FocusLost);
+  EXPECT_EQ(seen.appEvents[2].first, AppEvent::Suspended);
+  EXPECT_EQ(seen.appEvents[3].first, AppEvent::Resumed);
+  EXPECT_EQ(seen.appEvents[4].first, AppEvent::Exiting);
   // Almost half a second of real time passed minimised; none of it reached the clock, not even
   // as one capped step on waking up.
-  double suspended = seen.appEvents[1].second, resumed = seen.appEvents[2].second;
+  double suspended = seen.appEvents[2].second, resumed = seen.appEvents[3].second;
   EXPECT_DOUBLE_EQ(resumed, suspended);
-  EXPECT_LT(seen.appEvents[3].second - resumed, 95);
+  EXPECT_LT(seen.appEvents[4].second - resumed, 95);
+}
+
+TEST_F(WindowTest, KeysReachTheGameOncePerPressAndCtrlQQuits) {
+  auto key = [](SDL_Keycode code, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code, e.key.keysym.mod = mod, e.key.repeat = repeat, e.key.state = SDL_PRESSED;
+    return e;
+  };
+  Seen seen;
+  std::vector<std::string> keys;
+  auto game = [&](engine::Engine& e) {
+    tinyGame(seen)(e);
+    e.keys().add(e.stage().sceneLayer(), [&keys](const engine::KeyEvent& k) {
+      keys.push_back((k.ctrl ? "ctrl+" : "") + engine::keyName(k.key));
+      return true;
+    });
+    push(key(SDLK_ESCAPE));
+    push(key(SDLK_ESCAPE, KMOD_NONE, 1));  // the key held down: not a second press
+    push(key(SDLK_AC_BACK));
+    push(key(SDLK_p, KMOD_LCTRL));
+    push(key(SDLK_F13));  // unknown to the game
+    push(key(SDLK_q, KMOD_RCTRL));
+  };
+  EXPECT_EQ(engine::sdl::runWindow(run, game), 0);
+  EXPECT_EQ(keys, (std::vector<std::string>{"escape", "escape", "ctrl+p"}));
+  ASSERT_EQ(seen.appEvents.size(), 2u);
+  EXPECT_EQ(seen.appEvents[1].first, AppEvent::Exiting);
 }
 
 TEST_F(WindowTest, AClickInTheWindowsMarginReachesNothing) {
