@@ -126,7 +126,7 @@ TEST_F(Keys, AHiddenScopeHearsNothingAndAModalOverlayHearsAlone) {
   EXPECT_EQ(heard, (std::vector<std::string>{"scene:escape"}));
 
   // An alert is modal: the scene under it hears nothing, whatever the alert's handlers do.
-  engine.popups().alert("Title", "Message", {"OK"});
+  engine.popups().alert(engine.tie(), "Title", "Message", {"OK"});
   auto& overlay = engine.stage().overlayLayer();
   ASSERT_EQ(overlay.count(), 1u);
   listen(overlay.child(0), "alert", false);
