@@ -145,9 +145,9 @@ TEST_F(Keys, AHandlerThatRemovesAnotherOrAddsOneChangesOnlyTheNextPress) {
   engine::Group& screen = layer().addGroup();
   engine::Group& victim = screen.addGroup();
   listen(victim, "victim", false);
-  engine.keys().add(screen, [&](const KeyEvent&) {
+  engine.keys().add(screen, [&, victimRef = engine::Ref<engine::Group>(victim)](const KeyEvent&) {
     heard.push_back("remover");
-    victim.removeSelf();
+    if (victimRef) victimRef->removeSelf();
     listen(screen, "added", false);
     return false;
   });
