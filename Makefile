@@ -5,21 +5,33 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test setup build build-asan clean soak fuzz web web-setup web-assets serve web-test web-screens web-measure
+.PHONY: play test setup build build-asan clean install bench soak fuzz web web-setup web-assets serve web-test web-screens web-measure
 
 setup:
 	@scripts/setup.sh
 
+# Configured once; after that the build itself runs CMake again when a CMakeLists.txt changes,
+# so a built, unchanged tree goes straight on.
 build: setup
-	cmake --preset default
-	cmake --build --preset default -j $(JOBS)
+	@test -f build/build.ninja || cmake --preset default
+	@cmake --build --preset default -j $(JOBS)
 
 build-asan: setup
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
+	@test -f build-asan/build.ninja || cmake --preset asan
+	@cmake --build --preset asan -j $(JOBS)
 
 play: build
 	./build/dolve $(ARGS)
+
+# Installs the game, its assets, a menu entry and its icons under $(PREFIX) (DESTDIR is
+# honoured, for packaging).
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The speed goals (Google Benchmark); each line says its goal. Not part of `make test`.
+bench: build
+	./build/bench/dolve_bench
 
 # Runs the whole suite twice: a normal build, then one with AddressSanitizer and
 # UndefinedBehaviorSanitizer. Needs no display and no sound card.

@@ -20,7 +20,37 @@ namespace {
 
 const char* usage =
     "usage: dolve [--headless --script FILE] [--data-dir DIR] [--platform android|ios|other]\n"
-    "             [--seed N] [--size WxH] [--scale S] [--scene NAME] [--services online|offline]\n";
+    "             [--seed N] [--size WxH] [--scale S] [--scene NAME] [--services online|offline]\n"
+    "             [--help] [--version]\n";
+
+const char* help =
+    "Dolve: mix colours and clear blocks, a portrait puzzle game.\n"
+    "\n"
+    "Options:\n"
+    "  --headless          no window and no sound; a virtual clock moved by the script\n"
+    "  --script FILE       with --headless: the commands to run (- reads standard input)\n"
+    "  --data-dir DIR      the folder of records.json and window.json\n"
+    "                      (default: ~/.local/share/dolve)\n"
+    "  --platform NAME     android, ios or other (the default): which phone the game plays as\n"
+    "  --seed N            headless: the clock starts at N seconds, and so does the board\n"
+    "  --size WxH          the visible part of the 640x960 content area (540x960: a 9:16 phone)\n"
+    "  --scale S           pixels per content unit: of screenshots headless (default 1), of\n"
+    "                      the window otherwise (default: as the window was left, or fitted\n"
+    "                      to the screen)\n"
+    "  --scene NAME        opens this scene first (a development aid)\n"
+    "  --services STATE    online (the default) or offline: whether the game services\n"
+    "                      (leaderboards, achievements) can be reached at launch\n"
+    "  --help              prints this and exits\n"
+    "  --version           prints the version and exits\n"
+    "\n"
+    "Controls:\n"
+    "  mouse or touch      tap a group of three or more blocks of one colour to clear it; drag a\n"
+    "                      primary block onto a neighbour of another primary to mix them\n"
+    "  Escape, Space, P    pause or resume a round\n"
+    "  F11                 fullscreen on and off\n"
+    "  Ctrl+Q              quit\n"
+    "\n"
+    "The headless script's commands are listed in README.md.\n";
 
 struct Options {
   bool headless = false;
@@ -85,6 +115,8 @@ std::string parse(int argc, char** argv, Options& o) {
       o.run.servicesOnline = v == "online";
     } else if (a == "--help" || a == "-h") {
       return "help";
+    } else if (a == "--version") {
+      return "version";
     } else {
       return "unknown option " + a;
     }
@@ -108,7 +140,11 @@ int main(int argc, char** argv) {
   Options options;
   std::string error = parse(argc, argv, options);
   if (error == "help") {
-    std::cout << usage;
+    std::cout << usage << "\n" << help;
+    return 0;
+  }
+  if (error == "version") {
+    std::cout << "dolve " << DOLVE_VERSION << "\n";
     return 0;
   }
   if (!error.empty()) {

@@ -46,6 +46,11 @@ void Clock::removeFrame(FrameId id) {
     if (cb.id == id) cb.removed = true;
 }
 
+bool Clock::hasFrameCallbacks() const {
+  return std::any_of(frameCallbacks_.begin(), frameCallbacks_.end(),
+                     [](const FrameCallback& cb) { return !cb.removed && cb.owner.alive(); });
+}
+
 std::optional<double> Clock::nextTimerDue() const {
   if (timers_.empty()) return std::nullopt;
   return timers_.begin()->first.due;

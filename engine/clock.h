@@ -40,6 +40,8 @@ class Clock {
   FrameId onFrame(Tie owner, std::function<void()> fn);
   /// Stops a frame callback.
   void removeFrame(FrameId id);
+  /// True while a frame callback whose owner lives is registered.
+  bool hasFrameCallbacks() const;
 
   // Driving: the engine interleaves timers and frames in time order (timers first at a tie).
 

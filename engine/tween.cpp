@@ -73,6 +73,12 @@ bool Tweens::animating(const DisplayObject& object) const {
   return false;
 }
 
+bool Tweens::moving() const {
+  for (auto& [id, t] : tweens_)
+    if (t.started && t.target) return true;
+  return false;
+}
+
 void Tweens::update() {
   double now = clock_.now();
   for (auto it = tweens_.begin(); it != tweens_.end();) {

@@ -73,6 +73,8 @@ class Tweens {
   bool running(TweenId id) const { return tweens_.count(id) != 0; }
   /// True while the object has an unfinished tween.
   bool animating(const DisplayObject& object) const;
+  /// True while any tween has started and not finished (its object still there).
+  bool moving() const;
 
   /// Moves every started tween to the clock's time; the engine calls it at each frame.
   void update();

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  nlohmann-json3-dev libgtest-dev libsqlite3-dev
+  nlohmann-json3-dev libgtest-dev libsqlite3-dev libbenchmark-dev desktop-file-utils
   fonts-dejavu-core librsvg2-bin
   nodejs npm
 )

@@ -25,13 +25,25 @@ std::string userDataDir() {
   return "dolve-data";
 }
 
-std::string besideExecutable(const std::string& name) {
+std::string executableDir() {
   std::string dir;
   if (char* p = SDL_GetBasePath()) {
     dir = p;
     SDL_free(p);
   }
-  return (std::filesystem::path(dir) / name).string();
+  return dir;
+}
+
+/// "assets" beside the binary (a build tree), else where `make install` put them relative to
+/// the binary, so an installed tree runs from anywhere and can be moved as a whole.
+std::string defaultAssetsDir() {
+  std::filesystem::path dir = executableDir();
+  std::error_code ec;
+  std::filesystem::path beside = dir / "assets";
+  if (std::filesystem::is_directory(beside, ec)) return beside.string();
+  std::filesystem::path installed = (dir / DOLVE_ASSETS_FROM_BIN).lexically_normal();
+  if (std::filesystem::is_directory(installed, ec)) return installed.string();
+  return beside.string();
 }
 
 // The name the local profile shows on its leaderboards.
@@ -56,7 +68,7 @@ RunConfig resolveDefaults(RunConfig c, RunMode mode) {
   if (c.dataDir.empty()) c.dataDir = userDataDir();
   std::error_code ec;
   std::filesystem::create_directories(c.dataDir, ec);
-  if (c.assetsDir.empty()) c.assetsDir = besideExecutable("assets");
+  if (c.assetsDir.empty()) c.assetsDir = defaultAssetsDir();
   if (!c.seedSeconds) c.seedSeconds = mode == RunMode::Headless ? 0 : static_cast<long long>(std::time(nullptr));
   if (mode == RunMode::Headless) {
     if (c.contentWidth <= 0) c.contentWidth = designWidth;

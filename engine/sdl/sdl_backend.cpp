@@ -1,22 +1,58 @@
 #include "engine/sdl/sdl_backend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace engine::sdl {
+
+namespace {
+
+/// Keeps the sound system's own complaints (a page of ALSA lines about missing cards) off the
+/// terminal while the audio device is opened: the game says what matters in one line.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
 
 int pointSizeFor(float size, float pixelScale) { return std::max(1, static_cast<int>(std::lround(size * pixelScale))); }
 
 SdlBackend::SdlBackend(std::string assetsDir, bool devices, std::ostream& warnings)
     : assetsDir_(std::move(assetsDir)), devices_(devices), warnings_(warnings), fonts_(assetsDir_, warnings_) {
   if (!devices_) return;
-  audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (audioSubsystem_ && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-    audioOpen_ = true;
-    Mix_AllocateChannels(16);
-  } else {
-    warnings_.once("audio", std::string("no audio device (") + SDL_GetError() + "); the game plays without sound");
+  std::string why;
+  {
+    QuietStandardError quiet;
+    audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    audioOpen_ = audioSubsystem_ && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+    if (!audioOpen_) why = SDL_GetError();
   }
+  if (audioOpen_)
+    Mix_AllocateChannels(16);
+  else
+    warnings_.once("audio", "no audio device (" + why + "); the game plays without sound");
   // A rumble motor is rare on a desktop; without one, vibrate() does nothing.
   hapticSubsystem_ = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   if (hapticSubsystem_ && SDL_NumHaptics() > 0) {

@@ -12,6 +12,10 @@ namespace {
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
+// Below this opacity nothing drawn changes a pixel by more than three levels of 255: such
+// objects are touch areas (the speed mode's cell squares, the paint background), not pictures.
+constexpr float unseenAlpha = 3.0f / 255;
+
 void prepare(SDL_Texture* texture) {
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   // Linear filtering so that objects moving or scaling by fractions of a pixel glide smoothly.
@@ -40,11 +44,30 @@ std::string picturePath(const std::string& assetsDir, const std::string& file, f
 StageRenderer::StageRenderer(SDL_Renderer* renderer, SdlBackend& backend) : renderer_(renderer), backend_(backend) {}
 
 StageRenderer::~StageRenderer() {
-  for (auto& [key, p] : pictures_)
-    if (p.texture) SDL_DestroyTexture(p.texture);
-  for (auto& [key, sheet] : sheets_)
-    for (SDL_Texture* t : sheet.frames) SDL_DestroyTexture(t);
+  for (auto& cache : pictures_)
+    for (auto& [key, p] : cache)
+      if (p.texture) SDL_DestroyTexture(p.texture);
+  for (auto& cache : sheets_)
+    for (auto& [key, sheet] : cache)
+      for (SDL_Texture* t : sheet.frames) SDL_DestroyTexture(t);
   for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+}
+
+std::size_t StageRenderer::TextHash::operator()(const TextKeyView& k) const {
+  std::size_t h = std::hash<std::string_view>{}(k.text);
+  for (std::size_t part : {std::hash<std::string_view>{}(k.font), static_cast<std::size_t>(k.points),
+                           static_cast<std::size_t>(k.wrap), static_cast<std::size_t>(k.align * 2 + k.lines)})
+    h ^= part + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+bool StageRenderer::TextEqual::operator()(const TextKeyView& a, const TextKeyView& b) const {
+  return a.points == b.points && a.wrap == b.wrap && a.align == b.align && a.lines == b.lines && a.text == b.text &&
+         a.font == b.font;
+}
+
+bool StageRenderer::onScreen(const SDL_FRect& r) const {
+  return r.x < clip_.x + clip_.w && r.x + r.w > clip_.x && r.y < clip_.y + clip_.h && r.y + r.h > clip_.y;
 }
 
 void StageRenderer::draw(Engine& engine, const Viewport& view) {
@@ -61,6 +84,8 @@ void StageRenderer::draw(Engine& engine, const Viewport& view) {
                 static_cast<int>(std::lround(view.content.width * view.scale)),
                 static_cast<int>(std::lround(view.content.height * view.scale))};
   SDL_RenderSetClipRect(renderer_, &clip);
+  clip_ = {static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.w),
+           static_cast<float>(clip.h)};
   drawObject(engine.stage().root(), Placement{}, 1);
   SDL_RenderSetClipRect(renderer_, nullptr);
   evictTexts();
@@ -69,7 +94,7 @@ void StageRenderer::draw(Engine& engine, const Viewport& view) {
 void StageRenderer::drawObject(const DisplayObject& o, const Placement& parent, float parentAlpha) {
   if (!o.visible) return;
   float alpha = parentAlpha * o.alpha;
-  if (alpha <= 0) return;
+  if (alpha < unseenAlpha) return;
   Placement p = parent.then(o);
   switch (o.kind()) {
     case DisplayObject::Kind::Group:
@@ -112,26 +137,19 @@ SDL_FRect StageRenderer::pixelRect(const Placement& p, float x0, float y0, float
 void StageRenderer::drawRect(const Rect& r, const Placement& p, float alpha) {
   SDL_RendererFlip flip;
   SDL_FRect dest = pixelRect(p, -r.width / 2, -r.height / 2, r.width / 2, r.height / 2, flip);
-  if (dest.w <= 0 || dest.h <= 0) return;
+  if (dest.w <= 0 || dest.h <= 0 || !onScreen(dest)) return;
   Color c{r.fill.r * r.tint.r, r.fill.g * r.tint.g, r.fill.b * r.tint.b, r.fill.a * r.tint.a * alpha};
-  if (c.a <= 0) return;
+  if (c.a < unseenAlpha) return;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, channel(c.r), channel(c.g), channel(c.b), channel(c.a));
   SDL_RenderFillRectF(renderer_, &dest);
 }
 
-std::string StageRenderer::pictureKey(const std::string& file) const {
-  // The folder is searched once per picture and resolution, not at every frame.
-  return view_.scale >= 1.5f ? file +
-                                   "\x1f"
-                                   "2x"
-                             : file;
-}
-
 const StageRenderer::Picture& StageRenderer::picture(const std::string& file) {
-  std::string key = pictureKey(file);
-  auto it = pictures_.find(key);
-  if (it != pictures_.end()) return it->second;
+  // The folder is searched once per picture and resolution, not at every frame.
+  auto& cache = pictures_[resolution()];
+  auto it = cache.find(file);
+  if (it != cache.end()) return it->second;
   std::string path = picturePath(backend_.assetsDir(), file, view_.scale);
   Picture p;
   p.texture = IMG_LoadTexture(renderer_, path.c_str());
@@ -140,15 +158,21 @@ const StageRenderer::Picture& StageRenderer::picture(const std::string& file) {
   } else {
     backend_.warnings().once("picture:" + path, "cannot load picture " + path + " (" + IMG_GetError() + ")");
   }
-  return pictures_.emplace(std::move(key), p).first->second;
+  return cache.emplace(file, p).first->second;
 }
 
 const StageRenderer::Sheet& StageRenderer::sheet(const std::string& file, int frames) {
   frames = std::max(1, frames);
-  std::string key = pictureKey(file) + "\x1f" + std::to_string(frames);
-  auto it = sheets_.find(key);
-  if (it != sheets_.end()) return it->second;
+  auto& cache = sheets_[resolution()];
+  auto it = cache.find(file);
+  if (it != cache.end() && it->second.count == frames) return it->second;
+  if (it != cache.end()) {
+    // The same sheet cut another way: rare, so it simply replaces the old cut.
+    for (SDL_Texture* t : it->second.frames) SDL_DestroyTexture(t);
+    cache.erase(it);
+  }
   Sheet sheet;
+  sheet.count = frames;
   std::string path = picturePath(backend_.assetsDir(), file, view_.scale);
   SDL_Surface* whole = IMG_Load(path.c_str());
   if (!whole) {
@@ -173,7 +197,7 @@ const StageRenderer::Sheet& StageRenderer::sheet(const std::string& file, int fr
     }
     SDL_FreeSurface(whole);
   }
-  return sheets_.emplace(std::move(key), std::move(sheet)).first->second;
+  return cache.emplace(file, std::move(sheet)).first->second;
 }
 
 void StageRenderer::drawTexture(const DisplayObject& o, SDL_Texture* texture, const Placement& p, float width,
@@ -181,7 +205,7 @@ void StageRenderer::drawTexture(const DisplayObject& o, SDL_Texture* texture, co
   if (!texture) return;
   SDL_RendererFlip flip;
   SDL_FRect dest = pixelRect(p, -width / 2, -height / 2, width / 2, height / 2, flip);
-  if (dest.w <= 0 || dest.h <= 0) return;
+  if (dest.w <= 0 || dest.h <= 0 || !onScreen(dest) || o.tint.a * alpha < unseenAlpha) return;
   modulate(texture, o.tint, alpha);
   SDL_RenderCopyExF(renderer_, texture, nullptr, &dest, 0, nullptr, flip);
 }
@@ -192,8 +216,7 @@ const StageRenderer::TextTexture* StageRenderer::textTexture(const Text& t) {
   int points = pointSizeFor(style.size, view_.scale);
   bool lines = multiLine(t.text(), style);
   int wrap = lines ? static_cast<int>(std::lround(style.wrapWidth * view_.scale)) : 0;
-  std::string key = style.font + '\x1f' + std::to_string(points) + '\x1f' + std::to_string(wrap) + '\x1f' +
-                    std::to_string(static_cast<int>(style.align)) + '\x1f' + (lines ? "L" : "1") + t.text();
+  TextKeyView key(style.font, t.text(), points, wrap, static_cast<int>(style.align), lines);
   auto it = texts_.find(key);
   if (it == texts_.end()) {
     TTF_Font* font = backend_.fonts().get(style.font, points);
@@ -205,7 +228,7 @@ const StageRenderer::TextTexture* StageRenderer::textTexture(const Text& t) {
     SDL_FreeSurface(surface);
     if (!tt.texture) return nullptr;
     prepare(tt.texture);
-    it = texts_.emplace(std::move(key), tt).first;
+    it = texts_.emplace(TextKey{style.font, t.text(), points, wrap, static_cast<int>(style.align), lines}, tt).first;
   }
   it->second.lastUsed = drawCount_;
   return &it->second;
@@ -225,7 +248,7 @@ void StageRenderer::drawText(const Text& t, const Placement& p, float alpha) {
   }
   SDL_RendererFlip flip;
   SDL_FRect dest = pixelRect(p, x0, -h / 2, x0 + w, h / 2, flip);
-  if (dest.w <= 0 || dest.h <= 0) return;
+  if (dest.w <= 0 || dest.h <= 0 || !onScreen(dest)) return;
   Color c{t.color.r * t.tint.r, t.color.g * t.tint.g, t.color.b * t.tint.b, t.color.a * t.tint.a};
   modulate(tt->texture, c, alpha);
   SDL_RenderCopyExF(renderer_, tt->texture, nullptr, &dest, 0, nullptr, flip);

@@ -1,12 +1,15 @@
 #pragma once
 /// Draws the engine's display tree onto an SDL renderer at a pixel scale and offset: the
 /// background everywhere, then every visible object back to front, clipped to the visible
-/// content area. Pictures, sprite sheets and rendered texts are kept as textures.
+/// content area. What cannot be seen is skipped: objects wholly outside that area (a parked
+/// menu) and near-transparent ones (touch areas, under 1.2 % opaque). Pictures, sprite sheets
+/// and rendered texts are kept as textures, found again without building a key string.
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +41,7 @@ class StageRenderer {
     SDL_Texture* texture = nullptr;  // null when the file is missing
   };
   struct Sheet {
+    int count = 0;                     // the frames it was cut into
     std::vector<SDL_Texture*> frames;  // empty when the file is missing
   };
   struct TextTexture {
@@ -53,8 +57,10 @@ class StageRenderer {
   void drawText(const Text& t, const Placement& p, float alpha);
   const Picture& picture(const std::string& file);
   const Sheet& sheet(const std::string& file, int frames);
-  /// The key of a picture at the resolution in use.
-  std::string pictureKey(const std::string& file) const;
+  /// The picture caches' index for the resolution in use: 0 for 1x, 1 for @2x.
+  int resolution() const { return view_.scale >= 1.5f ? 1 : 0; }
+  /// True when a pixel rectangle touches the visible content area.
+  bool onScreen(const SDL_FRect& r) const;
   const TextTexture* textTexture(const Text& t);
   /// The pixel rectangle of a local box under a placement, and whether it is mirrored.
   SDL_FRect pixelRect(const Placement& p, float x0, float y0, float x1, float y1, SDL_RendererFlip& flip) const;
@@ -64,9 +70,34 @@ class StageRenderer {
   SdlBackend& backend_;
   Viewport view_;
   std::int64_t drawCount_ = 0;
-  std::unordered_map<std::string, Picture> pictures_;  // by file and resolution
-  std::unordered_map<std::string, Sheet> sheets_;      // by file, resolution and frame count
-  std::unordered_map<std::string, TextTexture> texts_;
+  /// What a text texture was rendered from; the view form looks one up without copying.
+  struct TextKey {
+    std::string font, text;
+    int points = 0, wrap = 0, align = 0;
+    bool lines = false;
+  };
+  struct TextKeyView {
+    std::string_view font, text;
+    int points = 0, wrap = 0, align = 0;
+    bool lines = false;
+    TextKeyView(std::string_view f, std::string_view t, int p, int w, int a, bool l)
+        : font(f), text(t), points(p), wrap(w), align(a), lines(l) {}
+    TextKeyView(const TextKey& k)  // NOLINT: every key has a view
+        : TextKeyView(k.font, k.text, k.points, k.wrap, k.align, k.lines) {}
+  };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(const TextKeyView& k) const;
+  };
+  struct TextEqual {
+    using is_transparent = void;
+    bool operator()(const TextKeyView& a, const TextKeyView& b) const;
+  };
+
+  SDL_FRect clip_{};                                      // the visible content area, pixels
+  std::unordered_map<std::string, Picture> pictures_[2];  // by file, per resolution
+  std::unordered_map<std::string, Sheet> sheets_[2];      // by file, per resolution
+  std::unordered_map<TextKey, TextTexture, TextHash, TextEqual> texts_;
 };
 
 /// The file to load for a picture: "<name>@2x.<ext>" from a pixel scale of 1.5 on when it exists

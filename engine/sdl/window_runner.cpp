@@ -1,18 +1,27 @@
 // The window runner: real time drives the engine's clock, the mouse and touch screen drive its
-// touches, and the stage is drawn every display refresh, letterboxed into the window.
+// touches, the keyboard its keys, and the stage is drawn, letterboxed into the window, whenever
+// the picture changed. Between frames the loop sleeps in SDL's event wait until the next timer,
+// frame or input is due, so a game at rest costs nothing.
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/redraw.h"
 #include "engine/sdl/keyboard.h"
 #include "engine/sdl/run.h"
 #include "engine/sdl/stage_renderer.h"
+#include "engine/sdl/window_place.h"
 
 namespace engine::sdl {
 
@@ -20,7 +29,13 @@ namespace {
 
 /// A real-time step never exceeds this, so a stall (a dragged window, a debugger) is one
 /// short jump instead of a burst of catching up.
-constexpr Uint64 longestStepMs = 100;
+constexpr double longestStepMs = 100;
+
+/// Real time in milliseconds, finer than SDL's tick count so frames fall on time.
+double realMs() {
+  static const double perMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+  return static_cast<double>(SDL_GetPerformanceCounter()) / perMs;
+}
 
 PixelSize outputSize(SDL_Renderer* renderer) {
   PixelSize s;
@@ -126,8 +141,7 @@ class WindowRun {
     stage_ = std::make_unique<StageRenderer>(renderer_, backend_);
     pointer_ = std::make_unique<Pointer>(*engine_, window_);
     pointer_->setView(view_, output_);
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    notePlace();
   }
 
   ~WindowRun() {
@@ -140,26 +154,35 @@ class WindowRun {
     if (startGame) startGame(*engine_);
     engine_->settle();
     engine_->appEvent(AppEvent::Started);
-    last_ = SDL_GetTicks64();
+    last_ = realMs();
     while (running_) {
-      Uint64 frameStart = SDL_GetTicks64();
       SDL_Event e;
-      // A minimised game sleeps until something happens instead of spinning.
-      if (engine_->suspended() && SDL_WaitEventTimeout(&e, 250)) handle(e);
       while (running_ && SDL_PollEvent(&e)) handle(e);
       if (!running_) break;
+      if (engine_->suspended()) {
+        // Minimised: nothing runs and nothing is drawn until the window comes back.
+        if (SDL_WaitEvent(&e)) handle(e);
+        continue;
+      }
 
-      Uint64 now = SDL_GetTicks64();
-      Uint64 step = std::min(now - last_, longestStepMs);
+      // The clock follows real time exactly; only a stall beyond the planned sleep is cut short.
+      double now = realMs();
+      double step = std::min(now - last_, allowedStep_);
       last_ = now;
-      if (engine_->suspended()) continue;
-      engine_->advance(static_cast<double>(step));
+      engine_->advance(step);
+      if (engine_->quitRequested()) quit();
+      if (!running_) break;
 
       refit();
-      stage_->draw(*engine_, view_);
-      SDL_RenderPresent(renderer_);
-      pace(frameStart);
+      std::uint64_t picture = pictureFingerprint(*engine_);
+      if (redraw_ || picture != drawn_) {
+        stage_->draw(*engine_, view_);
+        SDL_RenderPresent(renderer_);
+        drawn_ = picture, redraw_ = false;
+      }
+      sleepUntilDue();
     }
+    savePlace();
     return 0;
   }
 
@@ -168,8 +191,7 @@ class WindowRun {
     switch (e.type) {
       case SDL_QUIT:
       case SDL_APP_TERMINATING:
-        engine_->appEvent(AppEvent::Exiting);
-        running_ = false;
+        quit();
         break;
       case SDL_APP_WILLENTERBACKGROUND:
         suspend();
@@ -196,6 +218,14 @@ class WindowRun {
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             refit();
+            notePlace();
+            redraw_ = true;
+            break;
+          case SDL_WINDOWEVENT_MOVED:
+            notePlace();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            redraw_ = true;
             break;
           default:
             break;
@@ -205,14 +235,15 @@ class WindowRun {
         // A held key repeats; a press is one press.
         if (e.key.repeat) break;
         if (auto press = keyPress(e.key.keysym.sym, e.key.keysym.mod)) engine_->keyPressed(*press);
-        if (engine_->quitRequested()) {
-          engine_->appEvent(AppEvent::Exiting);
-          running_ = false;
-        }
+        if (engine_->quitRequested()) quit();
         break;
       case SDL_RENDER_DEVICE_RESET:
         // The textures are gone with the device; the next draw loads them again.
         stage_ = std::make_unique<StageRenderer>(renderer_, backend_);
+        redraw_ = true;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        redraw_ = true;
         break;
       default:
         pointer_->handle(e);
@@ -229,7 +260,8 @@ class WindowRun {
     if (!engine_->suspended()) return;
     engine_->appEvent(AppEvent::Resumed);
     // The time spent minimised never reaches the clock.
-    last_ = SDL_GetTicks64();
+    last_ = realMs();
+    redraw_ = true;
   }
 
   /// Keeps the content area's size and fits it into the window as it is now.
@@ -243,13 +275,45 @@ class WindowRun {
     pointer_->setView(view_, output_);
   }
 
-  /// Without a working vsync, frames are spaced to about 60 a second: the game changes no
-  /// faster than that, and a busy loop would only heat the machine.
-  void pace(Uint64 frameStart) {
-    Uint64 took = SDL_GetTicks64() - frameStart;
-    fastFrames_ = took < 5 ? fastFrames_ + 1 : 0;
-    if (fastFrames_ >= 10) vsync_ = false;
-    if (!vsync_ && took < 16) SDL_Delay(static_cast<Uint32>(16 - took));
+  /// Sleeps in SDL's event wait until the engine next has work (a frame while anything moves,
+  /// else the next timer) or an input arrives; the event that wakes it is handled at once.
+  void sleepUntilDue() {
+    std::optional<double> due = nextWork(*engine_);
+    double waitMs = due ? *due - engine_->now() - (realMs() - last_) : -1;
+    allowedStep_ = (due ? std::max(0.0, *due - engine_->now()) : 0) + longestStepMs;
+    SDL_Event e;
+    if (!due) {
+      // Nothing is due: only an input can change anything.
+      allowedStep_ = std::numeric_limits<double>::infinity();
+      if (SDL_WaitEvent(&e)) handle(e);
+    } else if (waitMs >= 1) {
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(waitMs)))) handle(e);
+    }
+  }
+
+  void quit() {
+    engine_->appEvent(AppEvent::Exiting);
+    running_ = false;
+  }
+
+  /// Follows the window's size and place while it is neither fullscreen, maximised nor minimised.
+  void notePlace() {
+    Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    place_.x = x, place_.y = y, place_.width = w, place_.height = h;
+  }
+
+  /// Remembers the window for the next run, beside the records.
+  void savePlace() {
+    notePlace();
+    place_.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    std::string error;
+    if (!engine_->storage().save(windowPlaceFile, windowPlaceToJson(place_), &error))
+      backend_.warnings().once("window-place", "cannot remember the window's place (" + error + ")");
   }
 
   SDL_Window* window_;
@@ -262,27 +326,113 @@ class WindowRun {
   std::unique_ptr<Pointer> pointer_;
   PixelSize output_;
   Viewport view_;
-  Uint64 last_ = 0;
+  WindowPlace place_;
+  double last_ = 0;
+  double allowedStep_ = longestStepMs;
+  std::uint64_t drawn_ = 0;
+  bool redraw_ = true;  // the first frame, an expose, a resize, a lost device
   bool running_ = true;
-  bool vsync_ = false;
-  int fastFrames_ = 0;
 };
 
+/// True when a renderer draws through an OpenGL that itself draws in software (Mesa's llvmpipe,
+/// softpipe or swrast): SDL's own software renderer is then several times cheaper a frame and
+/// opens its window sooner, with the same pictures.
+bool openGlInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned int glRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(glRenderer) : nullptr;
+  if (!name) return false;
+  std::string text = reinterpret_cast<const char*>(name);
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (text.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+/// The accelerated renderer where there is real graphics hardware, SDL's software renderer
+/// otherwise; SDL_RENDER_DRIVER, when set, chooses instead.
+SDL_Renderer* createRenderer(SDL_Window* window) {
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer && !(asked && *asked) && openGlInSoftware(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+  }
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer;
+}
+
+/// The usable area of every display, the first being the primary one.
+std::vector<DesktopRect> usableAreas() {
+  std::vector<DesktopRect> out;
+  int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) out.push_back({r.x, r.y, r.w, r.h});
+  }
+  return out;
+}
+
+/// The window's place as the last run left it, if it left one that can be read.
+std::optional<WindowPlace> rememberedPlace(const RunConfig& c, Warnings& warnings) {
+  JsonStore store(c.dataDir);
+  auto loaded = store.load(windowPlaceFile);
+  using Status = JsonStore::Loaded::Status;
+  if (loaded.status == Status::Missing) return std::nullopt;
+  std::optional<WindowPlace> place;
+  if (loaded.status == Status::Loaded) place = windowPlaceFromJson(loaded.value);
+  if (!place)
+    warnings.always("warning: " + store.path(windowPlaceFile) + " could not be read" +
+                    (loaded.error.empty() ? std::string() : " (" + loaded.error + ")") +
+                    "; the window opens at its usual size");
+  return place;
+}
+
+/// The game's icon on the window, from the same pictures the game draws.
+void setIcon(SDL_Window* window, const RunConfig& c, Warnings& warnings) {
+  std::string path = picturePath(c.assetsDir, "app_icon_192.png", 1);
+  SDL_Surface* icon = IMG_Load(path.c_str());
+  if (!icon) {
+    warnings.once("picture:" + path, "cannot load picture " + path + " (" + IMG_GetError() + ")");
+    return;
+  }
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
-  SDL_Rect usable{0, 0, 0, 0};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+  Warnings warnings(std::cerr);
+  std::vector<DesktopRect> areas = usableAreas();
+  DesktopRect home = areas.empty() ? DesktopRect{0, 0, 0, 0} : areas.front();
+  PixelSize usable{home.width, home.height};
   bool contentGiven = c.contentWidth > 0 || c.contentHeight > 0;
   Size content{c.contentWidth > 0 ? c.contentWidth : designWidth, c.contentHeight > 0 ? c.contentHeight : designHeight};
-  PixelSize want = defaultWindowSize(content, c.pixelScale, {usable.w, usable.h});
+  PixelSize least = minimumWindowSize(content, usable);
 
-  SDL_Window* window = SDL_CreateWindow("Dolve", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, want.width,
-                                        want.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // A scale asked for wins over the remembered size; either way the window fits the display.
+  std::optional<WindowPlace> remembered = c.pixelScale > 0 ? std::nullopt : rememberedPlace(c, warnings);
+  std::optional<DesktopRect> restored = remembered ? restoredRect(*remembered, areas, least) : std::nullopt;
+  PixelSize want = fitInto(defaultWindowSize(content, c.pixelScale, usable), usable);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (restored) {
+    want = {restored->width, restored->height};
+    x = restored->x, y = restored->y;
+  } else if (!areas.empty()) {
+    // Centred in the usable area, not on the whole screen, so no panel covers the bottom bar.
+    x = home.x + (home.width - want.width) / 2, y = home.y + (home.height - want.height) / 2;
+  }
+
+  SDL_Window* window = SDL_CreateWindow("Dolve", x, y, want.width, want.height,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window) {
     noWindow(std::string("no display found: ") + SDL_GetError());
     return 1;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_SetWindowMinimumSize(window, least.width, least.height);
+  setIcon(window, c, warnings);
+  SDL_Renderer* renderer = createRenderer(window);
   if (!renderer) {
     noWindow(std::string("no renderer: ") + SDL_GetError());
     SDL_DestroyWindow(window);
@@ -296,7 +446,10 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
     SDL_SetWindowSize(window, std::max(1, want.width * w / out.width), std::max(1, want.height * h / out.height));
     out = outputSize(renderer);
   }
-  Size visible = contentGiven ? content : visibleContent(out);
+  // A remembered window may have any shape; the game is laid out for its own and letterboxed.
+  Size visible = contentGiven || restored ? content : visibleContent(out);
+  SDL_ShowWindow(window);
+  if (remembered && remembered->fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 
   int code;
   {

@@ -199,4 +199,17 @@ TEST(Headless, AFirstLaunchPlaysTheTutorialThroughToTheMenuAndTheNextLaunchOpens
   EXPECT_EQ(nlohmann::json::parse(atEnd)["scene"], "dolve");
 }
 
+TEST(CommandLine, HelpNamesEveryOptionAndTheKeysAndVersionTheVersion) {
+  testing_support::TempDir dir;
+  GameRun help = runDolve("--help", dir);
+  EXPECT_EQ(help.code, 0) << help.err;
+  for (const char* text : {"--headless", "--script", "--data-dir", "--platform", "--seed", "--size", "--scale",
+                           "--scene", "--services", "--help", "--version", "Escape", "F11", "Ctrl+Q", "mouse"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  GameRun version = runDolve("--version", dir);
+  EXPECT_EQ(version.code, 0) << version.err;
+  EXPECT_EQ(version.out.rfind("dolve ", 0), 0u) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
+}
+
 }  // namespace

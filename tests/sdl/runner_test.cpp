@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -274,6 +275,68 @@ TEST_F(WindowTest, LosingFocusCancelsATouchAndMinimisingFreezesTheClock) {
   double suspended = seen.appEvents[2].second, resumed = seen.appEvents[3].second;
   EXPECT_DOUBLE_EQ(resumed, suspended);
   EXPECT_LT(seen.appEvents[4].second - resumed, 95);
+}
+
+TEST_F(WindowTest, TheWindowOpensAsItWasLeftAndRemembersItBesideTheRecords) {
+  std::filesystem::create_directories(run.dataDir);
+  std::ofstream(dir.file("data/window.json")) << R"({"width":400,"height":600,"x":10,"y":20,"fullscreen":false})";
+  run.pixelScale = 0;
+  Seen seen;
+  EXPECT_EQ(engine::sdl::runWindow(run, tinyGame(seen, [] { push(quit()); })), 0);
+  EXPECT_FLOAT_EQ(seen.pixelScale, 400.0f / 640.0f);
+  EXPECT_FLOAT_EQ(seen.w, 640);
+  EXPECT_FLOAT_EQ(seen.h, 960);
+  std::ifstream in(dir.file("data/window.json"));
+  auto saved = nlohmann::json::parse(in, nullptr, false);
+  EXPECT_EQ(saved["width"], 400);
+  EXPECT_EQ(saved["height"], 600);
+  EXPECT_EQ(saved["fullscreen"], false);
+}
+
+TEST_F(WindowTest, AnUnreadableWindowFileIsSaidOnceAndTheWindowOpensAsUsual) {
+  std::filesystem::create_directories(run.dataDir);
+  std::ofstream(dir.file("data/window.json")) << "{\"width\": 4";
+  run.pixelScale = 0;
+  Seen seen;
+  Capture capture(std::cerr);
+  EXPECT_EQ(engine::sdl::runWindow(run, tinyGame(seen, [] { push(quit()); })), 0);
+  // Said once, in one line (the test's assets have no icon, which is said apart).
+  std::string err = capture.text();
+  std::size_t at = err.find("window.json could not be read");
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find("window.json", at + 12), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("dolve: warning: ", at), err.rfind('\n', at) + 1) << err;
+  EXPECT_GT(seen.pixelScale, 0.5f);
+  std::ifstream in(dir.file("data/window.json"));
+  EXPECT_TRUE(nlohmann::json::parse(in, nullptr, false).is_object()) << "written afresh at the end";
+}
+
+TEST_F(WindowTest, AScaleTooLargeForTheScreenIsFittedIntoIt) {
+  SDL_Init(SDL_INIT_VIDEO);
+  SDL_Rect usable{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  SDL_Quit();
+  run.pixelScale = 8;
+  Seen seen;
+  EXPECT_EQ(engine::sdl::runWindow(run, tinyGame(seen, [] { push(quit()); })), 0);
+  float fit = std::min(usable.w / 640.0f, usable.h / 960.0f);
+  EXPECT_NEAR(seen.pixelScale, fit, 0.01f);
+}
+
+TEST_F(WindowTest, TimersFireOnTimeWhileTheLoopSleeps) {
+  // Nothing moves, so the loop sleeps in SDL's event wait; the timer still fires at its time.
+  Seen seen;
+  double fired = -1, start = -1;
+  auto game = [&](engine::Engine& e) {
+    tinyGame(seen)(e);
+    start = e.now();
+    e.clock().after(300, e.tie(), [&] {
+      fired = e.now();
+      push(quit());
+    });
+  };
+  EXPECT_EQ(engine::sdl::runWindow(run, game), 0);
+  EXPECT_DOUBLE_EQ(fired - start, 300);
 }
 
 TEST_F(WindowTest, KeysReachTheGameOncePerPressAndCtrlQQuits) {

@@ -1,0 +1,210 @@
+// Speed goals of the game, measured with Google Benchmark. Run with `make bench`; never part
+// of `make test` (a shared machine's timings are no pass or fail). Each benchmark's label says
+// its goal; where the goal is a ratio, both sides run in the same process, one after the other.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/records_file.h"
+#include "app/startup.h"
+#include "engine/sdl/offscreen.h"
+#include "engine/sdl/run.h"
+#include "scenes/registry.h"
+#include "tests/support/board_fixture.h"
+#include "tests/support/game_harness.h"
+#include "tests/support/game_screen_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::GameHarness;
+using testing_support::HarnessOptions;
+
+constexpr double frameMs = 1000.0 / 60.0;
+
+std::unique_ptr<GameHarness> startScreen(const std::string& scene) {
+  HarnessOptions o;
+  o.firstScene = scene;
+  auto game = std::make_unique<GameHarness>(o);
+  game->start();
+  game->wait(600);  // popped in, in play
+  return game;
+}
+
+/// The centre of a board cell while the board rests (the game screen's layout).
+std::pair<float, float> cell(const GameHarness& game, int col, int row) {
+  float spacing = game.globals.spacing;
+  float x0 = (game.globals.w - 5 * spacing) / 2, y0 = (game.globals.h - 6 * spacing) / 2 - 20;
+  return {x0 + static_cast<float>(col) * spacing, y0 + static_cast<float>(row) * spacing};
+}
+
+/// Two floating labels rising and fading, as a scoring move leaves them.
+void floatLabels(engine::Engine& e) {
+  engine::Scene* scene = e.scenes().current();
+  if (!scene) return;
+  for (float x : {45.0f, 595.0f}) {
+    engine::Text& t = scene->view().addText("+12", {"Oswald-Light", 48, 0, engine::TextStyle::Align::Center});
+    t.setPosition(x, 140);
+    e.tweens().to(t, engine::TweenDef().toY(100).over(500).ease(engine::Easing::OutExpo));
+    e.tweens().to(
+        t,
+        engine::TweenDef().toAlpha(0).over(1000).ease(engine::Easing::OutExpo).then([r = engine::Ref<engine::Text>(t)] {
+          if (r) r->removeSelf();
+        }));
+  }
+}
+
+void speedFrame(benchmark::State& state) {
+  auto game = startScreen("dolve-speed");
+  long frames = 0;
+  for (auto _ : state) {
+    if (frames % 60 == 0) floatLabels(*game->engine);
+    game->frame();
+    if (++frames >= 800) {
+      // The blocks would vanish soon and end the round: a fresh one.
+      state.PauseTiming();
+      game = startScreen("dolve-speed");
+      frames = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.SetLabel("goal: under 167 us (1 % of a 16.7 ms frame)");
+}
+BENCHMARK(speedFrame)->Unit(benchmark::kMicrosecond);
+
+/// Plays one round by taps, a tap every 700 ms, until it ends: in moves mode on a board drawn
+/// with a red triple in the corner before each tap (a clear a move), in timed mode on whatever
+/// the board holds, its cells in turn.
+double playRound(benchmark::State& state, const std::string& scene) {
+  state.PauseTiming();
+  auto game = startScreen(scene);
+  state.ResumeTiming();
+  double start = game->engine->now();
+  bool clearEveryTap = scene == "dolve";
+  for (int i = 0; game->engine->scenes().currentName() == scene && i < 10000; ++i) {
+    auto* screen = static_cast<dolve::GameScreen*>(game->engine->scenes().current());
+    if (clearEveryTap) testing_support::setBoard(*screen, testing_support::tripleBoard);
+    auto [x, y] = clearEveryTap ? cell(*game, 0, 0) : cell(*game, i % 6, (i / 6) % 7);
+    game->tap(x, y);
+    game->wait(700);
+  }
+  double covered = game->engine->now() - start;
+  state.PauseTiming();
+  game.reset();
+  state.ResumeTiming();
+  return covered;
+}
+
+/// A whole round of a mode: the goal is a thousandth of the virtual time it covers.
+void wholeRound(benchmark::State& state, const char* scene) {
+  double covered = 0;
+  for (auto _ : state) covered = playRound(state, scene);
+  state.counters["goal_ms"] = covered / 1000;  // a thousandth of the virtual ms it covered
+  state.SetLabel("goal: under goal_ms (1/1000 of the virtual time played); start-up excluded");
+}
+BENCHMARK_CAPTURE(wholeRound, timed, "dolve-timed")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wholeRound, moves, "dolve")->Unit(benchmark::kMillisecond);
+
+void roundStartUp(benchmark::State& state) {
+  for (auto _ : state) {
+    HarnessOptions o;
+    o.firstScene = "dolve-timed";
+    GameHarness game(o);
+    game.start();
+    game.wait(600);
+  }
+  state.SetLabel("start-up of the rounds above, reported apart");
+}
+BENCHMARK(roundStartUp)->Unit(benchmark::kMillisecond);
+
+/// The game on the SDL backend without devices, its board in play, drawn by the software renderer.
+void drawBoard(benchmark::State& state) {
+  float scale = static_cast<float>(state.range(0));
+  SDL_Init(0);
+  IMG_Init(IMG_INIT_PNG);
+  {
+    testing_support::TempDir dir;
+    engine::sdl::SdlBackend backend(DOLVE_ASSETS_PATH, false);
+    engine::EngineConfig config;
+    config.pixelScale = scale;
+    config.dataDir = dir.path();
+    engine::Engine engine(config, backend);
+    dolve::Globals globals;
+    std::ostringstream warnings;
+    dolve::RecordsFile records(engine.storage(), warnings);
+    dolve::registerScenes(engine.scenes(), globals);
+    dolve::startUp(engine, globals, records, {"dolve"});
+    engine.settle();
+    engine.advance(600);
+    engine::sdl::Viewport view;
+    view.scale = scale;
+    engine::sdl::Offscreen target(backend, {static_cast<int>(640 * scale), static_cast<int>(960 * scale)});
+    target.draw(engine, view);  // the textures are made once
+    for (auto _ : state) target.draw(engine, view);
+    engine.scenes().destroyAll();
+  }
+  IMG_Quit();
+  SDL_Quit();
+  state.SetLabel(scale == 1 ? "one board frame at 1x (software renderer)"
+                            : "one board frame at 2x (software renderer)");
+}
+BENCHMARK(drawBoard)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+/// Runs a program to its end; returns its exit status.
+int spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// Start-up to the first frame drawn, as whole processes: the game headless against a bare SDL
+/// program that draws one frame with the same software renderer. Alternated, so both see the
+/// same machine; the ratio of their medians is the figure.
+void startUpToFirstFrame(benchmark::State& state) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.file("first.script")) << "shot " << dir.file("first.png") << "\n";
+  std::vector<std::string> game = {DOLVE_BINARY_PATH, "--headless",     "--script", dir.file("first.script"),
+                                   "--data-dir",      dir.file("data"), "--scene",  "dolve"};
+  std::vector<std::string> bare = {DOLVE_BARE_PATH, dir.file("bare.bmp")};
+  std::vector<double> gameMs, bareMs;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (spawn(game) != 0) state.SkipWithError("the game did not run");
+    auto t1 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    auto t2 = std::chrono::steady_clock::now();
+    if (spawn(bare) != 0) state.SkipWithError("the bare program did not run");
+    auto t3 = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    gameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    bareMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["bare_ms"] = median(bareMs);
+  state.counters["game_ms"] = median(gameMs);
+  state.counters["ratio"] = median(bareMs) > 0 ? median(gameMs) / median(bareMs) : 0;
+  state.SetLabel("goal: ratio to a bare SDL2 program with the same renderer at most 1.2");
+}
+BENCHMARK(startUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+}  // namespace
+
+BENCHMARK_MAIN();
