@@ -1,7 +1,8 @@
 // The yardstick of the start-up benchmark: SDL2 alone, drawing one frame with the software
-// renderer the headless game uses, and saving it.
+// renderer the headless game uses, and saving it as a PNG as the game's screenshot does.
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 int main(int argc, char** argv) {
   if (argc != 2 || SDL_Init(0) != 0) return 1;
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   SDL_SetRenderDrawColor(renderer, 222, 59, 54, 255);
   SDL_RenderFillRect(renderer, &r);
   SDL_RenderPresent(renderer);
-  int code = SDL_SaveBMP(surface, argv[1]) == 0 ? 0 : 1;
+  int code = IMG_SavePNG(surface, argv[1]) == 0 ? 0 : 1;
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
   SDL_Quit();

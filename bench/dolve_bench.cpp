@@ -172,15 +172,16 @@ int spawn(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/// Start-up to the first frame drawn, as whole processes: the game headless against a bare SDL
-/// program that draws one frame with the same software renderer. Alternated, so both see the
-/// same machine; the ratio of their medians is the figure.
+/// Start-up to the first frame drawn, as whole processes: the game headless (its screenshot of
+/// the board) against a bare SDL program that draws one frame with the same software renderer
+/// and saves it as a PNG too. Alternated, so both see the same machine; the ratio of their
+/// medians is the figure.
 void startUpToFirstFrame(benchmark::State& state) {
   testing_support::TempDir dir;
   std::ofstream(dir.file("first.script")) << "shot " << dir.file("first.png") << "\n";
   std::vector<std::string> game = {DOLVE_BINARY_PATH, "--headless",     "--script", dir.file("first.script"),
                                    "--data-dir",      dir.file("data"), "--scene",  "dolve"};
-  std::vector<std::string> bare = {DOLVE_BARE_PATH, dir.file("bare.bmp")};
+  std::vector<std::string> bare = {DOLVE_BARE_PATH, dir.file("bare.png")};
   std::vector<double> gameMs, bareMs;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();

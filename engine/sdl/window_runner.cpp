@@ -335,8 +335,8 @@ class WindowRun {
 };
 
 /// True when a renderer draws through an OpenGL that itself draws in software (Mesa's llvmpipe,
-/// softpipe or swrast): SDL's own software renderer is then several times cheaper a frame and
-/// opens its window sooner, with the same pictures.
+/// softpipe or swrast): SDL's own software renderer then draws the same pictures without an
+/// OpenGL driver to start and feed.
 bool openGlInSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return false;
