@@ -27,14 +27,14 @@ TEST_F(Leaving, EscapeSpaceAndPToggleThePauseAsTheButtonDoes) {
     startGame();
     key(k);
     EXPECT_TRUE(screen().paused());
-    EXPECT_FALSE(board().boardReady);
+    EXPECT_FALSE(board().boardReady());
     game->wait(500);
     EXPECT_EQ(board().blockGroup().x, -g().w);
     EXPECT_EQ(screen().pauseGroup().x, 0);
     EXPECT_EQ(sounds(), std::vector<std::string>{"sfx_click2.wav"});
     key(k);
     EXPECT_FALSE(screen().paused());
-    EXPECT_TRUE(board().boardReady);
+    EXPECT_TRUE(board().boardReady());
     game->wait(500);
     EXPECT_EQ(board().blockGroup().x, g().blockGroupStartX);
   }
@@ -64,7 +64,7 @@ TEST_F(Leaving, ThePauseKeysFollowThePauseButtonsRules) {
   key(Key::Space);
   EXPECT_FALSE(screen().paused());
   game->wait(700);
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
 
   // Paint mode: the pause button is out of reach there.
   press(paintButton());
@@ -112,7 +112,7 @@ TEST_F(Leaving, LeavingChangesNothingWhenTheRoundIsNotRunning) {
   eng().appEvent(AppEvent::FocusLost);
   EXPECT_FALSE(screen().paused());
   game->wait(700);
-  EXPECT_TRUE(board().boardReady);
+  EXPECT_TRUE(board().boardReady());
 
   // Paint mode.
   press(paintButton());
