@@ -99,6 +99,18 @@ engine::Button& StandardScene::addButton(const std::string& label, const std::st
   return b;
 }
 
+engine::Button& StandardScene::addMenuButton() {
+  onKey([this](const engine::KeyEvent& e) {
+    if (!engine::isBack(e)) return false;
+    if (!leaving_) {
+      g_.play(engine(), g_.clickSound);
+      leaveTo("menu");
+    }
+    return true;
+  });
+  return addButton("MENU", "button_normal.png", "button_over.png", 0, [this] { leaveTo("menu"); });
+}
+
 engine::Button& StandardScene::addShareControl(engine::Group& parent, engine::ButtonDef def,
                                                std::function<void(const engine::TouchEvent&)> Globals::*listener,
                                                const std::string& text) {

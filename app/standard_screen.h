@@ -79,6 +79,9 @@ class StandardScene : public engine::Scene {
   /// pressed, onRelease when released over it; both only while the screen is not leaving.
   engine::Button& addButton(const std::string& label, const std::string& normalImage, const std::string& pressedImage,
                             float y, std::function<void()> onRelease);
+  /// The MENU button at the bottom of bottomGroup (y = 0), leaving to "menu". Escape, the
+  /// desktop's back gesture, presses it too: the click and the same single leave.
+  engine::Button& addMenuButton();
   /// The Android SHARE button at height y of bottomGroup, handled by shareListener.
   engine::Button& addShareButton(const std::string& normalImage, const std::string& pressedImage, float y,
                                  const std::string& text);

@@ -89,6 +89,10 @@ struct KeyEvent {
   double time = 0;                                ///< clock time of the press, ms
 };
 
+/// Escape without Ctrl or Alt: what a phone's back gesture is on the desktop. The screens and
+/// overlays that a player leaves by a back control take it as that control.
+inline bool isBack(const KeyEvent& e) { return e.key == Key::Escape && !e.ctrl && !e.alt; }
+
 /// The lower-case name of a key: "escape", "space", "enter", "f11", "p", "0".
 std::string keyName(Key key);
 /// Parses a press as a script writes it: a key name, optionally after "ctrl+", "shift+" and

@@ -47,6 +47,16 @@ Group& Popups::build(const std::string& title, const std::string& message, const
   messageText.setPosition(w / 2, messageTop + messageText.size().height / 2);
   float buttonsTop = messageTop + messageText.size().height + 36;
 
+  // Escape backs out as the phone's back gesture would: Cancel where there is one, else the
+  // first button ("OK"). The handler goes with the popup.
+  auto cancel = std::find(buttons.begin(), buttons.end(), "Cancel");
+  int backButton = cancel == buttons.end() ? 1 : static_cast<int>(cancel - buttons.begin()) + 1;
+  engine_.keys().add(g, [this, popup = &g, backButton](const KeyEvent& e) {
+    if (!isBack(e)) return false;
+    close(slotOf(popup), backButton);
+    return true;
+  });
+
   auto armed = std::make_shared<Armed>();
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     Group& b = g.addGroup();

@@ -114,6 +114,12 @@ void GameServices::openView(const std::string& title, const std::function<float(
       closeView();
     }
   };
+  // Escape is CLOSE; the handler goes with the view.
+  engine_.keys().add(panel, [this](const KeyEvent& e) {
+    if (!isBack(e)) return false;
+    closeView();
+    return true;
+  });
   Ref<Group> contentRef(content);
   back.onTouch = [state, contentRef, faceRef, normal, top, lowest](const TouchEvent& e) {
     Group* content = contentRef.get();

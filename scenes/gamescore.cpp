@@ -66,7 +66,7 @@ void ResultsScreen::build() {
   g_.achievementsListLength = 0;
 
   const bool android = engine().platform() == engine::Platform::Android;
-  addButton("MENU", "button_normal.png", "button_over.png", 0, [this] { leaveTo("menu"); });
+  addMenuButton();
   addButton("LEADERBOARD", "button_normal.png", "button_over.png", -100,
             [this] { g_.showLeaderboards(g_.*rules_.leaderboardID); });
   addButton("PLAY AGAIN", "button_hot_normal.png", "button_hot_over.png", android ? -300 : -200,

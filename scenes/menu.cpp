@@ -110,6 +110,15 @@ void Menu::create() {
   buildIcons();
   for (std::size_t i = 0; i < std::size(modeIntros); ++i) buildIntro(i);
 
+  // Escape, the desktop's back gesture, is the MENU of the panel on screen; at rest the menu
+  // has nowhere to go back to.
+  onKey([this](const engine::KeyEvent& e) {
+    if (!engine::isBack(e) || introShown_ < 0 || leaving_) return false;
+    g_.play(engine(), g_.clickSound);
+    hideIntro();
+    return true;
+  });
+
   g_.googleGamesIcon.install(tie(), [this] {
     if (googleGames_) googleGames_->setFrame(signedInFrame);
   });

@@ -42,7 +42,7 @@ void Settings::build() {
   sound_ = addSetting("SOUND", g_.soundEnabled, &Settings::switchSound);
   vibration_ = addSetting("VIBRATION", g_.vibrateEnabled, &Settings::switchVibration);
 
-  addButton("MENU", "button_normal.png", "button_over.png", 0, [this] { leaveTo("menu"); });
+  addMenuButton();
   addButton("HOW TO PLAY", "button_normal.png", "button_over.png", -100, [this] { leaveTo("howtoplay1"); });
   addButton("RATE", "button_normal.png", "button_over.png", -200, [this] { rate(); });
 }
