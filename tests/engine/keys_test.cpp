@@ -126,19 +126,20 @@ TEST_F(Keys, AHiddenScopeHearsNothingAndAModalOverlayHearsAlone) {
   EXPECT_EQ(heard, (std::vector<std::string>{"scene:escape"}));
 
   // An alert is modal: the scene under it hears nothing, whatever the alert's handlers do.
+  // (Tab, since the alert's own Escape would close it.)
   engine.popups().alert(engine.tie(), "Title", "Message", {"OK"});
   auto& overlay = engine.stage().overlayLayer();
   ASSERT_EQ(overlay.count(), 1u);
   listen(overlay.child(0), "alert", false);
   heard.clear();
-  press(Key::Escape);
-  EXPECT_EQ(heard, (std::vector<std::string>{"alert:escape"}));
+  press(Key::Tab);
+  EXPECT_EQ(heard, (std::vector<std::string>{"alert:tab"}));
 
   ASSERT_TRUE(engine.popups().pressAlert(1));
   engine.settle();
   heard.clear();
-  press(Key::Escape);
-  EXPECT_EQ(heard, (std::vector<std::string>{"scene:escape"})) << "the alert's handler died with it";
+  press(Key::Tab);
+  EXPECT_EQ(heard, (std::vector<std::string>{"scene:tab"})) << "the alert's handler died with it";
 }
 
 TEST_F(Keys, AHandlerThatRemovesAnotherOrAddsOneChangesOnlyTheNextPress) {
