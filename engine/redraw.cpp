@@ -1,6 +1,7 @@
 #include "engine/redraw.h"
 
-#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -18,8 +19,9 @@ class Hasher {
     h_ ^= v + 0x9e3779b97f4a7c15ull + (h_ << 6) + (h_ >> 2);
     h_ *= 0x100000001b3ull;
   }
-  void add(double v) { add(std::bit_cast<std::uint64_t>(v)); }
-  void add(float v) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v))); }
+  // memcpy rather than std::bit_cast, which the web build's standard library (libc++ 14) lacks.
+  void add(double v) { add(bitsOf<std::uint64_t>(v)); }
+  void add(float v) { add(static_cast<std::uint64_t>(bitsOf<std::uint32_t>(v))); }
   void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))); }
   void add(bool v) { add(static_cast<std::uint64_t>(v)); }
   void add(const std::string& s) {
@@ -30,6 +32,13 @@ class Hasher {
   std::uint64_t value() const { return h_; }
 
  private:
+  template <typename Bits, typename T>
+  static Bits bitsOf(T v) {
+    static_assert(sizeof(Bits) == sizeof(T));
+    Bits bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+  }
   std::uint64_t h_ = 0xcbf29ce484222325ull;
 };
 
