@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/redraw.h"
 #include "engine/web/js.h"
 
 namespace engine::web {
@@ -27,44 +28,6 @@ struct Hash {
   }
 };
 
-void hashObject(const DisplayObject& o, Hash& h) {
-  h.add(static_cast<int>(o.kind()));
-  h.add(o.visible);
-  if (!o.visible) return;
-  h.add(o.x), h.add(o.y), h.add(o.xScale), h.add(o.yScale), h.add(o.alpha);
-  h.add(o.tint.r), h.add(o.tint.g), h.add(o.tint.b), h.add(o.tint.a);
-  switch (o.kind()) {
-    case DisplayObject::Kind::Group: {
-      auto& g = static_cast<const Group&>(o);
-      h.add(g.count());
-      for (auto& c : g.children()) hashObject(*c, h);
-      break;
-    }
-    case DisplayObject::Kind::Image: {
-      auto& i = static_cast<const Image&>(o);
-      h.add(i.file), h.add(i.width), h.add(i.height);
-      break;
-    }
-    case DisplayObject::Kind::Sprite: {
-      auto& s = static_cast<const Sprite&>(o);
-      h.add(s.file), h.add(s.frameWidth), h.add(s.frameHeight), h.add(s.frame());
-      break;
-    }
-    case DisplayObject::Kind::Text: {
-      auto& t = static_cast<const Text&>(o);
-      h.add(t.text()), h.add(t.style().font), h.add(t.style().size), h.add(t.style().wrapWidth);
-      h.add(static_cast<int>(t.style().align));
-      h.add(t.color.r), h.add(t.color.g), h.add(t.color.b), h.add(t.color.a);
-      break;
-    }
-    case DisplayObject::Kind::Rect: {
-      auto& r = static_cast<const Rect&>(o);
-      h.add(r.width), h.add(r.height), h.add(r.fill.r), h.add(r.fill.g), h.add(r.fill.b), h.add(r.fill.a);
-      break;
-    }
-  }
-}
-
 int alignCode(TextStyle::Align a) {
   switch (a) {
     case TextStyle::Align::Left:
@@ -86,9 +49,8 @@ std::uint64_t CanvasRenderer::signature(Engine& engine, const Viewport& view) {
   dolve_canvas_size(size);
   h.add(size[0]), h.add(size[1]);
   h.add(dolve_assets_version());
-  Color bg = engine.background();
-  h.add(bg.r), h.add(bg.g), h.add(bg.b);
-  hashObject(engine.stage().root(), h);
+  // What the stage would draw is the engine's own fingerprint, the one the window uses too.
+  h.add(pictureFingerprint(engine));
   return h.h;
 }
 
