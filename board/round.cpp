@@ -123,19 +123,13 @@ void Round::formatLevel() { hud_.setBudget(std::to_string(g_.totalScore)); }
 
 void Round::growImagesTo(float s) {
   applyShrink = false;
-  // A later regrow (a level-up, then extend) replaces an earlier one that is still under way;
-  // only the latest hands the images back to the shrink.
-  int batch = ++regrowBatch_;
+  // A later regrow (a level-up, then extend) takes over from an earlier one still under way,
+  // whose completions then never run: only the latest hands the images back to the shrink.
   auto& tweens = scene_.engine().tweens();
-  for (engine::TweenId id : regrowTweens_) tweens.cancel(id);
-  regrowTweens_.clear();
-  for (auto& child : board_.blockGroup().children()) {
-    regrowTweens_.push_back(
-        tweens.to(Board::imageOf(*child),
-                  engine::TweenDef().toScale(s).over(300).ease(engine::Easing::OutExpo).then([this, batch] {
-                    if (batch == regrowBatch_) applyShrink = true;
-                  })));
-  }
+  for (auto& child : board_.blockGroup().children())
+    tweens.to(
+        Board::imageOf(*child),
+        engine::TweenDef().toScale(s).over(300).ease(engine::Easing::OutExpo).then([this] { applyShrink = true; }));
 }
 
 void Round::levelUp() {

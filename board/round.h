@@ -118,8 +118,6 @@ class Round {
   Hud& hud_;
   PowerUpView& powerUps_;
   engine::Group& labels_;
-  int regrowBatch_ = 0;
-  std::vector<engine::TweenId> regrowTweens_;
 };
 
 }  // namespace dolve

@@ -4,12 +4,30 @@
 
 namespace engine {
 
+namespace {
+
+Properties propertiesOf(const TweenDef& d) {
+  Properties p = 0;
+  if (d.x) p |= PropX;
+  if (d.y) p |= PropY;
+  if (d.xScale) p |= PropXScale;
+  if (d.yScale) p |= PropYScale;
+  if (d.alpha) p |= PropAlpha;
+  return p;
+}
+
+}  // namespace
+
 TweenId Tweens::to(DisplayObject& object, TweenDef def) {
   TweenId id = nextId_;
   nextId_ = nextId_.next();
   Tween& t = tweens_[id];
   t.target = Ref<DisplayObject>(object);
   t.def = std::move(def);
+  t.moves = propertiesOf(t.def);
+  // Older tweens still waiting would start after this one and undo it; started ones keep
+  // moving until this one starts.
+  release(id, object, t.moves, false);
   if (t.def.delay <= 0) {
     begin(id);
   } else {
@@ -31,7 +49,20 @@ void Tweens::begin(TweenId id) {
   t.start = clock_.now();
   t.started = true;
   t.timer = clock_.after(t.def.time, o->tie(), [this, id] { finish(id); });
+  release(id, *o, t.moves, true);
 }
+
+void Tweens::release(TweenId except, const DisplayObject& object, Properties which, bool startedOnly) {
+  std::vector<TweenId> emptied;
+  for (auto& [id, t] : tweens_) {
+    if (id == except || !(t.moves & which) || !t.target.is(&object) || (startedOnly && !t.started)) continue;
+    t.moves &= ~which;
+    if (t.moves == 0) emptied.push_back(id);
+  }
+  for (TweenId id : emptied) cancel(id);
+}
+
+void Tweens::stop(const DisplayObject& object, Properties which) { release(TweenId{}, object, which, false); }
 
 void Tweens::finish(TweenId id) {
   auto it = tweens_.find(id);
@@ -46,11 +77,11 @@ void Tweens::finish(TweenId id) {
 
 void Tweens::apply(DisplayObject& o, const Tween& t, double p) {
   auto lerp = [p](float a, float b) { return p >= 1 ? b : static_cast<float>(a + (b - a) * p); };
-  if (t.def.x) o.x = lerp(t.from.x, *t.def.x);
-  if (t.def.y) o.y = lerp(t.from.y, *t.def.y);
-  if (t.def.xScale) o.xScale = lerp(t.from.xScale, *t.def.xScale);
-  if (t.def.yScale) o.yScale = lerp(t.from.yScale, *t.def.yScale);
-  if (t.def.alpha) o.alpha = lerp(t.from.alpha, *t.def.alpha);
+  if (t.moves & PropX) o.x = lerp(t.from.x, *t.def.x);
+  if (t.moves & PropY) o.y = lerp(t.from.y, *t.def.y);
+  if (t.moves & PropXScale) o.xScale = lerp(t.from.xScale, *t.def.xScale);
+  if (t.moves & PropYScale) o.yScale = lerp(t.from.yScale, *t.def.yScale);
+  if (t.moves & PropAlpha) o.alpha = lerp(t.from.alpha, *t.def.alpha);
 }
 
 void Tweens::cancel(TweenId id) {
@@ -58,13 +89,6 @@ void Tweens::cancel(TweenId id) {
   if (it == tweens_.end()) return;
   clock_.cancel(it->second.timer);
   tweens_.erase(it);
-}
-
-void Tweens::cancelAll(const DisplayObject& object) {
-  std::vector<TweenId> ids;
-  for (auto& [id, t] : tweens_)
-    if (t.target.is(&object)) ids.push_back(id);
-  for (TweenId id : ids) cancel(id);
 }
 
 bool Tweens::animating(const DisplayObject& object) const {

@@ -2,6 +2,15 @@
 /// Tweens of a display object's x, y, xScale, yScale and alpha on the engine's clock. A tween
 /// takes its start values when its delay has passed, moves every frame, writes its end values
 /// exactly when its time is up and then calls its completion once. A tween dies with its object.
+///
+/// One property of an object is driven by one tween at a time, the one asked for last. When a
+/// tween starts moving, it takes over its properties from any older tween of the object, from
+/// the values as they stand: the older one no longer writes them, not even its end value. An
+/// older tween still waiting for its delay loses them at once, so it can never start later and
+/// undo the newer one. A tween left with nothing to move is dropped without its completion (its
+/// animation never finished); one that keeps other properties runs on and completes as usual.
+/// So a slide-out asked for while the slide-in is under way starts from wherever the slide-in
+/// has got to, and nobody needs to cancel the first.
 
 #include <functional>
 #include <map>
@@ -57,6 +66,19 @@ struct TweenDef {
   }
 };
 
+/// A set of the properties a tween moves, to stop some of an object's tweens and not others.
+enum Property : unsigned {
+  PropX = 1u << 0,
+  PropY = 1u << 1,
+  PropXScale = 1u << 2,
+  PropYScale = 1u << 3,
+  PropAlpha = 1u << 4,
+  PropPosition = PropX | PropY,
+  PropScale = PropXScale | PropYScale,
+  PropAll = PropPosition | PropScale | PropAlpha,
+};
+using Properties = unsigned;
+
 class Tweens {
  public:
   explicit Tweens(Clock& clock) : clock_(clock) {}
@@ -67,8 +89,10 @@ class Tweens {
   TweenId to(DisplayObject& object, TweenDef def);
   /// Stops a tween where it stands, without its completion.
   void cancel(TweenId id);
-  /// Stops every tween of the object.
-  void cancelAll(const DisplayObject& object);
+  /// Stops the object's tweens of these properties where they stand (a finger taking a block
+  /// from its fall stops the fall, not its grow). A tween left with nothing to move is dropped
+  /// without its completion.
+  void stop(const DisplayObject& object, Properties which);
   /// True while the tween has not finished.
   bool running(TweenId id) const { return tweens_.count(id) != 0; }
   /// True while the object has an unfinished tween.
@@ -87,6 +111,7 @@ class Tweens {
     Ref<DisplayObject> target;
     TweenDef def;
     Values from;
+    Properties moves = 0;  // what it still drives; taken away by a newer tween
     double start = 0;
     bool started = false;
     TimerId timer;  // the start timer, then the end timer
@@ -94,6 +119,8 @@ class Tweens {
 
   void begin(TweenId id);
   void finish(TweenId id);
+  /// Takes the properties away from the object's other tweens (those started, or all).
+  void release(TweenId except, const DisplayObject& object, Properties which, bool startedOnly);
   static void apply(DisplayObject& o, const Tween& t, double progress);
 
   Clock& clock_;

@@ -95,8 +95,9 @@ void HowToPlay2::frame() {
   bool wasDragging = gesture_.dragging();
   std::optional<Point> at = gesture_.step();
   if (!at) return;
-  // The block follows the finger from now on; a fall still under way gives way to it.
-  if (!wasDragging) engine().tweens().cancelAll(*held);
+  // The block follows the finger from now on; a fall still under way gives way to it, a grow
+  // goes on.
+  if (!wasDragging) engine().tweens().stop(*held, engine::PropPosition);
   held->setPosition(at->x, at->y);
 }
 

@@ -87,13 +87,6 @@ const char* iconImage(Icon icon) {
 // The Google Play Games sheet: frame 1 signed in, frame 2 signed out.
 constexpr int signedInFrame = 1, signedOutFrame = 2;
 
-/// Slides a layer the way every menu slide goes, dropping a slide of it still under way (a
-/// panel called back before it has arrived turns round where it stands).
-void slide(engine::Engine& e, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y) {
-  e.tweens().cancelAll(layer);
-  slideTo(e, layer, x, y);
-}
-
 }  // namespace
 
 Menu::Menu(engine::Engine& engine, Globals& globals) : Scene(engine), g_(globals) {}
@@ -215,13 +208,16 @@ void Menu::buildIntro(std::size_t mode) {
 
 void Menu::didShow() {
   after(1, [this] {
-    slide(engine(), *logo_, std::nullopt, g_.h / 2 - 270);
-    slide(engine(), *buttonGroup_, std::nullopt, g_.h / 2 - 20);
-    slide(engine(), *iconGroup_, std::nullopt, g_.h - 55);
+    slideTo(engine(), *logo_, std::nullopt, g_.h / 2 - 270);
+    slideTo(engine(), *buttonGroup_, std::nullopt, g_.h / 2 - 20);
+    slideTo(engine(), *iconGroup_, std::nullopt, g_.h - 55);
   });
 }
 
 void Menu::chooseMode(std::size_t mode) {
+  // One introduction at a time: a second choice while a panel opens (its button still under
+  // the finger as it slides away) is ignored.
+  if (introShown_ >= 0) return;
   const ModeRules& rules = rulesOf(modeIntros[mode]);
   if (g_.records.*rules.playedFlag)
     leaveTo(rules.scene);
@@ -231,18 +227,18 @@ void Menu::chooseMode(std::size_t mode) {
 
 void Menu::showIntro(std::size_t mode) {
   introShown_ = static_cast<int>(mode);
-  slide(engine(), *logo_, g_.w / 2 - g_.w - 20, std::nullopt);
-  slide(engine(), *buttonGroup_, -g_.w - 20, std::nullopt);
-  slide(engine(), *iconGroup_, -g_.w - 20, std::nullopt);
-  slide(engine(), *intros_[mode], 0.0f, std::nullopt);
+  slideTo(engine(), *logo_, g_.w / 2 - g_.w - 20, std::nullopt);
+  slideTo(engine(), *buttonGroup_, -g_.w - 20, std::nullopt);
+  slideTo(engine(), *iconGroup_, -g_.w - 20, std::nullopt);
+  slideTo(engine(), *intros_[mode], 0.0f, std::nullopt);
 }
 
 void Menu::hideIntro() {
   if (introShown_ < 0) return;
-  slide(engine(), *logo_, g_.w / 2, std::nullopt);
-  slide(engine(), *buttonGroup_, 0.0f, std::nullopt);
-  slide(engine(), *iconGroup_, 0.0f, std::nullopt);
-  slide(engine(), *intros_[static_cast<std::size_t>(introShown_)], g_.w + 10, std::nullopt);
+  slideTo(engine(), *logo_, g_.w / 2, std::nullopt);
+  slideTo(engine(), *buttonGroup_, 0.0f, std::nullopt);
+  slideTo(engine(), *iconGroup_, 0.0f, std::nullopt);
+  slideTo(engine(), *intros_[static_cast<std::size_t>(introShown_)], g_.w + 10, std::nullopt);
   introShown_ = -1;
 }
 

@@ -176,7 +176,7 @@ TEST_F(TweenTest, CancelStopsWhereItStandsWithoutCompletion) {
   float rectX = rect.x, otherX = other.x, otherY = other.y;
   EXPECT_GT(rectX, 0);
   tweens.cancel(one);
-  tweens.cancelAll(other);  // also the one that started late
+  tweens.stop(other, engine::PropAll);
   engine.advance(200);
   EXPECT_EQ(rect.x, rectX);
   EXPECT_EQ(other.x, otherX);
@@ -186,26 +186,121 @@ TEST_F(TweenTest, CancelStopsWhereItStandsWithoutCompletion) {
   EXPECT_FALSE(tweens.animating(other));
 }
 
-TEST_F(TweenTest, OfTwoTweensOfOnePropertyTheLaterStartedWinsEachFrame) {
-  // What the engine does: each frame applies tweens in the order they were made, so the later
-  // one's value stands; the earlier one's end value is written when it ends and overwritten at
-  // the same instant's frame.
+TEST_F(TweenTest, ASecondTweenOfAPropertyTakesOverFromWhereItStandsAndTheFirstNeverEnds) {
+  // Looked at every millisecond, between frames too: the first tween's end must never be
+  // written, not even for an instant.
   TweenDef up;
   up.x = 100;
   up.time = 100;
   up.onComplete = countCompletion();
+  tweens.to(rect, up);
+  engine.advance(50);
+  float reached = rect.x;
+  ASSERT_GT(reached, 0);
   TweenDef down;
   down.x = -200;
   down.time = 200;
-  tweens.to(rect, up);
   tweens.to(rect, down);
-  engine.advance(50);
-  EXPECT_FLOAT_EQ(rect.x, -50);  // down's value at a quarter
-  engine.advance(50);
-  EXPECT_EQ(completions, 1);  // up still completes
-  EXPECT_FLOAT_EQ(rect.x, -100);
-  engine.advance(100);
+  for (int ms = 1; ms <= 300; ++ms) {
+    engine.advance(1);
+    ASSERT_LE(rect.x, reached) << ms;
+    reached = rect.x;
+  }
   EXPECT_EQ(rect.x, -200);
+  EXPECT_EQ(completions, 0) << "the first animation never finished";
+  EXPECT_FALSE(tweens.animating(rect));
+}
+
+TEST_F(TweenTest, OnlyThePropertiesTakenOverLeaveTheFirstTween) {
+  TweenDef both;
+  both.x = 100;
+  both.alpha = 0;
+  both.time = 100;
+  both.onComplete = countCompletion();
+  tweens.to(rect, both);
+  engine.advance(40);
+  TweenDef slide;
+  slide.x = -100;
+  slide.time = 400;
+  tweens.to(rect, slide);
+  engine.advance(60);
+  EXPECT_EQ(rect.alpha, 0) << "the fade went on";
+  EXPECT_EQ(completions, 1) << "and completed, as it finished what it still moved";
+  EXPECT_LT(rect.x, 100);
+  engine.advance(400);
+  EXPECT_EQ(rect.x, -100);
+}
+
+TEST_F(TweenTest, ADelayedSecondTweenLetsTheFirstMoveUntilItStarts) {
+  struct Case {
+    double firstAfter;  ///< the first tween's own delay
+    double secondAt;    ///< when the second is asked for
+    double secondAfter;
+  };
+  // The first moving when the second is asked for; the first still waiting (it is dropped at
+  // once, so it can never start later and undo the second).
+  const Case cases[] = {{0, 30, 40}, {0, 30, 0}, {100, 30, 0}, {100, 30, 200}, {50, 30, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.firstAfter) + " " + std::to_string(c.secondAt) + " " + std::to_string(c.secondAfter));
+    rect.x = 0;
+    completions = 0;
+    double t0 = engine.now();
+    TweenDef first;
+    first.x = 100;
+    first.time = 100;
+    first.delay = c.firstAfter;
+    first.onComplete = countCompletion();
+    tweens.to(rect, first);
+    engine.advance(c.secondAt);
+    float askedAt = rect.x;
+    TweenDef second;
+    second.x = -50;
+    second.time = 100;
+    second.delay = c.secondAfter;
+    tweens.to(rect, second);
+    float last = askedAt;
+    while (engine.now() < t0 + c.secondAt + c.secondAfter) {
+      engine.advance(1);
+      bool firstMoving = c.firstAfter < c.secondAt;
+      if (firstMoving)
+        ASSERT_GE(rect.x, last) << engine.now() - t0;
+      else
+        ASSERT_EQ(rect.x, askedAt) << engine.now() - t0;
+      last = rect.x;
+    }
+    for (int ms = 0; ms < 300; ++ms) {
+      engine.advance(1);
+      ASSERT_LE(rect.x, last) << engine.now() - t0;
+      last = rect.x;
+    }
+    EXPECT_EQ(rect.x, -50);
+    EXPECT_EQ(completions, 0);
+  }
+}
+
+TEST_F(TweenTest, StoppingSomePropertiesLeavesTheOthersToTheirEnd) {
+  rect.y = 0;
+  rect.setScale(0);
+  TweenDef fall;
+  fall.y = 300;
+  fall.time = 300;
+  fall.onComplete = countCompletion();
+  TweenDef grow;
+  grow.toScale(2);
+  grow.time = 300;
+  grow.onComplete = countCompletion();
+  tweens.to(rect, fall);
+  tweens.to(rect, grow);
+  engine.advance(100);
+  tweens.stop(rect, engine::PropPosition);
+  float stoppedAt = rect.y;
+  rect.y = -40;  // a finger holds it now
+  engine.advance(300);
+  EXPECT_EQ(rect.y, -40);
+  EXPECT_GT(stoppedAt, 0);
+  EXPECT_EQ(rect.xScale, 2);
+  EXPECT_EQ(rect.yScale, 2);
+  EXPECT_EQ(completions, 1) << "the grow's";
 }
 
 }  // namespace
