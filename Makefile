@@ -29,9 +29,14 @@ PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
-# The speed goals (Google Benchmark); each line says its goal. Not part of `make test`.
+# The speed goals, each line with its goal; not part of `make test`. First the engine's own
+# (Google Benchmark), then the real window against a bare SDL2 window (on an Xvfb of its own
+# where DISPLAY is unset). BENCH_ROUNDS sets the window bench's rounds.
+BENCH_ROUNDS ?= 5
 bench: build
+	@scripts/setup.sh bench
 	./build/bench/dolve_bench
+	./build/bench/dolve_window_bench --rounds $(BENCH_ROUNDS)
 
 # Runs the whole suite twice: a normal build, then one with AddressSanitizer and
 # UndefinedBehaviorSanitizer. Needs no display and no sound card.

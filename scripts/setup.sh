@@ -5,6 +5,7 @@
 #   scripts/setup.sh web       also emscripten, for `make web`
 #   scripts/setup.sh web-test  also emscripten and Chromium, for `make web-test`
 #   scripts/setup.sh fuzz      also Debian's clang (with libFuzzer), for `make fuzz`
+#   scripts/setup.sh bench     also Xvfb and xdotool, for the window part of `make bench`
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,8 @@ case "${1:-}" in
   web) packages+=(emscripten python3) ;;
   web-test) packages+=(emscripten python3 chromium) ;;
   fuzz) packages+=(clang) ;;
-  *) echo "setup: unknown target ${1} (web, web-test or fuzz)" >&2; exit 2 ;;
+  bench) packages+=(xvfb xauth xdotool) ;;
+  *) echo "setup: unknown target ${1} (web, web-test, fuzz or bench)" >&2; exit 2 ;;
 esac
 
 missing=()

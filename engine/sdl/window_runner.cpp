@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -19,6 +20,7 @@
 
 #include "engine/redraw.h"
 #include "engine/sdl/keyboard.h"
+#include "engine/sdl/renderer_choice.h"
 #include "engine/sdl/run.h"
 #include "engine/sdl/stage_renderer.h"
 #include "engine/sdl/window_place.h"
@@ -334,34 +336,73 @@ class WindowRun {
   bool running_ = true;
 };
 
-/// True when a renderer draws through an OpenGL that itself draws in software (Mesa's llvmpipe,
-/// softpipe or swrast): SDL's own software renderer then draws the same pictures without an
-/// OpenGL driver to start and feed.
-bool openGlInSoftware(SDL_Renderer* renderer) {
+/// The name of the OpenGL renderer behind an SDL renderer; empty when it does not use OpenGL.
+std::string glRendererName(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return false;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return "";
   using GetString = const unsigned char* (*)(unsigned int);
   auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned int glRenderer = 0x1F01;
   const unsigned char* name = getString ? getString(glRenderer) : nullptr;
-  if (!name) return false;
-  std::string text = reinterpret_cast<const char*>(name);
-  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
-    if (text.find(soft) != std::string::npos) return true;
-  return false;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+/// What the renderer choice knows before a renderer exists, and the key of this display's
+/// remembered probe.
+struct DisplayFacts {
+  RendererFacts facts;
+  std::string key;
+};
+
+constexpr const char* rendererFile = "renderer.json";
+
+DisplayFacts displayFacts(SDL_Window* window, const JsonStore& store) {
+  DisplayFacts d;
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  d.facts.driverAsked = asked && *asked;
+  const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  d.facts.glForcedSoftware = soft && *soft && std::string(soft) != "0" && std::string(soft) != "false";
+  const char* driver = SDL_GetCurrentVideoDriver();
+  d.key = driver ? driver : "";
+  for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(var)) d.key += std::string("|") + var + "=" + v;
+  askXServer(window, d.facts, d.key);
+  // A GPU added or taken away changes the answer.
+  std::error_code ec;
+  std::vector<std::string> nodes;
+  for (auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) nodes.push_back(e.path().filename().string());
+  std::sort(nodes.begin(), nodes.end());
+  for (auto& n : nodes) d.key += "|" + n;
+  auto loaded = store.load(rendererFile);
+  if (loaded.status == JsonStore::Loaded::Status::Loaded && loaded.value.is_object() &&
+      loaded.value.value("display", std::string()) == d.key && loaded.value.contains("softwareGl") &&
+      loaded.value["softwareGl"].is_boolean())
+    d.facts.remembered = loaded.value["softwareGl"].get<bool>();
+  return d;
+}
+
+/// SDL's software renderer; on X11 its frames go to the window as they are, without OpenGL.
+SDL_Renderer* softwareRenderer(SDL_Window* window, bool x11) {
+  if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 /// The accelerated renderer where there is real graphics hardware, SDL's software renderer
 /// otherwise; SDL_RENDER_DRIVER, when set, chooses instead.
-SDL_Renderer* createRenderer(SDL_Window* window) {
-  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+SDL_Renderer* createRenderer(SDL_Window* window, const RunConfig& c) {
+  JsonStore store(c.dataDir);
+  DisplayFacts d = displayFacts(window, store);
+  RendererPlan plan = planRenderer(d.facts);
+  if (plan == RendererPlan::Software) return softwareRenderer(window, d.facts.x11);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer && !(asked && *asked) && openGlInSoftware(renderer)) {
-    SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
-  }
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  return renderer;
+  if (plan == RendererPlan::Asked) return renderer ? renderer : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  // Asking the renderer it made costs nothing; a remembered answer gone stale is put right.
+  bool softwareGl = renderer && softwareGlName(glRendererName(renderer));
+  if (plan == RendererPlan::Probe || softwareGl)
+    store.save(rendererFile, {{"display", d.key}, {"softwareGl", softwareGl}});
+  if (renderer && !softwareGl) return renderer;
+  if (renderer) SDL_DestroyRenderer(renderer);
+  return softwareRenderer(window, d.facts.x11);
 }
 
 /// The usable area of every display, the first being the primary one.
@@ -432,7 +473,7 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
   }
   SDL_SetWindowMinimumSize(window, least.width, least.height);
   setIcon(window, c, warnings);
-  SDL_Renderer* renderer = createRenderer(window);
+  SDL_Renderer* renderer = createRenderer(window, c);
   if (!renderer) {
     noWindow(std::string("no renderer: ") + SDL_GetError());
     SDL_DestroyWindow(window);
