@@ -6,11 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/globals.h"
-#include "app/records_file.h"
-#include "app/startup.h"
 #include "engine/web/page.h"
-#include "engine/web/web_backend.h"
+#include "scenes/launch.h"
 #include "scenes/registry.h"
 
 int main() {
@@ -24,13 +21,8 @@ int main() {
     }
   }
   // The game lives as long as the page.
-  static std::unique_ptr<dolve::Globals> globals;
-  static std::unique_ptr<dolve::RecordsFile> recordsFile;
-  engine::web::runPage(config, [scene](engine::Engine& engine) {
-    globals = std::make_unique<dolve::Globals>();
-    recordsFile = std::make_unique<dolve::RecordsFile>(engine.storage(), std::cerr);
-    dolve::registerScenes(engine.scenes(), *globals);
-    dolve::startUp(engine, *globals, *recordsFile, {scene});
-  });
+  static std::unique_ptr<dolve::Game> game;
+  engine::web::runPage(
+      config, [scene](engine::Engine& engine) { game = std::make_unique<dolve::Game>(engine, std::cerr, scene); });
   return 0;
 }

@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/records_file.h"
-#include "app/startup.h"
 #include "engine/sdl/offscreen.h"
 #include "engine/sdl/run.h"
-#include "scenes/registry.h"
+#include "scenes/launch.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/game_harness.h"
 #include "tests/support/game_screen_fixture.h"
@@ -139,14 +137,11 @@ void drawBoard(benchmark::State& state) {
     config.pixelScale = scale;
     config.dataDir = dir.path();
     engine::Engine engine(config, backend);
-    dolve::Globals globals;
     std::ostringstream warnings;
-    dolve::RecordsFile records(engine.storage(), warnings);
-    dolve::registerScenes(engine.scenes(), globals);
-    dolve::startUp(engine, globals, records, {"dolve"});
+    dolve::Game game(engine, warnings, "dolve");
     engine.settle();
     engine.advance(600);
-    engine::sdl::Viewport view;
+    engine::Viewport view;
     view.scale = scale;
     engine::sdl::Offscreen target(backend, {static_cast<int>(640 * scale), static_cast<int>(960 * scale)});
     target.draw(engine, view);  // the textures are made once

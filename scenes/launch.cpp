@@ -5,10 +5,14 @@
 
 namespace dolve {
 
+void assembleGame(engine::Engine& engine, Globals& globals, RecordsFile& recordsFile, const GameOptions& options) {
+  registerScenes(engine.scenes(), globals, options.withoutScenes);
+  startUp(engine, globals, recordsFile, {options.firstScene});
+}
+
 Game::Game(engine::Engine& engine, std::ostream& warnings, const std::string& firstScene)
     : recordsFile(engine.storage(), warnings) {
-  registerScenes(engine.scenes(), globals);
-  startUp(engine, globals, recordsFile, {firstScene});
+  assembleGame(engine, globals, recordsFile, {.firstScene = firstScene, .withoutScenes = {}});
 }
 
 }  // namespace dolve

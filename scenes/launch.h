@@ -1,16 +1,26 @@
 #pragma once
 /// The game on an engine, as a launch builds it: the shared globals, the records file and every
-/// scene, then the start-up, which opens the first scene. The window, the headless runner and
-/// the soak all build it this way.
+/// scene, then the start-up, which opens the first scene. The window, the headless runner, the
+/// page, the soak and the tests' harness all build it through assembleGame.
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/records_file.h"
 #include "engine/engine.h"
 
 namespace dolve {
+
+struct GameOptions {
+  std::string firstScene;                  ///< empty: the usual first scene
+  std::vector<std::string> withoutScenes;  ///< scenes left unregistered (tests)
+};
+
+/// Registers every scene on the engine, then runs the start-up on globals and recordsFile,
+/// which must outlive the engine's scenes.
+void assembleGame(engine::Engine& engine, Globals& globals, RecordsFile& recordsFile, const GameOptions& options);
 
 class Game {
  public:

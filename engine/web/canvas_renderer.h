@@ -8,11 +8,9 @@
 #include <unordered_map>
 
 #include "engine/engine.h"
-#include "engine/sdl/layout.h"
+#include "engine/viewport.h"
 
 namespace engine::web {
-
-using sdl::Viewport;
 
 class CanvasRenderer {
  public:

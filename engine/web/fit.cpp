@@ -2,11 +2,11 @@
 
 namespace engine::web {
 
-Size pageContent(sdl::PixelSize page) {
-  if (page.width <= 0 || page.height <= 0) return {sdl::designWidth, sdl::designHeight};
+Size pageContent(PixelSize page) {
+  if (page.width <= 0 || page.height <= 0) return {designWidth, designHeight};
   if (static_cast<float>(page.width) > widestFilledPage * static_cast<float>(page.height))
-    return {sdl::designWidth, sdl::designHeight};
-  return sdl::visibleContent(page);
+    return {designWidth, designHeight};
+  return visibleContent(page);
 }
 
 }  // namespace engine::web

@@ -27,5 +27,6 @@ add_executable(dolve_page web_main.cpp)
 set_target_properties(dolve_page PROPERTIES
   OUTPUT_NAME app SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${DOLVE_WEB_DIR}" LINK_DEPENDS "${DOLVE_WEB_LINK_DEPENDS}")
 target_link_libraries(dolve_page PRIVATE dolve_scenes dolve_web)
+target_include_directories(dolve_page PRIVATE "${CMAKE_SOURCE_DIR}")
 target_link_options(dolve_page PRIVATE ${DOLVE_WEB_LINK_OPTIONS})
 add_dependencies(dolve_page dolve_web_assets dolve_web_page)

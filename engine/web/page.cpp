@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "engine/script.h"
-#include "engine/sdl/layout.h"
+#include "engine/viewport.h"
 #include "engine/web/canvas_renderer.h"
 #include "engine/web/fit.h"
 #include "engine/web/js.h"
@@ -22,8 +22,6 @@
 namespace engine::web {
 
 namespace {
-
-using sdl::PixelSize;
 
 /// A real-time step never exceeds this, so a stall (a busy tab, a debugger) is one short jump.
 constexpr double longestStepMs = 100;
@@ -154,7 +152,7 @@ class Page {
     return {size[0], size[1]};
   }
 
-  static Viewport fitted(Size content) { return sdl::fitContent(content, canvasPixels()); }
+  static Viewport fitted(Size content) { return fitContent(content, canvasPixels()); }
 
   /// Keeps the content area's size and fits it into the canvas as it is now.
   void refit() {

@@ -5,9 +5,9 @@
 namespace {
 
 using engine::Size;
-using engine::sdl::fitContent;
-using engine::sdl::PixelSize;
-using engine::sdl::visibleContent;
+using engine::fitContent;
+using engine::PixelSize;
+using engine::visibleContent;
 
 struct VisibleCase {
   PixelSize window;

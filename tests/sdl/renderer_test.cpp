@@ -14,8 +14,8 @@ using engine::Color;
 using engine::Group;
 using engine::TextStyle;
 using engine::sdl::Offscreen;
-using engine::sdl::PixelSize;
-using engine::sdl::Viewport;
+using engine::PixelSize;
+using engine::Viewport;
 
 constexpr SDL_Color red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255};
 
@@ -33,7 +33,7 @@ class RendererTest : public ::testing::Test {
 
   /// Draws the stage at a scale into a target of the content's size times the scale.
   Offscreen& draw(float scale, Viewport view = {}) {
-    if (view.content.width == engine::sdl::designWidth) view.content = {64, 64};
+    if (view.content.width == engine::designWidth) view.content = {64, 64};
     view.scale = scale;
     PixelSize size{static_cast<int>(view.content.width * scale + 2 * view.offsetX),
                    static_cast<int>(view.content.height * scale + 2 * view.offsetY)};

@@ -7,7 +7,7 @@
 namespace {
 
 using engine::sdl::DesktopRect;
-using engine::sdl::PixelSize;
+using engine::PixelSize;
 using engine::sdl::WindowPlace;
 using nlohmann::json;
 

@@ -14,7 +14,7 @@
 #include "app/startup.h"
 #include "engine/engine.h"
 #include "engine/local/sqlite_profile.h"
-#include "scenes/registry.h"
+#include "scenes/launch.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,9 +58,9 @@ class GameHarness {
     engine->services().setBackend(profile.get());
     engine->services().setOnline(options_.servicesOnline);
     recordsFile = std::make_unique<dolve::RecordsFile>(engine->storage(), warnings);
-    dolve::registerScenes(engine->scenes(), globals, options_.withoutScenes);
     engine->scenes().add("blank", [](engine::Engine& e) { return std::make_unique<engine::Scene>(e); });
-    dolve::startUp(*engine, globals, *recordsFile, {options_.firstScene});
+    dolve::assembleGame(*engine, globals, *recordsFile,
+                        {.firstScene = options_.firstScene, .withoutScenes = options_.withoutScenes});
     engine->settle();
     engine->appEvent(engine::AppEvent::Started);
   }

@@ -9,7 +9,7 @@
 
 namespace {
 
-using engine::sdl::PixelSize;
+using engine::PixelSize;
 using engine::web::pageContent;
 
 TEST(PageContent, PhonesAndTabletsAreFilledAndComputerWindowsShowTheWholeArea) {
