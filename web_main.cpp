@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/web/page.h"
+#include "engine/web/web_backend.h"
 #include "scenes/launch.h"
 #include "scenes/registry.h"
 
