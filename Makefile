@@ -85,21 +85,26 @@ web: web-setup web-assets
 serve: web
 	@python3 scripts/serve.py --dir build-web --host $(HOST) --port $(PORT)
 
-# Plays a moves round by touches in headless Chromium and checks it against the native game.
+# Plays a moves round by touches in headless Chromium and checks it against the native game;
+# then the page as a phone meets it: loading screen, compression, offline, first touch's sound,
+# Back, keys, landscape.
 web-test: build
 	@scripts/setup.sh web-test
 	@$(MAKE) --no-print-directory web
 	python3 tests/web/web_test.py --site build-web --dolve build/dolve --out build-web-test
+	python3 tests/web/page_test.py --site build-web --dolve build/dolve
 
 # Screenshots of the page at a phone's size in build-web-test/screens/, to look at.
 web-screens: web
 	@scripts/setup.sh web-test
 	python3 tests/web/screens.py --site build-web --out build-web-test/screens
 
-# The page's size and its time to the first frame in headless Chromium (nothing is checked).
+# The page's start-up against the smallest page with the same flags, at three network speeds in
+# headless Chromium, each figure with its goal (nothing is checked).
 web-measure: web
 	@scripts/setup.sh web-test
 	python3 tests/web/web_test.py --site build-web --measure
+	python3 tests/web/measure.py --site build-web --baseline build-emscripten/baseline
 
 clean:
 	rm -rf build build-asan build-fuzz build-emscripten build-web build-web-test

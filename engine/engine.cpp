@@ -132,8 +132,9 @@ void Engine::touchCancelled() {
   settle();
 }
 
-void Engine::keyPressed(KeyEvent e) {
+bool Engine::keyPressed(KeyEvent e) {
   e.time = clock_.now();
+  bool used = true;
   if (e.key == Key::F11 && !e.ctrl && !e.alt) {
     events_.record("fullscreen");
     backend_.toggleFullscreen();
@@ -141,9 +142,10 @@ void Engine::keyPressed(KeyEvent e) {
     events_.record("quit");
     requestQuit();
   } else {
-    keys_.deliver(e, touches_.modalRoot());
+    used = keys_.deliver(e, touches_.modalRoot());
   }
   settle();
+  return used;
 }
 
 }  // namespace engine

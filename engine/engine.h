@@ -112,8 +112,9 @@ class Engine {
   /// The platform took the touch under way away (focus lost, app suspended).
   void touchCancelled();
   /// A key press at the current clock time. F11 toggles the window's fullscreen and Ctrl+Q
-  /// asks to quit; every other press goes to the key handlers (see Keys).
-  void keyPressed(KeyEvent e);
+  /// asks to quit; every other press goes to the key handlers (see Keys). Returns true when
+  /// something used the press (a web page leaves an unused Back to the browser).
+  bool keyPressed(KeyEvent e);
 
   /// Asks the runner to end the run, as the window's close button does.
   void requestQuit() { quitRequested_ = true; }

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Serves the web build (build-web/) with Python's http.server and prints its address.
 
+Where the build has a compressed copy of a file (NAME.br, NAME.gz; the web build makes them)
+and the browser takes that encoding, the copy is sent in its place.
+
     scripts/serve.py [--dir build-web] [--host 127.0.0.1] [--port 8000]
 
 Only this machine can reach 127.0.0.1. To play on a phone on the same network, pass
@@ -8,19 +11,46 @@ Only this machine can reach 127.0.0.1. To play on a phone on the same network, p
 """
 
 import argparse
+import email.utils
 import functools
 import http.server
 import os
 import socket
 import sys
+import urllib.parse
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
-    """Static files with the types a browser wants for the page, and no caching of the game's code."""
+    """Static files with the types a browser wants for the page, compressed where the build has
+    a compressed copy, and no caching of the game's code."""
 
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map)
     extensions_map.update({".wasm": "application/wasm", ".js": "text/javascript",
-                           ".webmanifest": "application/manifest+json"})
+                           ".webmanifest": "application/manifest+json", ".woff2": "font/woff2"})
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path):
+            if not urllib.parse.urlsplit(self.path).path.endswith("/"):
+                return super().send_head()  # the redirect to the folder's address
+            path = os.path.join(path, "index.html")
+        accepted = [e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")]
+        for encoding, ext in (("br", ".br"), ("gzip", ".gz")):
+            if encoding in accepted and os.path.isfile(path) and os.path.isfile(path + ext):
+                try:
+                    f = open(path + ext, "rb")
+                except OSError:
+                    continue
+                stat = os.fstat(f.fileno())
+                self.send_response(200)
+                self.send_header("Content-Type", self.guess_type(path))
+                self.send_header("Content-Encoding", encoding)
+                self.send_header("Content-Length", str(stat.st_size))
+                self.send_header("Last-Modified", email.utils.formatdate(stat.st_mtime, usegmt=True))
+                self.send_header("Vary", "Accept-Encoding")
+                self.end_headers()
+                return f
+        return super().send_head()
 
     def end_headers(self):
         # A rebuilt game is picked up at the next reload.
@@ -33,9 +63,15 @@ class QuietHandler(Handler):
         pass
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A test stops the server under the browser's open connections.
+        pass
+
+
 def make_server(directory, host, port, quiet=False):
     handler = functools.partial(QuietHandler if quiet else Handler, directory=directory)
-    return http.server.ThreadingHTTPServer((host, port), handler)
+    return (QuietServer if quiet else http.server.ThreadingHTTPServer)((host, port), handler)
 
 
 def main():

@@ -18,8 +18,8 @@ packages=(
 )
 case "${1:-}" in
   "") ;;
-  web) packages+=(emscripten python3) ;;
-  web-test) packages+=(emscripten python3 chromium) ;;
+  web) packages+=(emscripten python3 fonttools python3-brotli) ;;
+  web-test) packages+=(emscripten python3 fonttools python3-brotli chromium) ;;
   fuzz) packages+=(clang) ;;
   bench) packages+=(xvfb xauth xdotool) ;;
   *) echo "setup: unknown target ${1} (web, web-test, fuzz or bench)" >&2; exit 2 ;;

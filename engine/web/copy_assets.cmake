@@ -1,16 +1,25 @@
 cmake_minimum_required(VERSION 3.25)
-# Copies the finished assets from SOURCE into DEST (only what changed) and writes LIST, the
-# page's list of them: Module.dolveAssets = [...].
+# Copies the finished pictures and sounds from SOURCE into DEST (only what changed), makes the
+# page's fonts from the same TTF files (WOFF2, cut to the characters the game shows, with
+# SUBSET, fonttools' pyftsubset), and writes LIST, the page's list of them:
+# Module.dolveAssets = [...]. FONTS names the TTF files the page draws with; the others' texts
+# use the browser's own fonts (a list with commas).
+string(REPLACE "," ";" FONTS "${FONTS}")
 if(NOT IS_DIRECTORY "${SOURCE}")
   message(FATAL_ERROR "no assets in ${SOURCE}: build the native game first (make build)")
 endif()
-file(GLOB files RELATIVE "${SOURCE}" "${SOURCE}/*.png" "${SOURCE}/*.wav" "${SOURCE}/*.ttf")
+file(GLOB files RELATIVE "${SOURCE}" "${SOURCE}/*.png" "${SOURCE}/*.wav")
 list(SORT files)
+set(fonts "")
+foreach(ttf IN LISTS FONTS)
+  string(REGEX REPLACE "\\.ttf$" ".woff2" woff "${ttf}")
+  list(APPEND fonts "${woff}")
+endforeach()
 file(MAKE_DIRECTORY "${DEST}")
 # Files that are no longer assets leave the page too.
 file(GLOB old RELATIVE "${DEST}" "${DEST}/*")
 foreach(f IN LISTS old)
-  if(NOT f IN_LIST files)
+  if(NOT f IN_LIST files AND NOT f IN_LIST fonts)
     file(REMOVE "${DEST}/${f}")
   endif()
 endforeach()
@@ -18,6 +27,20 @@ set(names "")
 foreach(f IN LISTS files)
   file(COPY_FILE "${SOURCE}/${f}" "${DEST}/${f}" ONLY_IF_DIFFERENT)
   string(APPEND names "\"${f}\",")
+endforeach()
+# Printable ASCII, Latin-1 and the common punctuation: every text of the game; a character
+# outside them (a player's name) comes from the browser's fallback font.
+set(characters "U+0020-007E,U+00A0-00FF,U+2010-2027,U+2030-203A,U+20AC,U+2122")
+foreach(ttf woff IN ZIP_LISTS FONTS fonts)
+  if(NOT EXISTS "${DEST}/${woff}" OR "${SOURCE}/${ttf}" IS_NEWER_THAN "${DEST}/${woff}")
+    execute_process(COMMAND "${SUBSET}" "${SOURCE}/${ttf}" "--output-file=${DEST}/${woff}" --flavor=woff2
+                            "--unicodes=${characters}" --no-hinting
+                    RESULT_VARIABLE failed ERROR_VARIABLE errors)
+    if(failed)
+      message(FATAL_ERROR "cannot make ${woff} from ${ttf}: ${errors}")
+    endif()
+  endif()
+  string(APPEND names "\"${woff}\",")
 endforeach()
 set(text "// Made by copy_assets.cmake: every asset beside the page.\nModule.dolveAssets = [${names}];\n")
 if(EXISTS "${LIST}")

@@ -30,3 +30,26 @@ target_link_libraries(dolve_page PRIVATE dolve_scenes dolve_web)
 target_include_directories(dolve_page PRIVATE "${CMAKE_SOURCE_DIR}")
 target_link_options(dolve_page PRIVATE ${DOLVE_WEB_LINK_OPTIONS})
 add_dependencies(dolve_page dolve_web_assets dolve_web_page)
+
+# Last, over the finished folder: the first screens' pictures preloaded by index.html, the
+# service worker's list of the build with its version, and a gzip and a brotli copy of every
+# file that compresses, for the server to send. Quick when nothing changed.
+# Debian's own python3, which has the modules the set-up installs (python3-brotli).
+find_program(DOLVE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_custom_target(dolve_web_finish ALL
+  COMMAND ${DOLVE_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/finish_page.py --dir ${DOLVE_WEB_DIR}
+          --worker ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/worker.js
+  COMMENT "Finishing the page: preloads, offline list, compressed copies"
+  VERBATIM)
+add_dependencies(dolve_web_finish dolve_page)
+
+# The measuring yardstick (make web-measure): the smallest page with the same flags, built into
+# build-emscripten/baseline/ so that it never ships with the game.
+set(DOLVE_BASELINE_DIR "${CMAKE_BINARY_DIR}/baseline")
+add_executable(dolve_baseline tests/web/baseline/baseline.cpp)
+set_target_properties(dolve_baseline PROPERTIES
+  OUTPUT_NAME baseline SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${DOLVE_BASELINE_DIR}")
+target_link_options(dolve_baseline PRIVATE "-sENVIRONMENT=web" "-sALLOW_MEMORY_GROWTH=1" "-sFORCE_FILESYSTEM=1")
+add_custom_command(TARGET dolve_baseline POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/tests/web/baseline/index.html" "${DOLVE_BASELINE_DIR}/index.html"
+  VERBATIM)

@@ -9,8 +9,10 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
+#include "engine/keys.h"
 #include "engine/script.h"
 #include "engine/viewport.h"
 #include "engine/web/canvas_renderer.h"
@@ -107,6 +109,15 @@ class Page {
   }
 
   void exiting() { engine_->appEvent(AppEvent::Exiting); }
+
+  /// A key press the page read ("ctrl+p"); true when the game used it.
+  bool key(const std::string& text) {
+    std::optional<KeyEvent> press = parseKeyPress(text);
+    return press && engine_->keyPressed(*press);
+  }
+
+  /// The page stopped or started being the game's (a phone turned on its side and back).
+  void focus(bool gained) { engine_->appEvent(gained ? AppEvent::FocusGained : AppEvent::FocusLost); }
 
   /// Runs script lines; the answer is JSON: ok, error and the line that failed, and the dumps.
   std::string runScript(const std::string& text) {
@@ -238,6 +249,14 @@ EMSCRIPTEN_KEEPALIVE void dolve_visibility(int hidden) {
 
 EMSCRIPTEN_KEEPALIVE void dolve_exiting() {
   if (engine::web::page) engine::web::page->exiting();
+}
+
+EMSCRIPTEN_KEEPALIVE int dolve_key(const char* text) {
+  return engine::web::page && engine::web::page->key(text) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void dolve_focus(int gained) {
+  if (engine::web::page) engine::web::page->focus(gained != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* dolve_script(const char* text) {

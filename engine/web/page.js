@@ -1,9 +1,11 @@
 // The page's half of the web backend, run before the game's code (emscripten's --pre-js).
 // It reads the address, restores the documents folder from local storage, loads the fonts
-// and pictures before the game starts, and keeps the canvas, the text layout, the pictures,
-// the sounds and the input that engine/web asks for through dolve_library.js.
+// before the game starts, and keeps the canvas, the text layout, the pictures, the sounds and
+// the input that engine/web asks for through dolve_library.js. What the first frame does not
+// need (the other screens' pictures, the sounds, the offline copy) waits until it is drawn.
 //
-// Index: options, storage, assets, canvas, text, pictures, drawing, sounds, input, test hook.
+// Index: options, storage, assets, canvas, text, pictures, drawing, sounds, input, keys and
+// Back, landscape, start-up, test hook.
 
 /* global Module, FS, addRunDependency, removeRunDependency */
 
@@ -105,14 +107,16 @@ Module.dolvePage = (function () {
     };
   }
 
-  // ---- assets: fonts and pictures, loaded before the game starts ------------------------
+  // ---- assets: the fonts, loaded before the game starts -----------------------------------
   var assetList = Module.dolveAssets || [];
-  var fontFiles = assetList.filter(function (f) { return /\.ttf$/.test(f); });
+  var fontFiles = assetList.filter(function (f) { return /\.woff2$/.test(f); });
   var fontMetrics = {};  // by family: ascent and descent per unit of size
+  // Faces the page leaves to the browser: the stock counts are in its bold system font.
+  var systemFaces = {'DejaVuSans-Bold': 'bold %px sans-serif'};
 
   function loadFonts() {
     return Promise.all(fontFiles.map(function (file) {
-      var family = file.replace(/\.ttf$/, '');
+      var family = file.replace(/\.woff2$/, '');
       var face = new FontFace(family, 'url(' + assetsDir + file + ')');
       return face.load().then(function (loaded) {
         document.fonts.add(loaded);
@@ -144,7 +148,10 @@ Module.dolvePage = (function () {
   page.canvasSize = function () { fitCanvas(); return [canvas.width, canvas.height]; };
 
   // ---- text -------------------------------------------------------------------------------
-  function fontCss(family, px) { return px + 'px "' + family + '", sans-serif'; }
+  function fontCss(family, px) {
+    var system = systemFaces[family];
+    return system ? system.replace('%', px) : px + 'px "' + family + '", sans-serif';
+  }
 
   function metrics(family) {
     var m = fontMetrics[family];
@@ -154,7 +161,7 @@ Module.dolvePage = (function () {
     var ascent = t.fontBoundingBoxAscent, descent = t.fontBoundingBoxDescent;
     if (!(ascent > 0)) ascent = 80, descent = 20;
     m = {ascent: ascent / 100, descent: descent / 100};
-    if (document.fonts.check(fontCss(family, 100))) fontMetrics[family] = m;
+    if (systemFaces[family] || document.fonts.check(fontCss(family, 100))) fontMetrics[family] = m;
     return m;
   }
 
@@ -254,10 +261,14 @@ Module.dolvePage = (function () {
     return id;
   };
 
-  // The best loaded variant for the resolution in use, starting to load what is missing.
+  // The best loaded variant for the resolution in use, starting to load what is missing. A
+  // frame drawn while a picture it wants is still on its way is not yet the first frame.
+  var frameComplete = true;
   function pictureFor(id, hi) {
     var p = pictures[id];
     if (!p) return null;
+    var wanted = hi && p.hiState !== 'missing' ? 'hiState' : 'loState';
+    if (p[wanted] !== 'ready' && p[wanted] !== 'missing') frameComplete = false;
     if (hi) {
       loadVariant(p, true);
       if (p.hi) return p.hi;
@@ -309,13 +320,19 @@ Module.dolvePage = (function () {
     return remember(k, c);
   }
 
-  function loadPictures() {
+  // Every other screen's pictures, one after another, once the first frame is drawn, so that
+  // they are there when their screens open.
+  function loadOtherPictures() {
     var hi = page.initialScale() >= 1.5;
     // The home-screen icons are the browser's, not the game's.
-    return Promise.all(assetList.filter(function (f) {
+    var files = assetList.filter(function (f) {
       return /\.png$/.test(f) && f.indexOf('@2x.') < 0 && f.indexOf('app_icon') !== 0;
-    })
-      .map(function (f) { return loadVariant(pictures[page.pictureId(f)], hi); }));
+    });
+    var next = function () {
+      if (!files.length) return;
+      loadVariant(pictures[page.pictureId(files.shift())], hi).then(next);
+    };
+    for (var i = 0; i < 4; ++i) next();
   }
 
   // ---- drawing ------------------------------------------------------------------------------
@@ -339,9 +356,12 @@ Module.dolvePage = (function () {
 
   page.endFrame = function () {
     ctx.restore();
-    if (page.firstFrameMs === null) {
+    var complete = frameComplete;
+    frameComplete = true;
+    if (page.firstFrameMs === null && complete) {
       page.firstFrameMs = performance.now();
       console.log('dolve: first frame at ' + Math.round(page.firstFrameMs) + ' ms');
+      firstFrameDrawn();
     }
   };
 
@@ -390,6 +410,11 @@ Module.dolvePage = (function () {
   // ---- sounds (Web Audio), vibration, addresses -------------------------------------------
   var audio = null;
   var sounds = [];  // by handle: {file, buffer}
+  var soundFiles = {};  // by file: the promise of its decoded buffer, shared by every handle
+  var soundsWaiting = [];  // loads asked for before the first frame
+  var soundsHeld = [];  // plays asked for before the first gesture: {handle, at}
+  var heldSoundMs = 500;  // a held play older than this is not worth hearing late
+  page.soundsStarted = 0;
 
   function audioContext() {
     if (audio || headless) return audio;
@@ -399,32 +424,52 @@ Module.dolvePage = (function () {
     return audio;
   }
 
-  // Browsers start sound only after the player has touched the page.
+  // Browsers start sound only on a gesture they count as one (a touch's end, a click, a key;
+  // not a touch's start). A sound the gesture itself set off is played once sound is on.
   function unlockAudio() {
     var a = audioContext();
-    if (a && a.state === 'suspended') a.resume();
+    if (!a || a.state !== 'suspended') return;
+    a.resume().then(function () {
+      var now = performance.now();
+      var held = soundsHeld;
+      soundsHeld = [];
+      held.forEach(function (h) { if (now - h.at < heldSoundMs) page.playSound(h.handle); });
+    }, function () { /* still not allowed; the next gesture tries again */ });
+  }
+
+  function fetchSound(s) {
+    var a = audioContext();
+    if (!a) return;
+    if (!soundFiles[s.file]) {
+      soundFiles[s.file] = fetch(assetsDir + s.file).then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.arrayBuffer();
+      }).then(function (bytes) {
+        return new Promise(function (resolve, reject) { a.decodeAudioData(bytes, resolve, reject); });
+      });
+    }
+    soundFiles[s.file].then(function (buffer) { s.buffer = buffer; }, function (e) {
+      warnOnce('sound:' + s.file, 'cannot load sound ' + assetsDir + s.file + ' (' + e + ')');
+    });
   }
 
   page.loadSound = function (file) {
     var handle = sounds.length;
     var s = {file: file, buffer: null};
     sounds.push(s);
-    var a = audioContext();
-    if (!a) return handle;
-    fetch(assetsDir + file).then(function (r) {
-      if (!r.ok) throw new Error('HTTP ' + r.status);
-      return r.arrayBuffer();
-    }).then(function (bytes) {
-      return new Promise(function (resolve, reject) { a.decodeAudioData(bytes, resolve, reject); });
-    }).then(function (buffer) { s.buffer = buffer; }, function (e) {
-      warnOnce('sound:' + file, 'cannot load sound ' + assetsDir + file + ' (' + e + ')');
-    });
+    if (page.firstFrameMs === null) soundsWaiting.push(s);
+    else fetchSound(s);
     return handle;
   };
 
   page.playSound = function (handle) {
     var s = sounds[handle];
-    if (!s || !s.buffer || !audio || audio.state !== 'running') return;
+    if (!s || !s.buffer || !audio) return;
+    if (audio.state !== 'running') {
+      soundsHeld.push({handle: handle, at: performance.now()});
+      return;
+    }
+    page.soundsStarted++;
     var node = audio.createBufferSource();
     node.buffer = s.buffer;
     node.connect(audio.destination);
@@ -497,7 +542,6 @@ Module.dolvePage = (function () {
     var opts = {passive: false};
     canvas.addEventListener('touchstart', function (e) {
       e.preventDefault();
-      unlockAudio();
       // The game follows one finger; a second one is ignored until the first is lifted.
       if (finger !== null || mouseDown) return;
       var t = e.changedTouches[0];
@@ -511,6 +555,7 @@ Module.dolvePage = (function () {
     }, opts);
     canvas.addEventListener('touchend', function (e) {
       e.preventDefault();
+      unlockAudio();
       var t = followed(e.changedTouches);
       if (!t) return;
       finger = null;
@@ -522,7 +567,6 @@ Module.dolvePage = (function () {
     canvas.addEventListener('mousedown', function (e) {
       if (e.button !== 0 || finger !== null || mouseDown) return;
       e.preventDefault();
-      unlockAudio();
       mouseDown = true;
       send(Phase.began, e.clientX, e.clientY);
     });
@@ -538,9 +582,12 @@ Module.dolvePage = (function () {
     // Safari's pinch and double-tap zoom.
     document.addEventListener('gesturestart', function (e) { e.preventDefault(); });
     document.addEventListener('dblclick', function (e) { e.preventDefault(); });
-    window.addEventListener('keydown', unlockAudio);
+    ['pointerup', 'click', 'keydown'].forEach(function (name) { window.addEventListener(name, unlockAudio); });
+    listenToKeys();
+    listenToBack();
+    watchOrientation();
     window.addEventListener('blur', cancelTouch);
-    window.addEventListener('resize', fitCanvas);
+    window.addEventListener('resize', function () { fitCanvas(); watchOrientation(); });
     document.addEventListener('visibilitychange', function () {
       if (document.hidden) cancelTouch();
       Module._dolve_visibility(document.hidden ? 1 : 0);
@@ -548,12 +595,105 @@ Module.dolvePage = (function () {
     window.addEventListener('pagehide', function () { Module._dolve_exiting(); });
   }
 
+  // ---- keys and Back ----------------------------------------------------------------------------
+  // A key press as the engine reads one ("ctrl+shift+p"), or null for keys the game leaves to
+  // the browser: F11 and the system's shortcuts are the browser's.
+  function keyText(e) {
+    if (e.metaKey || e.key === 'F11') return null;
+    var named = {Escape: 'escape', ' ': 'space', Spacebar: 'space', Enter: 'enter', Backspace: 'backspace', Tab: 'tab',
+                 ArrowLeft: 'left', ArrowRight: 'right', ArrowUp: 'up', ArrowDown: 'down', Left: 'left', Right: 'right',
+                 Up: 'up', Down: 'down', Esc: 'escape'};
+    var name = named[e.key];
+    if (!name && /^F([1-9]|1[0-2])$/.test(e.key)) name = e.key.toLowerCase();
+    if (!name && /^[a-z0-9]$/i.test(e.key)) name = e.key.toLowerCase();
+    if (!name && /^Digit[0-9]$/.test(e.code)) name = e.code.slice(5);
+    if (!name) return null;
+    return (e.ctrlKey ? 'ctrl+' : '') + (e.shiftKey ? 'shift+' : '') + (e.altKey ? 'alt+' : '') + name;
+  }
+
+  // Hands a press to the game; true when the game used it.
+  function pressKey(text) {
+    return Module.ccall('dolve_key', 'number', ['string'], [text]) !== 0;
+  }
+
+  function listenToKeys() {
+    window.addEventListener('keydown', function (e) {
+      if (e.repeat) return;
+      var text = keyText(e);
+      if (text && pressKey(text)) e.preventDefault();
+    });
+  }
+
+  // The browser's Back is the game's back gesture: the page keeps one history entry of its own
+  // in front, and Back taking it away is Escape. When the game has no use for it (the menu at
+  // rest), Back goes on and leaves the page. The entry is made at the first gesture, since a
+  // browser skips entries a page made before the player touched it.
+  var backArmed = false, leaving = false;
+  function armBack() {
+    if (backArmed || leaving || !window.history || !history.pushState) return;
+    backArmed = true;
+    history.pushState({dolve: 'game'}, '');
+  }
+
+  function listenToBack() {
+    ['pointerup', 'touchend', 'keydown', 'click'].forEach(function (name) { window.addEventListener(name, armBack); });
+    window.addEventListener('popstate', function (e) {
+      if (leaving || (e.state && e.state.dolve === 'game')) return;
+      backArmed = false;
+      cancelTouch();
+      if (pressKey('escape')) {
+        armBack();
+      } else {
+        leaving = true;
+        history.back();
+      }
+    });
+  }
+
+  // ---- landscape -------------------------------------------------------------------------------
+  // A phone on its side shows the game as a narrow column: a notice asks for it upright, and a
+  // running round pauses, as when the page loses focus.
+  page.sideways = false;
+  function watchOrientation() {
+    var touch = (window.matchMedia && matchMedia('(pointer: coarse)').matches) || navigator.maxTouchPoints > 0;
+    var sideways = touch && window.innerWidth > window.innerHeight;
+    if (sideways === page.sideways) return;
+    page.sideways = sideways;
+    var notice = document.getElementById('upright');
+    if (notice) notice.className = sideways ? 'shown' : '';
+    if (sideways) cancelTouch();
+    Module._dolve_focus(sideways ? 0 : 1);
+  }
+
   // ---- start-up -------------------------------------------------------------------------------
   page.firstFrameMs = null;
 
-  // Fonts and pictures load while the game's code is still downloading and compiling; the
-  // game starts once both are in, since its layout measures texts from the first scene on.
-  var assetsReady = Promise.all([loadFonts(), loadPictures()]);
+  // The fonts load while the game's code is still downloading and compiling; the game starts
+  // once they are in, since its layout measures texts from the first scene on. Pictures come
+  // as the screens draw them; the first screen's were asked for by index.html.
+  var assetsReady = loadFonts();
+
+  // The first frame is on the canvas: the loading screen goes, and what the first frame did
+  // not need comes now.
+  function firstFrameDrawn() {
+    var loading = document.getElementById('loading');
+    if (loading) loading.className = 'done';
+    setTimeout(function () {
+      soundsWaiting.forEach(fetchSound);
+      soundsWaiting = [];
+      loadOtherPictures();
+      keepOffline();
+    }, 0);
+  }
+
+  // The service worker keeps this build for playing offline; only a secure page (https,
+  // localhost) may have one.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').catch(function (e) {
+      warnOnce('worker', 'cannot keep the game for offline play (' + e + ')');
+    });
+  }
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
@@ -563,7 +703,7 @@ Module.dolvePage = (function () {
     restoreFolder();
     addRunDependency('dolve-assets');
     assetsReady.then(function () {
-      fontFiles.forEach(function (f) { metrics(f.replace(/\.ttf$/, '')); });
+      fontFiles.forEach(function (f) { metrics(f.replace(/\.woff2$/, '')); });
       listen();
       removeRunDependency('dolve-assets');
     });
@@ -601,6 +741,7 @@ Module.dolvePage = (function () {
     return JSON.parse(Module.ccall('dolve_frame', 'string', [], []));
   };
   hook.firstFrameMs = function () { return page.firstFrameMs; };
+  hook.soundsStarted = function () { return page.soundsStarted; };
   hook.view = function () { return page.view; };
   // Where a point of the content area is on the page, in CSS pixels.
   hook.toPage = function (x, y) {

@@ -90,11 +90,11 @@ class Session:
             raise
         return self
 
-    def browser(self):
+    def browser(self, extra_args=()):
         """A new browser; the last one is closed first, so one runs at a time."""
         for b in self.browsers:
             b.close()
-        b = Browser(os.path.join(self.work, "profile-%d" % len(self.browsers)))
+        b = Browser(os.path.join(self.work, "profile-%d" % len(self.browsers)), extra_args)
         self.browsers.append(b)
         return b
 
@@ -121,7 +121,7 @@ def find_chromium():
 class Browser:
     """Headless Chromium driven over its DevTools pipe (file descriptors 3 and 4)."""
 
-    def __init__(self, profile):
+    def __init__(self, profile, extra_args=()):
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
 
@@ -134,7 +134,7 @@ class Browser:
         args = [find_chromium(), "--headless", "--disable-gpu", "--remote-debugging-pipe",
                 "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
                 "--disable-extensions", "--disable-background-networking", "--disable-sync",
-                "--mute-audio", "--hide-scrollbars", "--disable-dev-shm-usage", "about:blank"]
+                "--mute-audio", "--hide-scrollbars", "--disable-dev-shm-usage"] + list(extra_args) + ["about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
         self.process = subprocess.Popen(args, preexec_fn=wire, pass_fds=(3, 4),

@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""The page as a phone (and a computer) meets it, in headless Chromium (make web-test):
+
+- the loading screen is in the page itself, before any script, and goes at the first frame;
+- the server sends the compressed copies, and the page loads its fonts as WOFF2, no TTF;
+- a page opened once plays again with the server stopped, with its records, and Chromium
+  finds it installable;
+- the first touch is heard: sound starts on the first gesture a browser counts;
+- the browser's Back is the game's back gesture, and leaves the page from the menu at rest;
+- Escape, Space and P reach a round from a computer's keyboard;
+- a phone on its side gets the notice over a paused round; a computer's wide window does not.
+
+Each case drives the page as a player does (touches, keys, Back, turning the phone) and reads
+what the game shows from its dumps.
+"""
+
+import argparse
+import gzip
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import web_test as wt  # noqa: E402
+
+SIDEWAYS_PHONE = {"width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True}
+DESKTOP = {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False}
+
+
+def started(browser, what="the game started", timeout=30):
+    browser.wait_for("window.dolve && dolve.ready === true && dolve.firstFrameMs() !== null", what, timeout)
+
+
+def open_headless(session, scene, metrics=wt.PHONE, touch=True):
+    browser = session.browser()
+    browser.open_page("%s/index.html?headless&seed=7&scene=%s" % (session.base, scene), metrics)
+    if not touch:
+        browser.send("Emulation.setTouchEmulationEnabled", {"enabled": False})
+    started(browser)
+    game = wt.WebGame(browser)
+    game.run("wait 1500")
+    return game
+
+
+def dump(game, wait=1000):
+    game.run("wait %d" % wait)
+    return game.run("dump -")[0]
+
+
+def shown_text(state, text):
+    """The text is on screen: visible, opaque enough to read, and inside the visible area."""
+    for o in state["objects"]:
+        if o.get("text") == text and o.get("visible") and o.get("alpha", 1) > 0.5 \
+                and 0 <= o["x"] <= state["w"] and 0 <= o["y"] <= state["h"]:
+            return True
+    return False
+
+
+def paused(state):
+    return shown_text(state, "RESUME")
+
+
+# ---- the loading screen ------------------------------------------------------------------
+
+
+def check_loading_screen(session):
+    problems = []
+    browser = session.browser()
+    # Without script, the page still shows the game's name over its background.
+    browser.send("Target.setDiscoverTargets", {"discover": False}, session=False)
+    target = browser.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+    browser.session = browser.send("Target.attachToTarget", {"targetId": target, "flatten": True},
+                                   session=False)["sessionId"]
+    browser.send("Emulation.setScriptExecutionDisabled", {"value": True})
+    browser.send("Emulation.setDeviceMetricsOverride", wt.PHONE)
+    browser.send("Page.enable")
+    browser.send("Page.navigate", {"url": session.base + "/index.html"})
+    deadline = time.monotonic() + 10
+    seen = None
+    while time.monotonic() < deadline and not seen:
+        result = browser.send("Runtime.evaluate", {
+            "expression": "(function(){var l=document.getElementById('loading');"
+                          "return l && getComputedStyle(l).display !== 'none' ? l.innerText : null})()",
+            "returnByValue": True})
+        seen = result.get("result", {}).get("value")
+        time.sleep(0.05)
+    if not seen or "Dolve" not in seen:
+        problems.append("without script the page shows no loading screen with the game's name (%r)" % seen)
+    # With it, the loading screen goes once the game drew its first frame.
+    browser = session.browser()
+    browser.open_page(session.base + "/index.html?headless&seed=7")
+    started(browser)
+    if browser.evaluate("getComputedStyle(document.getElementById('loading')).display") != "none":
+        problems.append("the loading screen is still over the game after its first frame")
+    return problems
+
+
+# ---- compression and fonts ---------------------------------------------------------------
+
+
+def check_compression(session):
+    problems = []
+    with open(os.path.join(session.site, "app.wasm"), "rb") as f:
+        wasm = f.read()
+    for accept, expected in (("gzip", "gzip"), ("br, gzip", "br"), ("", None)):
+        request = urllib.request.Request(session.base + "/app.wasm", headers={"Accept-Encoding": accept})
+        with urllib.request.urlopen(request, timeout=10) as r:
+            encoding, body, kind = r.headers.get("Content-Encoding"), r.read(), r.headers.get("Content-Type")
+        if encoding != expected:
+            problems.append("asking for %r, app.wasm came as %r, not %r" % (accept, encoding, expected))
+            continue
+        if kind != "application/wasm":
+            problems.append("app.wasm (%s) came as %s" % (accept, kind))
+        if expected == "gzip" and gzip.decompress(body) != wasm:
+            problems.append("the gzip copy of app.wasm is not app.wasm")
+        if expected is None and body != wasm:
+            problems.append("app.wasm came changed")
+    browser = session.browser()
+    browser.open_page(session.base + "/index.html?seed=7")
+    started(browser)
+    files = browser.evaluate("performance.getEntriesByType('resource').map(function (e) {"
+                             " return [e.name, e.encodedBodySize, e.decodedBodySize]; })")
+    if any(name.endswith(".ttf") for name, _, _ in files):
+        problems.append("the page loaded TTF fonts: %s" % [n for n, _, _ in files if n.endswith(".ttf")])
+    fonts = [n for n, _, _ in files if n.endswith(".woff2")]
+    if len(fonts) != 2:
+        problems.append("the page loaded %s, not the game's two WOFF2 fonts" % fonts)
+    wasm_entry = [(e, d) for n, e, d in files if n.endswith("/app.wasm")]
+    if not wasm_entry or not 0 < wasm_entry[0][0] < 0.5 * wasm_entry[0][1]:
+        problems.append("the browser did not get app.wasm compressed (%s)" % wasm_entry)
+    return problems
+
+
+# ---- offline -----------------------------------------------------------------------------
+
+
+def check_offline(session):
+    """Served once, the page plays again with the server gone, with the player's records."""
+    problems = []
+    server, base = wt.start_server(session.site)
+    stopped = False
+    try:
+        browser = session.browser()
+        browser.open_page(base + "/index.html?seed=7")
+        started(browser)
+        browser.wait_for("navigator.serviceWorker && navigator.serviceWorker.controller !== null",
+                         "a service worker in control", 30)
+        errors = browser.send("Page.getInstallabilityErrors").get("installabilityErrors", [])
+        if errors:
+            problems.append("Chromium says the page is not installable: %s" % json.dumps(errors))
+        records = json.loads(browser.evaluate("localStorage.getItem('dolve/records.json')") or "{}")
+        records["paintItems"] = 11
+        browser.evaluate("localStorage.setItem('dolve/records.json', %s)" % json.dumps(json.dumps(records)))
+        server.shutdown()
+        server.server_close()
+        stopped = True
+        browser.send("Page.reload")
+        try:
+            started(browser, "the game started again with the server stopped", 20)
+        except wt.Failure as e:
+            url = browser.evaluate("location.href")
+            return problems + ["with the server stopped the page did not start (it shows %s): %s"
+                               % (url, str(e).splitlines()[0])]
+        read = json.loads(browser.evaluate("dolve.readFile('/data/records.json')") or "{}")
+        if read.get("paintItems") != 11:
+            problems.append("offline, the game did not have the player's records (paintItems %r)"
+                            % read.get("paintItems"))
+    finally:
+        if not stopped:
+            server.shutdown()
+            server.server_close()
+    return problems
+
+
+# ---- sound from the first touch ----------------------------------------------------------
+
+
+def check_first_touch_sound(session, dolve):
+    """A browser that starts sound only on a gesture: the first tap on a menu button (which
+    clicks as the finger goes down) is heard."""
+    # Headless Chromium, as a phone's browser, starts sound only after a gesture it counts.
+    browser = session.browser(["--autoplay-policy=document-user-activation-required"])
+    browser.open_page(session.base + "/index.html?seed=7&scene=menu")
+    started(browser)
+    game = wt.WebGame(browser)
+    # Where the first mode button is, from the native game laid out on the same content area.
+    state = native_dump(dolve, "menu", game.view)
+    button = next((o for o in state["objects"] if o.get("text") == "MOVES MODE"), None) or \
+        next(o for o in state["objects"] if "touch" in o and o.get("visible"))
+    t = button["touch"] if "touch" in button else None
+    x, y = ((t[0] + t[2]) / 2, (t[1] + t[3]) / 2) if t else (button["x"], button["y"])
+    # The sounds arrive after the first frame.
+    time.sleep(1.0)
+    if browser.evaluate("(window.dolve && dolve.soundsStarted) ? dolve.soundsStarted() : 0"):
+        return ["a sound played before the player touched the page"]
+    px, py = game.page_point(x, y)
+    browser.touch("touchStart", px, py)
+    browser.touch("touchEnd")
+    deadline = time.monotonic() + 3
+    while time.monotonic() < deadline:
+        if browser.evaluate("(window.dolve && dolve.soundsStarted) ? dolve.soundsStarted() : 0"):
+            return []
+        time.sleep(0.05)
+    state = browser.evaluate("(function(){try{return new AudioContext().state}catch(e){return String(e)}})()")
+    return ["the first tap on a menu button was silent (a new audio context here is %s)" % state]
+
+
+def native_dump(dolve, scene, view):
+    work = tempfile.mkdtemp(prefix="dolve-page-test-")
+    try:
+        result = subprocess.run([dolve, "--headless", "--script", "-", "--scene", scene, "--data-dir", work,
+                                 "--seed", "7", "--size", "%dx%d" % (view["w"], view["h"])],
+                                input="wait 2000\ndump -\n", capture_output=True, text=True, timeout=60)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    dumps = [json.loads(l) for l in result.stdout.splitlines() if l.startswith("{")]
+    if result.returncode != 0 or not dumps:
+        raise wt.Failure("the native game could not show %s: %s" % (scene, result.stderr.strip()))
+    # The touch boxes are in the objects' own order of the dump; positions are the content area's.
+    return dumps[-1]
+
+
+# ---- Back --------------------------------------------------------------------------------
+
+
+def press_back(browser):
+    history = browser.send("Page.getNavigationHistory")
+    index = history["currentIndex"]
+    if index == 0:
+        raise wt.Failure("there is no history entry to go back to")
+    browser.send("Page.navigateToHistoryEntry", {"entryId": history["entries"][index - 1]["id"]})
+    time.sleep(0.3)
+
+
+def gesture(browser):
+    """A key press the game has no use for: the player has been at the page."""
+    browser.send("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Shift", "code": "ShiftLeft",
+                                            "windowsVirtualKeyCode": 16})
+    browser.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Shift", "code": "ShiftLeft",
+                                            "windowsVirtualKeyCode": 16})
+
+
+BACK_CASES = (
+    # scene, what Back must do, how to tell from the dump afterwards (None: the page was left)
+    ("dolve", "pauses the running round", paused),
+    ("settings", "goes back to the menu", lambda s: s["scene"] == "menu"),
+    ("menu", "leaves the page from the menu at rest", None),
+)
+
+
+def check_back(session):
+    problems = []
+    for scene, what, expect in BACK_CASES:
+        game = open_headless(session, scene)
+        gesture(game.b)
+        press_back(game.b)
+        left = not game.b.evaluate("!!(window.dolve && dolve.ready)")
+        if expect is None:
+            if not left:
+                problems.append("Back on %s did not leave the page" % scene)
+            continue
+        if left:
+            problems.append("Back on %s left the page; it %s in the game" % (scene, what))
+            continue
+        state = dump(game)
+        if not expect(state):
+            problems.append("Back on %s: expected that it %s; the game shows %s" % (scene, what, state["scene"]))
+        # The page can take Back again.
+        if game.b.evaluate("history.state && history.state.dolve") != "game":
+            problems.append("after Back on %s the page no longer holds Back for the game" % scene)
+    return problems
+
+
+# ---- keys --------------------------------------------------------------------------------
+
+KEY_CASES = (
+    # DevTools key event, what it is
+    ({"key": "Escape", "code": "Escape", "windowsVirtualKeyCode": 27}, "Escape"),
+    ({"key": " ", "code": "Space", "windowsVirtualKeyCode": 32, "text": " "}, "Space"),
+    ({"key": "p", "code": "KeyP", "windowsVirtualKeyCode": 80, "text": "p"}, "P"),
+)
+
+
+def check_keys(session):
+    problems = []
+    for event, name in KEY_CASES:
+        game = open_headless(session, "dolve", DESKTOP, touch=False)
+        if paused(dump(game, 0)):
+            problems.append("the round was paused before %s was pressed" % name)
+            continue
+        game.b.send("Input.dispatchKeyEvent", dict(event, type="keyDown"))
+        game.b.send("Input.dispatchKeyEvent", dict(event, type="keyUp"))
+        if not paused(dump(game)):
+            problems.append("%s did not pause the round in a desktop browser" % name)
+            continue
+        game.b.send("Input.dispatchKeyEvent", dict(event, type="keyDown"))
+        game.b.send("Input.dispatchKeyEvent", dict(event, type="keyUp"))
+        if paused(dump(game)):
+            problems.append("%s again did not resume the round" % name)
+    return problems
+
+
+# ---- landscape ---------------------------------------------------------------------------
+
+LANDSCAPE_CASES = (
+    # the page turned to, touch, whether the notice shows and the round pauses
+    ("a phone on its side", SIDEWAYS_PHONE, True, True),
+    ("a computer's wide window", DESKTOP, False, False),
+)
+
+
+def check_landscape(session):
+    problems = []
+    notice = "getComputedStyle(document.getElementById('upright')).display !== 'none'"
+    for what, metrics, touch, sideways in LANDSCAPE_CASES:
+        game = open_headless(session, "dolve", wt.PHONE, touch)
+        game.b.send("Emulation.setDeviceMetricsOverride", metrics)
+        time.sleep(0.3)
+        shown, state = game.b.evaluate(notice), dump(game)
+        if shown != sideways:
+            problems.append("%s: the notice to turn the phone upright is %s" % (what, "shown" if shown else "not shown"))
+        if paused(state) != sideways:
+            problems.append("%s: the round is %s" % (what, "paused" if paused(state) else "still running"))
+        if sideways:
+            # Upright again, the notice goes and the paused round waits for the player.
+            game.b.send("Emulation.setDeviceMetricsOverride", wt.PHONE)
+            time.sleep(0.3)
+            if game.b.evaluate(notice):
+                problems.append("upright again, the notice is still shown")
+            if not paused(dump(game)):
+                problems.append("upright again, the round went on by itself")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--site", default="build-web")
+    parser.add_argument("--dolve", default="build/dolve")
+    args = parser.parse_args()
+    if not os.path.isfile(os.path.join(args.site, "index.html")):
+        raise wt.Failure("no page in %s: run make web first" % args.site)
+    failed = []
+    with wt.Session(args.site) as session:
+        checks = (("loading screen", lambda: check_loading_screen(session)),
+                  ("compression and fonts", lambda: check_compression(session)),
+                  ("offline and installable", lambda: check_offline(session)),
+                  ("sound from the first touch", lambda: check_first_touch_sound(session, args.dolve)),
+                  ("Back", lambda: check_back(session)),
+                  ("keys", lambda: check_keys(session)),
+                  ("landscape", lambda: check_landscape(session)))
+        for name, check in checks:
+            try:
+                problems = check()
+            except wt.Failure as e:
+                problems = [str(e)]
+            wt.log("%s: %s" % (name, "ok" if not problems else "FAILED"))
+            failed += ["%s: %s" % (name, p) for p in problems]
+    if failed:
+        raise wt.Failure("\n".join(failed))
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except wt.Failure as e:
+        print("page-test: FAILED: %s" % e, file=sys.stderr)
+        sys.exit(1)
