@@ -88,4 +88,8 @@ void Round::gameLoop() {
   if (rules_.budget == Budget::Shrink) shrinkStep();
 }
 
+bool Round::gameLoopBusy() const {
+  return board_.selectedBlock() || (rules_.budget == Budget::Shrink && board_.boardReady());
+}
+
 }  // namespace dolve

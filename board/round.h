@@ -57,6 +57,9 @@ class Round {
   void touchListener(const engine::TouchEvent& e);
   /// The per-frame callback: the drag, then in speed mode the shrink.
   void gameLoop();
+  /// True while gameLoop has work: a block is held, or speed mode's blocks are shrinking. A
+  /// board at rest or paused needs no frames.
+  bool gameLoopBusy() const;
 
   // Scoring and the modes (round.cpp).
 

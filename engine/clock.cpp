@@ -34,10 +34,10 @@ void Clock::cancel(TimerId id) {
   keys_.erase(it);
 }
 
-FrameId Clock::onFrame(Tie owner, std::function<void()> fn) {
+FrameId Clock::onFrame(Tie owner, std::function<void()> fn, std::function<bool()> busy) {
   FrameId id = nextFrameId_;
   nextFrameId_ = nextFrameId_.next();
-  frameCallbacks_.push_back({id, std::move(owner), std::move(fn)});
+  frameCallbacks_.push_back({id, std::move(owner), std::move(fn), std::move(busy)});
   return id;
 }
 
@@ -46,9 +46,10 @@ void Clock::removeFrame(FrameId id) {
     if (cb.id == id) cb.removed = true;
 }
 
-bool Clock::hasFrameCallbacks() const {
-  return std::any_of(frameCallbacks_.begin(), frameCallbacks_.end(),
-                     [](const FrameCallback& cb) { return !cb.removed && cb.owner.alive(); });
+bool Clock::hasFrameWork() const {
+  return std::any_of(frameCallbacks_.begin(), frameCallbacks_.end(), [](const FrameCallback& cb) {
+    return !cb.removed && cb.owner.alive() && (!cb.busy || cb.busy());
+  });
 }
 
 std::optional<double> Clock::nextTimerDue() const {

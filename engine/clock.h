@@ -36,12 +36,14 @@ class Clock {
   /// True while the timer will still fire.
   bool pending(TimerId id) const { return keys_.count(id) != 0; }
 
-  /// Calls fn at every frame until removed or owner is gone.
-  FrameId onFrame(Tie owner, std::function<void()> fn);
+  /// Calls fn at every frame until removed or owner is gone. busy, when given, says whether fn
+  /// has anything to do now: a callback that is not busy runs all the same (it finds nothing to
+  /// do), but it does not keep a window awake.
+  FrameId onFrame(Tie owner, std::function<void()> fn, std::function<bool()> busy = {});
   /// Stops a frame callback.
   void removeFrame(FrameId id);
-  /// True while a frame callback whose owner lives is registered.
-  bool hasFrameCallbacks() const;
+  /// True while a frame callback whose owner lives has work: it has no busy test, or it is busy.
+  bool hasFrameWork() const;
 
   // Driving: the engine interleaves timers and frames in time order (timers first at a tie).
 
@@ -75,6 +77,7 @@ class Clock {
     FrameId id;
     Tie owner;
     std::function<void()> fn;
+    std::function<bool()> busy;
     bool removed = false;
   };
 

@@ -98,7 +98,7 @@ std::uint64_t pictureFingerprint(Engine& engine) {
 
 std::optional<double> nextWork(Engine& engine) {
   Clock& clock = engine.clock();
-  if (engine.tweens().moving() || clock.hasFrameCallbacks() || engine.touches().down()) return clock.nextFrameTime();
+  if (engine.tweens().moving() || clock.hasFrameWork() || engine.touches().down()) return clock.nextFrameTime();
   return clock.nextTimerDue();
 }
 

@@ -12,7 +12,9 @@ TimerId Scene::after(double ms, std::function<void()> fn) { return engine_.clock
 
 TimerId Scene::every(double ms, std::function<void()> fn) { return engine_.clock().every(ms, tie(), std::move(fn)); }
 
-FrameId Scene::onFrame(std::function<void()> fn) { return engine_.clock().onFrame(tie(), std::move(fn)); }
+FrameId Scene::onFrame(std::function<void()> fn, std::function<bool()> busy) {
+  return engine_.clock().onFrame(tie(), std::move(fn), std::move(busy));
+}
 
 ScreenHandlerId Scene::onScreenTouch(std::function<void(const TouchEvent&)> fn) {
   return engine_.touches().addScreenHandler(view(), std::move(fn));

@@ -51,8 +51,9 @@ class Scene {
   TimerId after(double ms, std::function<void()> fn);
   /// A repeating timer owned by this scene.
   TimerId every(double ms, std::function<void()> fn);
-  /// A per-frame callback owned by this scene.
-  FrameId onFrame(std::function<void()> fn);
+  /// A per-frame callback owned by this scene; busy, when given, says whether it has work now
+  /// (see Clock::onFrame).
+  FrameId onFrame(std::function<void()> fn, std::function<bool()> busy = {});
   /// A screen-wide touch handler owned by this scene.
   ScreenHandlerId onScreenTouch(std::function<void(const TouchEvent&)> fn);
   /// A key handler owned by this scene (see Keys); fn returns true when it used the key.

@@ -106,7 +106,7 @@ void GameScreen::didShow() {
     if (rules_.budget == Budget::Shrink) round_->formatLevel();
     slideTo(engine(), *topGroup_, std::nullopt, layout_.topInPlay);
     slideTo(engine(), *bottomGroup_, std::nullopt, layout_.barInPlay);
-    onFrame([this] { round_->gameLoop(); });
+    onFrame([this] { round_->gameLoop(); }, [this] { return round_->gameLoopBusy(); });
     onScreenTouch([this](const engine::TouchEvent& e) { round_->touchListener(e); });
     onKey([this](const engine::KeyEvent& e) { return pauseKey(e); });
     onAppEvent([this](engine::AppEvent e) {

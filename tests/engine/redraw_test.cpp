@@ -111,6 +111,22 @@ TEST_F(Redraw, WorkIsDueAtTheNextFrameWhileAnythingMovesElseAtTheNextTimer) {
     EXPECT_DOUBLE_EQ(*engine::nextWork(engine), engine.clock().nextFrameTime());
   }
   EXPECT_EQ(engine::nextWork(engine), 250);
+
+  // One that says it has nothing to do lets the loop sleep, and still runs at every frame.
+  {
+    engine::Lifetime frames;
+    bool busy = false;
+    int runs = 0;
+    engine.clock().onFrame(
+        frames.tie(), [&] { ++runs; }, [&] { return busy; });
+    EXPECT_EQ(engine::nextWork(engine), 250);
+    busy = true;
+    EXPECT_DOUBLE_EQ(*engine::nextWork(engine), engine.clock().nextFrameTime());
+    busy = false;
+    engine.advanceFrame();
+    EXPECT_EQ(runs, 1);
+  }
+  EXPECT_EQ(engine::nextWork(engine), 250);
   owner.expire();
   engine.advance(100);
   EXPECT_FALSE(engine::nextWork(engine)) << "a dead owner's timer wakes nobody";
