@@ -53,6 +53,12 @@ StageRenderer::~StageRenderer() {
   for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
 }
 
+std::size_t StageRenderer::decodedPictures() const {
+  std::size_t n = 0;
+  for (int r = 0; r < 2; ++r) n += pictures_[r].size() + sheets_[r].size();
+  return n;
+}
+
 std::size_t StageRenderer::TextHash::operator()(const TextKeyView& k) const {
   std::size_t h = std::hash<std::string_view>{}(k.text);
   for (std::size_t part : {std::hash<std::string_view>{}(k.font), static_cast<std::size_t>(k.points),
@@ -104,16 +110,20 @@ void StageRenderer::drawObject(const DisplayObject& o, const Placement& parent, 
       drawRect(static_cast<const Rect&>(o), p, alpha);
       break;
     case DisplayObject::Kind::Image: {
+      // A picture is decoded when it is first seen, not before.
       auto& image = static_cast<const Image&>(o);
-      drawTexture(o, picture(image.file).texture, p, image.width, image.height, alpha);
+      Shown shown;
+      if (seen(o, p, image.width, image.height, alpha, shown))
+        drawTexture(o, picture(image.file).texture, shown, alpha);
       break;
     }
     case DisplayObject::Kind::Sprite: {
       auto& sprite = static_cast<const Sprite&>(o);
+      Shown shown;
+      if (!seen(o, p, sprite.frameWidth, sprite.frameHeight, alpha, shown)) break;
       const Sheet& frames = sheet(sprite.file, sprite.frames);
       int n = sprite.frame() - 1;
-      if (n >= 0 && n < static_cast<int>(frames.frames.size()))
-        drawTexture(o, frames.frames[n], p, sprite.frameWidth, sprite.frameHeight, alpha);
+      if (n >= 0 && n < static_cast<int>(frames.frames.size())) drawTexture(o, frames.frames[n], shown, alpha);
       break;
     }
     case DisplayObject::Kind::Text:
@@ -200,14 +210,16 @@ const StageRenderer::Sheet& StageRenderer::sheet(const std::string& file, int fr
   return cache.emplace(file, std::move(sheet)).first->second;
 }
 
-void StageRenderer::drawTexture(const DisplayObject& o, SDL_Texture* texture, const Placement& p, float width,
-                                float height, float alpha) {
+bool StageRenderer::seen(const DisplayObject& o, const Placement& p, float width, float height, float alpha,
+                         Shown& shown) const {
+  shown.dest = pixelRect(p, -width / 2, -height / 2, width / 2, height / 2, shown.flip);
+  return shown.dest.w > 0 && shown.dest.h > 0 && onScreen(shown.dest) && o.tint.a * alpha >= unseenAlpha;
+}
+
+void StageRenderer::drawTexture(const DisplayObject& o, SDL_Texture* texture, const Shown& shown, float alpha) {
   if (!texture) return;
-  SDL_RendererFlip flip;
-  SDL_FRect dest = pixelRect(p, -width / 2, -height / 2, width / 2, height / 2, flip);
-  if (dest.w <= 0 || dest.h <= 0 || !onScreen(dest) || o.tint.a * alpha < unseenAlpha) return;
   modulate(texture, o.tint, alpha);
-  SDL_RenderCopyExF(renderer_, texture, nullptr, &dest, 0, nullptr, flip);
+  SDL_RenderCopyExF(renderer_, texture, nullptr, &shown.dest, 0, nullptr, shown.flip);
 }
 
 const StageRenderer::TextTexture* StageRenderer::textTexture(const Text& t) {

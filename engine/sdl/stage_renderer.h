@@ -3,7 +3,8 @@
 /// background everywhere, then every visible object back to front, clipped to the visible
 /// content area. What cannot be seen is skipped: objects wholly outside that area (a parked
 /// menu) and near-transparent ones (touch areas, under 1.2 % opaque). Pictures, sprite sheets
-/// and rendered texts are kept as textures, found again without building a key string.
+/// and rendered texts are kept as textures, found again without building a key string; a
+/// picture is decoded the first time some of it is seen.
 
 #include <SDL.h>
 
@@ -31,6 +32,8 @@ class StageRenderer {
   /// Draws one frame of the engine's stage into the renderer's target (without presenting).
   void draw(Engine& engine, const Viewport& view);
 
+  /// How many picture files have been decoded (each sheet and resolution counts once).
+  std::size_t decodedPictures() const;
   /// How many rendered texts are kept; old ones go once they have not been drawn for a while.
   std::size_t cachedTexts() const { return texts_.size(); }
   /// Draws after which an unused text texture is dropped.
@@ -52,8 +55,13 @@ class StageRenderer {
 
   void drawObject(const DisplayObject& o, const Placement& parent, float parentAlpha);
   void drawRect(const Rect& r, const Placement& p, float alpha);
-  void drawTexture(const DisplayObject& o, SDL_Texture* texture, const Placement& p, float width, float height,
-                   float alpha);
+  /// Where a picture or frame of a size would be drawn, and whether any of it would be seen.
+  struct Shown {
+    SDL_FRect dest{};
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+  };
+  bool seen(const DisplayObject& o, const Placement& p, float width, float height, float alpha, Shown& shown) const;
+  void drawTexture(const DisplayObject& o, SDL_Texture* texture, const Shown& shown, float alpha);
   void drawText(const Text& t, const Placement& p, float alpha);
   const Picture& picture(const std::string& file);
   const Sheet& sheet(const std::string& file, int frames);

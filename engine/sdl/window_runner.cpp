@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/redraw.h"
@@ -152,7 +153,8 @@ class WindowRun {
     engine_.reset();
   }
 
-  int run(std::function<void(Engine&)>& startGame) {
+  int run(std::function<void(Engine&)>& startGame, std::function<void()> afterFirstFrame) {
+    afterFirstFrame_ = std::move(afterFirstFrame);
     if (startGame) startGame(*engine_);
     engine_->settle();
     engine_->appEvent(AppEvent::Started);
@@ -181,6 +183,8 @@ class WindowRun {
         stage_->draw(*engine_, view_);
         SDL_RenderPresent(renderer_);
         drawn_ = picture, redraw_ = false;
+        // What the first frame does not need waits until it is shown.
+        if (afterFirstFrame_) std::exchange(afterFirstFrame_, nullptr)();
       }
       sleepUntilDue();
     }
@@ -334,6 +338,7 @@ class WindowRun {
   std::uint64_t drawn_ = 0;
   bool redraw_ = true;  // the first frame, an expose, a resize, a lost device
   bool running_ = true;
+  std::function<void()> afterFirstFrame_;
 };
 
 /// The name of the OpenGL renderer behind an SDL renderer; empty when it does not use OpenGL.
@@ -472,7 +477,6 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
     return 1;
   }
   SDL_SetWindowMinimumSize(window, least.width, least.height);
-  setIcon(window, c, warnings);
   SDL_Renderer* renderer = createRenderer(window, c);
   if (!renderer) {
     noWindow(std::string("no renderer: ") + SDL_GetError());
@@ -495,7 +499,8 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
   int code;
   {
     WindowRun run(c, window, renderer, visible);
-    code = run.run(startGame);
+    // The icon is decoded once the first frame is on screen.
+    code = run.run(startGame, [&] { setIcon(window, c, warnings); });
   }
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

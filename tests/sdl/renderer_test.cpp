@@ -237,6 +237,40 @@ TEST_F(RendererTest, AMissingPictureIsReportedOnceAndDrawsNothing) {
   EXPECT_NE(warnings.str().find("nowhere.png"), std::string::npos) << warnings.str();
 }
 
+TEST_F(RendererTest, APictureIsDecodedOnlyOnceSomeOfItIsSeen) {
+  struct Case {
+    const char* what;
+    std::function<void(engine::DisplayObject&)> hide;
+  };
+  const Case cases[] = {
+      {"off the content area", [](engine::DisplayObject& o) { o.setPosition(200, 32); }},
+      {"transparent", [](engine::DisplayObject& o) { o.alpha = 0; }},
+      {"tinted transparent", [](engine::DisplayObject& o) { o.tint.a = 0; }},
+      {"scaled to nothing", [](engine::DisplayObject& o) { o.setScale(0); }},
+  };
+  assets.picture("seen.png", 4, 4, {red}, false);
+  assets.picture("sheet.png", 4, 8, {red, green}, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    target.reset();
+    layer().clear();
+    auto& image = layer().addImage("seen.png", 20, 20);
+    auto& sprite = layer().addSprite("sheet.png", 20, 20, 2);
+    image.setPosition(16, 16), sprite.setPosition(48, 48);
+    c.hide(image), c.hide(sprite);
+    draw(1);
+    EXPECT_EQ(target->stage().decodedPictures(), 0u);
+    image.setPosition(16, 16), image.alpha = 1, image.tint.a = 1, image.setScale(1);
+    draw(1);
+    EXPECT_EQ(target->stage().decodedPictures(), 1u);
+    expectColor(at(16, 16, 1), red);
+    sprite.setPosition(48, 48), sprite.alpha = 1, sprite.tint.a = 1, sprite.setScale(1);
+    draw(1);
+    EXPECT_EQ(target->stage().decodedPictures(), 2u);
+    expectColor(at(48, 48, 1), red);
+  }
+}
+
 /// The box of pixels brighter than half in any channel; empty when there are none.
 SDL_Rect litBox(const Offscreen& shot, SDL_Color* brightest = nullptr) {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
