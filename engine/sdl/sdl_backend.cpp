@@ -49,10 +49,14 @@ SdlBackend::SdlBackend(std::string assetsDir, bool devices, std::ostream& warnin
     audioOpen_ = audioSubsystem_ && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
     if (!audioOpen_) why = SDL_GetError();
   }
-  if (audioOpen_)
+  if (audioOpen_) {
     Mix_AllocateChannels(16);
-  else
+  } else {
     warnings_.once("audio", "no audio device (" + why + "); the game plays without sound");
+    // Kept open, the sound system would poll for devices in a thread of its own all along.
+    if (audioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioSubsystem_ = false;
+  }
   // A rumble motor is rare on a desktop; without one, vibrate() does nothing.
   hapticSubsystem_ = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
   if (hapticSubsystem_ && SDL_NumHaptics() > 0) {
