@@ -94,10 +94,11 @@ web-test: build
 	python3 tests/web/web_test.py --site build-web --dolve build/dolve --out build-web-test
 	python3 tests/web/page_test.py --site build-web --dolve build/dolve
 
-# Screenshots of the page at a phone's size in build-web-test/screens/, to look at.
+# Screenshots of every screen of the page at the common screen shapes in
+# build-web-test/screens/SHAPE/, to look at (SHAPES=390x844,1280x800 picks some).
 web-screens: web
 	@scripts/setup.sh web-test
-	python3 tests/web/screens.py --site build-web --out build-web-test/screens
+	python3 tests/web/screens.py --site build-web --out build-web-test/screens --shapes "$(SHAPES)"
 
 # The page's start-up against the smallest page with the same flags, at three network speeds in
 # headless Chromium, each figure with its goal (nothing is checked).

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <algorithm>
+
 #include "app/config.h"
 #include "app/helpers.h"
 #include "app/modes.h"
@@ -85,6 +87,8 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
 
   // 8. The visible content size.
   g.w = engine.w(), g.h = engine.h();
+  // On a narrow phone the running texts keep 15 units clear of either edge.
+  g.copyW = std::min(g.copyW, g.w - 30);
 
   // 9. Game-services state and the achievement queue start empty.
   g.isGameNetwork = false, g.gameNetworkInitSync = false;

@@ -1,11 +1,16 @@
 #include "board/layout.h"
 
+#include <algorithm>
+
 namespace dolve {
 
 GameLayout GameLayout::of(float w, float h, float spacing, int cols, int rows) {
   GameLayout l;
   l.w = w, l.h = h, l.spacing = spacing;
   l.board = {(w - static_cast<float>(cols - 1) * spacing) / 2, (h - static_cast<float>(rows - 1) * spacing) / 2 - 20};
+  // On a short screen (a 3:4 tablet) the top row would reach into the HUD's numbers, whose
+  // line ends 94 units down; it stands just below them instead (a block is 0.66 spacings wide).
+  l.board.y = std::max(l.board.y, 94 + 0.34f * spacing);
   l.boardPausedX = -w;
   l.boardCentre = {l.board.x + static_cast<float>(cols - 1) * spacing / 2,
                    l.board.y + static_cast<float>(rows - 1) * spacing / 2};

@@ -1,5 +1,7 @@
 #include "scenes/howtoplay3.h"
 
+#include <algorithm>
+
 #include "app/widgets.h"
 #include "engine/engine.h"
 
@@ -40,9 +42,11 @@ void HowToPlay3::build() {
     engine::Text& title =
         rows.addText(row.title, {g_.subtitleFontFace, g_.subtitleFontSize, 0, engine::TextStyle::Align::Left});
     title.setPosition(textLeft + title.size().width / 2, titleY);
-    text = &rows.addText(row.text, {g_.copyFontFace, g_.copyFontSize, textWidth, engine::TextStyle::Align::Left},
+    // A narrow phone narrows the text, keeping it 15 units clear of the right edge.
+    float width = std::min(textWidth, g_.w - 15 - textLeft);
+    text = &rows.addText(row.text, {g_.copyFontFace, g_.copyFontSize, width, engine::TextStyle::Align::Left},
                          g_.copyFontColor);
-    placeTop(*text, textLeft + textWidth / 2, titleY + textBelowTitle);
+    placeTop(*text, textLeft + width / 2, titleY + textBelowTitle);
 
     // The picture stands level with the title and its text.
     engine::Sprite& picture = rows.addSprite(row.sheet, 135, 72, 2);

@@ -64,9 +64,15 @@ class QuietHandler(Handler):
 
 
 class QuietServer(http.server.ThreadingHTTPServer):
+    # A test stops the server under the browser's open connections.
     def handle_error(self, request, client_address):
-        # A test stops the server under the browser's open connections.
         pass
+
+    def shutdown_request(self, request):
+        try:
+            super().shutdown_request(request)
+        except OSError:
+            pass
 
 
 def make_server(directory, host, port, quiet=False):

@@ -1,0 +1,203 @@
+// Every screen fits every phone: each scene, laid out on the content area a page of each
+// common screen shape shows, at rest, with the panels a player opens on it, has no text or
+// control reaching past the visible area and none lying over another. The whole game runs
+// on the SDL backend with its real fonts, as the headless runner builds it.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dump.h"
+#include "engine/script.h"
+#include "engine/sdl/run.h"
+#include "engine/web/fit.h"
+#include "scenes/launch.h"
+#include "scenes/registry.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Shape {
+  const char* name;
+  int width, height;  ///< the page, CSS pixels
+};
+
+// Phones from the small to the tall, a tablet, a computer's window.
+const Shape shapes[] = {
+    {"390x844", 390, 844}, {"360x800", 360, 800},   {"412x915", 412, 915},   {"375x667", 375, 667},
+    {"360x640", 360, 640}, {"768x1024", 768, 1024}, {"1280x800", 1280, 800},
+};
+
+struct Box {
+  std::string what;
+  double x1, y1, x2, y2;
+  bool control;
+};
+
+std::string describe(const Box& b) {
+  std::ostringstream s;
+  s << b.what << " [" << b.x1 << "," << b.y1 << " - " << b.x2 << "," << b.y2 << "]";
+  return s.str();
+}
+
+/// The texts and controls a player sees: visible, not transparent, on the visible area at
+/// least in part (a panel waiting beyond the edge is not shown).
+std::vector<Box> shownBoxes(const json& objects, double w, double h) {
+  std::vector<Box> out;
+  for (const json& o : objects) {
+    if (!o.value("visible", false) || o.value("alpha", 1.0) <= 0.01) continue;
+    std::vector<Box> found;
+    if (o.value("kind", "") == "text" && o.contains("text")) {
+      std::string t = o["text"].get<std::string>();
+      if (t.find_first_not_of(" \n") == std::string::npos) continue;
+      double x = o["x"].get<double>(), y = o["y"].get<double>();
+      double bw = o["width"].get<double>(), bh = o["height"].get<double>();
+      found.push_back({"text \"" + t.substr(0, 40) + "\"", x - bw / 2, y - bh / 2, x + bw / 2, y + bh / 2, false});
+    }
+    if (o.contains("touch")) {
+      const json& t = o["touch"];
+      std::string name = o.value("name", o.value("file", o.value("kind", "")));
+      found.push_back(
+          {"control " + name, t[0].get<double>(), t[1].get<double>(), t[2].get<double>(), t[3].get<double>(), true});
+    }
+    for (Box& b : found)
+      if (b.x2 > 0.5 && b.x1 < w - 0.5 && b.y2 > 0.5 && b.y1 < h - 0.5) out.push_back(b);
+  }
+  return out;
+}
+
+bool inside(const Box& a, const Box& b, double slack) {
+  return a.x1 >= b.x1 - slack && a.y1 >= b.y1 - slack && a.x2 <= b.x2 + slack && a.y2 <= b.y2 + slack;
+}
+
+/// What is wrong with the screen: a box past the edge, two texts or two controls over each
+/// other, a text over a control that is not its label.
+std::vector<std::string> faults(const json& objects, double w, double h) {
+  const double slack = 0.5, overlap = 1;
+  std::vector<std::string> out;
+  std::vector<Box> boxes = shownBoxes(objects, w, h);
+  Box screen{"the screen", 0, 0, w, h, false};
+  for (const Box& b : boxes)
+    if (!inside(b, screen, slack)) out.push_back(describe(b) + " reaches past the visible area");
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box &a = boxes[i], &b = boxes[j];
+      double ix = std::min(a.x2, b.x2) - std::max(a.x1, b.x1), iy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+      if (ix <= overlap || iy <= overlap) continue;
+      if (a.control != b.control) {
+        const Box &text = a.control ? b : a, &control = a.control ? a : b;
+        if (inside(text, control, slack)) continue;  // its label
+      }
+      out.push_back(describe(a) + " lies over " + describe(b));
+    }
+  return out;
+}
+
+class LayoutTest : public testing::TestWithParam<Shape> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+    IMG_Init(IMG_INIT_PNG);
+  }
+  void TearDown() override {
+    IMG_Quit();
+    SDL_Quit();
+  }
+};
+
+/// One launch straight into a scene, on the content area the page of that shape shows.
+struct Launch {
+  std::ostringstream warnings, out;
+  std::unique_ptr<dolve::Game> game;
+  std::unique_ptr<engine::sdl::HeadlessSession> session;
+
+  Launch(const Shape& shape, const std::string& scene, const std::string& dataDir) {
+    engine::Size content = engine::web::pageContent({shape.width, shape.height});
+    engine::sdl::RunConfig c;
+    c.contentWidth = content.width, c.contentHeight = content.height;
+    c.assetsDir = DOLVE_ASSETS_PATH;
+    c.dataDir = dataDir;
+    c.seedSeconds = 7;
+    c = engine::sdl::resolveDefaults(c, engine::sdl::RunMode::Headless);
+    session = std::make_unique<engine::sdl::HeadlessSession>(
+        c, [&](engine::Engine& e) { game = std::make_unique<dolve::Game>(e, warnings, scene); }, out);
+  }
+  ~Launch() {
+    session->engine().appEvent(engine::AppEvent::Exiting);
+    session.reset();
+  }
+  engine::Engine& engine() { return session->engine(); }
+
+  /// Runs a line; "tap TEXT" taps the middle of the control labelled TEXT.
+  std::string run(const std::string& line) {
+    if (line.rfind("tap ", 0) == 0 && !std::isdigit(static_cast<unsigned char>(line[4]))) {
+      std::string label = line.substr(4);
+      for (const json& o : engine::dumpObjects(engine()))
+        if (o.value("text", "") == label && o.value("visible", false)) {
+          std::ostringstream tap;
+          tap << "tap " << o["x"].get<double>() << " " << o["y"].get<double>();
+          return run(tap.str());
+        }
+      return "no \"" + label + "\" on screen to tap";
+    }
+    engine::ScriptRunner::Result r = session->runner().run(line);
+    return r.ok ? "" : r.error;
+  }
+};
+
+// What a player opens over a screen, checked too: the menu's three mode panels, the pause menu
+// of a round, paint mode.
+struct Opened {
+  std::string scene, what;
+  std::vector<std::string> lines;
+};
+
+const std::vector<Opened>& openedPanels() {
+  static const std::vector<Opened> panels = {
+      {"menu", "the moves panel", {"tap MOVES MODE", "wait 1500"}},
+      {"menu", "the timed panel", {"tap TIMED MODE", "wait 1500"}},
+      {"menu", "the speed panel", {"tap SPEED MODE", "wait 1500"}},
+      {"dolve", "the pause menu", {"key escape", "wait 1500"}},
+      {"dolve-timed", "the pause menu", {"key escape", "wait 1500"}},
+  };
+  return panels;
+}
+
+TEST_P(LayoutTest, EveryScreenFitsAndNothingLiesOverAnother) {
+  const Shape& shape = GetParam();
+  std::vector<Opened> cases;
+  for (const std::string& scene : dolve::sceneNames()) cases.push_back({scene, "at rest", {"wait 3000"}});
+  for (const Opened& o : openedPanels()) {
+    Opened c = o;
+    c.lines.insert(c.lines.begin(), "wait 3000");
+    cases.push_back(c);
+  }
+  for (const Opened& c : cases) {
+    testing_support::TempDir dir;
+    Launch launch(shape, c.scene, dir.path());
+    std::string error;
+    for (const std::string& line : c.lines)
+      if (error.empty()) error = launch.run(line);
+    ASSERT_EQ(error, "") << c.scene << ", " << c.what;
+    std::vector<std::string> found =
+        faults(engine::dumpObjects(launch.engine()), launch.engine().w(), launch.engine().h());
+    std::ostringstream all;
+    for (const std::string& f : found) all << "\n  " << f;
+    EXPECT_TRUE(found.empty()) << shape.name << " (content " << launch.engine().w() << "x" << launch.engine().h()
+                               << "), " << c.scene << ", " << c.what << ":" << all.str();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LayoutTest, testing::ValuesIn(shapes),
+                         [](const testing::TestParamInfo<Shape>& info) { return std::string("s") + info.param.name; });
+
+}  // namespace
