@@ -5,7 +5,8 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test setup build build-asan clean install bench soak fuzz web web-setup web-assets serve web-test web-screens web-measure
+.PHONY: play test setup build build-asan clean install bench soak fuzz web web-setup web-assets serve web-test web-screens web-measure \
+	server-setup server server-test server-load
 
 setup:
 	@scripts/setup.sh
@@ -106,6 +107,25 @@ web-measure: web
 	@scripts/setup.sh web-test
 	python3 tests/web/web_test.py --site build-web --measure
 	python3 tests/web/measure.py --site build-web --baseline build-emscripten/baseline
+
+# The game's server: PostgreSQL (a private cluster in server/data/postgres, loopback only) and
+# Parse Server on 127.0.0.1; prints the address to give the game (--services-url) and stops
+# both on Ctrl+C.
+server-setup:
+	@scripts/setup.sh server
+
+server: server-setup
+	@python3 server/cluster.py
+
+# Starts both servers on loopback in a temporary folder, plays headless games against them and
+# tries the attacks; stops everything it started, on every exit.
+server-test: build server-setup
+	python3 tests/server/server_test.py --dolve build/dolve
+
+# 1,000 simulated players against one Parse Server and one PostgreSQL; prints the figures and
+# checks every rank against the table. Not part of make test or CI: it takes minutes.
+server-load: server-setup
+	python3 tests/server/load_test.py
 
 clean:
 	rm -rf build build-asan build-fuzz build-emscripten build-web build-web-test

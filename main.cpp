@@ -21,7 +21,7 @@ namespace {
 const char* usage =
     "usage: dolve [--headless --script FILE] [--data-dir DIR] [--platform android|ios|other]\n"
     "             [--seed N] [--size WxH] [--scale S] [--scene NAME] [--services online|offline]\n"
-    "             [--help] [--version]\n";
+    "             [--services-url URL] [--help] [--version]\n";
 
 const char* help =
     "Dolve: mix colours and clear blocks, a portrait puzzle game.\n"
@@ -40,6 +40,9 @@ const char* help =
     "  --scene NAME        opens this scene first (a development aid)\n"
     "  --services STATE    online (the default) or offline: whether the game services\n"
     "                      (leaderboards, achievements) can be reached at launch\n"
+    "  --services-url URL  the game's server (http://HOST:PORT/parse, as make server prints):\n"
+    "                      shared leaderboards and a device account; without it, a local\n"
+    "                      profile only\n"
     "  --help              prints this and exits\n"
     "  --version           prints the version and exits\n"
     "\n"
@@ -67,6 +70,13 @@ bool parseNumber(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+// An http or https address of printable characters, with a host.
+bool validServerUrl(const std::string& url) {
+  std::size_t start = url.rfind("http://", 0) == 0 ? 7 : url.rfind("https://", 0) == 0 ? 8 : 0;
+  if (start == 0 || url.size() <= start || url.size() > 2000) return false;
+  return std::all_of(url.begin(), url.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
 // Returns an error message, empty when the command line is good.
@@ -113,6 +123,9 @@ std::string parse(int argc, char** argv, Options& o) {
     } else if (a == "--services") {
       if (!value(v) || (v != "online" && v != "offline")) return "--services takes online or offline";
       o.run.servicesOnline = v == "online";
+    } else if (a == "--services-url") {
+      if (!value(v) || !validServerUrl(v)) return "--services-url takes an http:// or https:// address";
+      o.run.servicesUrl = v;
     } else if (a == "--help" || a == "-h") {
       return "help";
     } else if (a == "--version") {

@@ -163,8 +163,23 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     if (!engine_.popups().endShare(w[1] == "sent")) return bad("no share popup is on display");
     engine_.settle();
   } else if (cmd == "services") {
-    if (w.size() != 2 || (w[1] != "online" && w[1] != "offline")) return bad("services takes online or offline");
-    engine_.services().setOnline(w[1] == "online");
+    // online / offline: whether the services can be reached; sync: wait (real time) for the
+    // server's answers; rename NAME, transfer, redeem CODE: the account's operations.
+    const std::string what = w.size() >= 2 ? w[1] : "";
+    if (w.size() == 2 && (what == "online" || what == "offline")) {
+      engine_.services().setOnline(what == "online");
+    } else if (w.size() == 2 && what == "sync") {
+      engine_.services().settle(syncMs);
+    } else if (w.size() >= 3 && what == "rename") {
+      std::string name = line.substr(line.find("rename") + 7);
+      engine_.services().rename(name, engine_.tie(), {});
+    } else if (w.size() == 2 && what == "transfer") {
+      engine_.services().makeTransferCode(engine_.tie(), {});
+    } else if (w.size() == 3 && what == "redeem") {
+      engine_.services().redeemTransferCode(w[2], engine_.tie(), {});
+    } else {
+      return bad("services takes online, offline, sync, rename NAME, transfer or redeem CODE");
+    }
   } else if (cmd == "shot") {
     if (w.size() != 2) return bad("shot takes a file path");
     if (!shot_) return bad("screenshots are not available here");

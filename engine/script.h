@@ -27,6 +27,8 @@ class ScriptRunner {
   static constexpr std::size_t maxLineBytes = 8192;
   /// The longest wait: a day of clock time.
   static constexpr double maxWaitMs = 86'400'000;
+  /// The longest "services sync" waits for the server, ms of real time.
+  static constexpr double syncMs = 15000;
   /// The largest coordinate or time a line may hold.
   static constexpr double maxNumber = 1e9;
 

@@ -29,7 +29,61 @@ void GameServices::answerOk(Tie owner, std::function<void(bool)> done, bool ok) 
   });
 }
 
+void GameServices::wake() {
+  if (!backend_ || !backend_->shared() || (pump_ && engine_.clock().pending(pump_))) return;
+  pump_ = engine_.clock().every(answerDelayMs, life_.tie(), [this] { pump(); });
+}
+
+void GameServices::pump() {
+  bool changed = backend_ && backend_->poll(engine_.now());
+  if (changed) redraw();
+  if (!backend_ || !backend_->busy()) engine_.clock().cancel(pump_);
+}
+
+void GameServices::settle(double maxRealMs) {
+  if (!backend_ || !backend_->shared()) return;
+  backend_->settle(maxRealMs);
+  pump();
+}
+
+GameServices::Reply GameServices::deliver(const std::string& op, Tie owner, Reply done) {
+  Tie client = life_.tie();
+  return [this, op, client, owner, done = std::move(done)](bool ok, const std::string& text) {
+    // Never inside the call that asked, and only while both ends live.
+    engine_.clock().after(answerDelayMs, owner, [this, op, client, done, ok, text] {
+      if (!client.alive()) return;
+      record(op + "Result", {{"ok", ok}, {"text", text}});
+      if (done) done(ok, text);
+    });
+  };
+}
+
+void GameServices::rename(const std::string& name, Tie owner, Reply done) {
+  record("rename", {{"name", name}});
+  Reply reply = deliver("rename", owner, std::move(done));
+  if (!backend_ || !online_) return reply(false, "OFFLINE");
+  backend_->rename(name, reply);
+  wake();
+}
+
+void GameServices::makeTransferCode(Tie owner, Reply done) {
+  record("transferCode");
+  Reply reply = deliver("transferCode", owner, std::move(done));
+  if (!backend_ || !online_) return reply(false, "OFFLINE");
+  backend_->makeTransferCode(reply);
+  wake();
+}
+
+void GameServices::redeemTransferCode(const std::string& code, Tie owner, Reply done) {
+  record("redeemTransferCode");
+  Reply reply = deliver("redeemTransferCode", owner, std::move(done));
+  if (!backend_ || !online_) return reply(false, "OFFLINE");
+  backend_->redeemTransferCode(code, reply);
+  wake();
+}
+
 void GameServices::init(ServiceKind kind, Tie owner, std::function<void(const ServicesResult&)> done) {
+  if (online_) wake();
   bool gameCenter = kind == ServiceKind::GameCenter;
   record("init", {{"service", gameCenter ? "gamecenter" : "gpg"}});
   bool ok = online_ && backend_ && backend_->available();
@@ -49,6 +103,7 @@ void GameServices::init(ServiceKind kind, Tie owner, std::function<void(const Se
 
 void GameServices::signIn(Tie owner, std::function<void(const ServicesResult&)> done) {
   record("signIn");
+  if (online_) wake();
   bool ok = online_ && backend_ && backend_->available();
   Tie client = life_.tie();
   engine_.clock().after(answerDelayMs, owner, [this, client, ok, done = std::move(done)] {
@@ -67,6 +122,7 @@ void GameServices::signOut() {
 void GameServices::submitScore(const std::string& board, long long value, Tie owner, std::function<void(bool)> done) {
   record("submitScore", {{"board", board}, {"value", value}});
   bool ok = online_ && signedIn_ && backend_ && backend_->addScore(board, value, engine_.now());
+  if (ok) wake();
   answerOk(owner, std::move(done), ok);
 }
 
@@ -75,6 +131,7 @@ void GameServices::unlock(const std::string& id, double percent, bool /*showBann
   record("unlock", {{"id", id}});
   // Partial progress is not kept: the game only ever unlocks whole achievements.
   bool ok = online_ && signedIn_ && percent >= 100 && backend_ && backend_->unlock(id, engine_.now());
+  if (ok) wake();
   answerOk(owner, std::move(done), ok);
 }
 

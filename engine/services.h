@@ -7,6 +7,8 @@
 /// Every answer (initialisation, sign-in, score, unlock) reaches its handler 100 ms after the
 /// request on the engine's clock, never inside the call, and only while its owner lives.
 /// Every operation is recorded in the event log as {"type": "services", "op": ...}.
+/// Over a shared backend (the game's server) the client also takes the server's answers every
+/// 100 ms of the clock while any are due, and redraws an open view when they change it.
 /// Offline (a switch for tests and players without a network), every initialisation and
 /// sign-in fails, and submissions and unlocks are dropped and fail.
 
@@ -102,6 +104,25 @@ class GameServices {
   /// Closes the open view, as its CLOSE control does; false when none is open.
   bool closeView();
 
+  /// The name other players see on a shared leaderboard.
+  std::string playerName() const { return backend_ ? backend_->playerName() : std::string(); }
+  /// True over a backend shared with other players (a device account on the game's server).
+  bool shared() const { return backend_ && backend_->shared(); }
+  /// Which scores the leaderboard view ranks (shared leaderboards only).
+  void setScope(BoardScope scope);
+  BoardScope scope() const { return scope_; }
+  /// The answer to an account operation: whether it worked and the text to show.
+  using Reply = std::function<void(bool ok, const std::string& text)>;
+  /// Changes the name other players see.
+  void rename(const std::string& name, Tie owner, Reply done);
+  /// Asks for a one-time code that takes this account to another device.
+  void makeTransferCode(Tie owner, Reply done);
+  /// Takes this device to the account of a code made on another.
+  void redeemTransferCode(const std::string& code, Tie owner, Reply done);
+  /// Waits at most maxRealMs of real time for the server's answers and takes them at once:
+  /// for headless runs, whose clock does not wait for the network.
+  void settle(double maxRealMs);
+
  private:
   void record(const std::string& op, nlohmann::json fields = nlohmann::json::object());
   template <class Result>
@@ -112,6 +133,14 @@ class GameServices {
   void openView(const std::string& title, const std::function<float(Group& content, float width)>& fill);
   float fillLeaderboards(Group& content, float width, const std::vector<const LeaderboardInfo*>& boards);
   float fillAchievements(Group& content, float width);
+  float fillLocalBoard(Group& content, float width, const LeaderboardInfo& board, float y);
+  float fillSharedBoards(Group& content, float width, const std::vector<const LeaderboardInfo*>& boards);
+  // Starts taking the server's answers, while any are due.
+  void wake();
+  // Builds the open view again with what is known now.
+  void redraw();
+  void pump();
+  Reply deliver(const std::string& op, Tie owner, Reply done);
 
   Engine& engine_;
   Lifetime life_;
@@ -120,6 +149,9 @@ class GameServices {
   bool online_ = true;
   bool signedIn_ = false;
   Ref<Group> view_;
+  std::function<void()> reopen_;  // builds the open view again with what is known now
+  BoardScope scope_ = BoardScope::AllTime;
+  TimerId pump_{};
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 /// A phone would put Google Play Games or Game Center behind it; the desktop has a local
 /// profile (engine/local).
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +19,25 @@ struct ScoreEntry {
   long long value = 0;
   double timeMs = 0;    ///< when it was submitted, ms since 1970-01-01 (the engine's clock)
   bool latest = false;  ///< the board's most recent submission
+};
+
+/// A place on a shared leaderboard: ranks are by score, equal scores share a rank.
+struct RankedEntry {
+  long long rank = 0;
+  std::string player;
+  long long value = 0;
+  double timeMs = 0;  ///< when the player reached it, ms since 1970-01-01
+  bool me = false;    ///< the local player's own entry
+};
+
+/// Which scores a shared leaderboard ranks.
+enum class BoardScope { AllTime, ThisWeek };
+
+/// A shared leaderboard as the server last told it.
+struct Standing {
+  std::vector<RankedEntry> top;     ///< the ten best players
+  std::vector<RankedEntry> around;  ///< the local player's place with two above and two below
+  long long players = 0;
 };
 
 class ServicesBackend {
@@ -35,6 +55,46 @@ class ServicesBackend {
   virtual std::vector<ScoreEntry> best(const std::string& board, int n) const = 0;
   /// Every unlocked achievement with the time it was unlocked.
   virtual std::map<std::string, double> unlocked() const = 0;
+
+  // A backend on a server shared with other players; the local profile has none of this.
+
+  /// True when the leaderboards are shared with other players (and the views show standings).
+  virtual bool shared() const { return false; }
+  /// True while the server cannot be reached (or answers too slowly).
+  virtual bool offline() const { return false; }
+  /// Asks the server for a leaderboard's standing; the answer comes through poll().
+  virtual void refresh(const std::string& board, BoardScope scope) { (void)board, (void)scope; }
+  /// The last standing heard for a board, or null.
+  virtual const Standing* standing(const std::string& board, BoardScope scope) const {
+    (void)board, (void)scope;
+    return nullptr;
+  }
+  /// Takes the answers that have come in and sends what is waiting; true when anything a view
+  /// shows changed. Called on the game's thread.
+  virtual bool poll(double nowMs) {
+    (void)nowMs;
+    return false;
+  }
+  /// True while requests are under way or waiting to be sent.
+  virtual bool busy() const { return false; }
+  /// Blocks for at most maxRealMs of real time until nothing is under way (headless runs only).
+  virtual void settle(double maxRealMs) { (void)maxRealMs; }
+
+  /// The answer to an account operation: whether it worked, and the text to show (the new
+  /// name, the transfer code, or why it failed).
+  using Reply = std::function<void(bool ok, const std::string& text)>;
+  /// Changes the name other players see.
+  virtual void rename(const std::string& name, Reply done) {
+    (void)name;
+    done(false, "NO ACCOUNT");
+  }
+  /// Asks the server for a one-time code that signs another device in to this account.
+  virtual void makeTransferCode(Reply done) { done(false, "NO ACCOUNT"); }
+  /// Signs this device in to the account of a code made on another device.
+  virtual void redeemTransferCode(const std::string& code, Reply done) {
+    (void)code;
+    done(false, "NO ACCOUNT");
+  }
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -53,13 +54,28 @@ void GameServices::showLeaderboards(const std::optional<std::string>& board) {
   // A board the catalogue does not know: show them all rather than nothing.
   if (shown.empty())
     for (const LeaderboardInfo& b : catalogue_.leaderboards) shown.push_back(&b);
-  openView(shown.size() == 1 ? "LEADERBOARD" : "LEADERBOARDS",
-           [this, shown](Group& content, float width) { return fillLeaderboards(content, width, shown); });
+  std::string title = shown.size() == 1 ? "LEADERBOARD" : "LEADERBOARDS";
+  if (shared()) {
+    for (const LeaderboardInfo* b : shown) backend_->refresh(b->id, scope_);
+    wake();
+  }
+  openView(title, [this, shown](Group& content, float width) { return fillLeaderboards(content, width, shown); });
+  reopen_ = [this, shown, title] {
+    openView(title, [this, shown](Group& content, float width) { return fillLeaderboards(content, width, shown); });
+  };
+}
+
+void GameServices::setScope(BoardScope scope) {
+  scope_ = scope;
+  record("scope", {{"scope", scope == BoardScope::AllTime ? "all" : "week"}});
 }
 
 void GameServices::showAchievements() {
   record("showAchievements");
   openView("ACHIEVEMENTS", [this](Group& content, float width) { return fillAchievements(content, width); });
+  reopen_ = [this] {
+    openView("ACHIEVEMENTS", [this](Group& content, float width) { return fillAchievements(content, width); });
+  };
 }
 
 bool GameServices::viewOpen() const { return static_cast<bool>(view_); }
@@ -68,8 +84,18 @@ bool GameServices::closeView() {
   if (!view_) return false;
   engine_.popups().closePanel(view_.get());
   view_.reset();
+  reopen_ = nullptr;
   record("viewClosed");
   return true;
+}
+
+void GameServices::redraw() {
+  if (!view_ || !reopen_) return;
+  // A copy: building the view replaces the panel, not the way to build it.
+  std::function<void()> build = reopen_;
+  engine_.popups().closePanel(view_.get());
+  view_.reset();
+  build();
 }
 
 void GameServices::openView(const std::string& title, const std::function<float(Group&, float)>& fill) {
@@ -137,39 +163,144 @@ void GameServices::openView(const std::string& title, const std::function<float(
 }
 
 float GameServices::fillLeaderboards(Group& content, float w, const std::vector<const LeaderboardInfo*>& boards) {
+  if (shared()) return fillSharedBoards(content, w, boards);
+  float y = 0;
+  for (const LeaderboardInfo* board : boards) y = fillLocalBoard(content, w, *board, y);
+  return y;
+}
+
+namespace {
+
+// A board's header: its title and the unit of its values.
+float boardHeader(Group& content, const ServicesCatalogue& c, float w, const LeaderboardInfo& board, float y) {
+  const float headH = 56, left = margin, right = w - margin;
+  Rect& header = content.addRect(right - left, headH, c.bar);
+  header.setPosition(w / 2, y + headH / 2);
+  leftText(content, board.title, {c.titleFont, 30}, c.text, left + 16, y + headH / 2);
+  rightText(content, board.unit, {c.bodyFont, 20}, c.dimText, right - 16, y + headH / 2);
+  return y + headH + 6;
+}
+
+// A marked row: a tinted band and a marker at its left edge.
+void markRow(Group& content, const ServicesCatalogue& c, float w, float cy, float rowH) {
+  Color band = c.mark;
+  band.a = 0.14f;
+  content.addRect(w - 2 * margin, rowH - 4, band).setPosition(w / 2, cy);
+  content.addRect(6, rowH - 4, c.mark).setPosition(margin + 3, cy);
+}
+
+}  // namespace
+
+float GameServices::fillLocalBoard(Group& content, float w, const LeaderboardInfo& board, float y) {
   const ServicesCatalogue& c = catalogue_;
-  TextStyle head{c.titleFont, 30}, unit{c.bodyFont, 20}, body{c.bodyFont, 24}, number{c.numberFont, 30},
-      small{c.bodyFont, 20};
+  TextStyle body{c.bodyFont, 24}, number{c.numberFont, 30}, small{c.bodyFont, 20};
+  float left = margin, right = w - margin;
+  const float rowH = 46;
+  y = boardHeader(content, c, w, board, y);
+  std::vector<ScoreEntry> best = backend_ ? backend_->best(board.id, 10) : std::vector<ScoreEntry>{};
+  if (best.empty()) {
+    content.addText("NO SCORES YET", {c.bodyFont, 24, 0, TextStyle::Align::Center}, c.dimText)
+        .setPosition(w / 2, y + rowH / 2);
+    y += rowH;
+  }
+  for (std::size_t i = 0; i < best.size(); ++i) {
+    const ScoreEntry& e = best[i];
+    float cy = y + rowH / 2;
+    Color ink = e.latest ? c.mark : c.text;
+    if (e.latest) markRow(content, c, w, cy, rowH);  // the latest submission
+    rightText(content, std::to_string(i + 1), number, ink, left + 58, cy);
+    leftText(content, shortName(e.player), body, ink, left + 80, cy);
+    rightText(content, std::to_string(e.value), number, ink, right - 150, cy);
+    rightText(content, dateOf(e.timeMs), small, e.latest ? c.mark : c.dimText, right - 10, cy);
+    y += rowH;
+  }
+  return y + 30;
+}
+
+float GameServices::fillSharedBoards(Group& content, float w, const std::vector<const LeaderboardInfo*>& boards) {
+  const ServicesCatalogue& c = catalogue_;
   float left = margin, right = w - margin, y = 0;
-  const float headH = 56, rowH = 46;
-  for (const LeaderboardInfo* board : boards) {
-    Rect& header = content.addRect(right - left, headH, c.bar);
-    header.setPosition(w / 2, y + headH / 2);
-    leftText(content, board->title, head, c.text, left + 16, y + headH / 2);
-    rightText(content, board->unit, unit, c.dimText, right - 16, y + headH / 2);
-    y += headH + 6;
-    std::vector<ScoreEntry> best = backend_ ? backend_->best(board->id, 10) : std::vector<ScoreEntry>{};
-    if (best.empty()) {
-      content.addText("NO SCORES YET", {c.bodyFont, 24, 0, TextStyle::Align::Center}, c.dimText)
-          .setPosition(w / 2, y + rowH / 2);
-      y += rowH;
-    }
-    for (std::size_t i = 0; i < best.size(); ++i) {
-      const ScoreEntry& e = best[i];
-      float cy = y + rowH / 2;
-      Color ink = e.latest ? c.mark : c.text;
-      if (e.latest) {
-        // The latest submission: a tinted band and a marker at its left edge.
-        Color band = c.mark;
-        band.a = 0.14f;
-        content.addRect(right - left, rowH - 4, band).setPosition(w / 2, cy);
-        content.addRect(6, rowH - 4, c.mark).setPosition(left + 3, cy);
+  const float tabH = 60, rowH = 46;
+
+  // ALL TIME and THIS WEEK: a tap (not a scroll) on the other one switches.
+  const std::pair<BoardScope, const char*> tabs[] = {{BoardScope::AllTime, "ALL TIME"},
+                                                     {BoardScope::ThisWeek, "THIS WEEK"}};
+  float tabW = (right - left - 12) / 2;
+  for (int i = 0; i < 2; ++i) {
+    auto [scope, label] = tabs[i];
+    bool on = scope == scope_;
+    Group& tab = content.addGroup();
+    tab.setPosition(left + tabW / 2 + static_cast<float>(i) * (tabW + 12), y + tabH / 2);
+    Color fill = on ? c.bar : c.background;
+    tab.addRect(tabW, tabH, fill);
+    if (!on) tab.addRect(tabW, 3, c.bar).setPosition(0, tabH / 2 - 1.5f);
+    tab.addText(label, {c.titleFont, 26, 0, TextStyle::Align::Center}, on ? c.text : c.dimText);
+    tab.onTouch = [this, scope, boards](const TouchEvent& e) {
+      if (e.phase != TouchEvent::Phase::Ended || std::abs(e.y - e.yStart) > 20 || scope == scope_) return;
+      setScope(scope);
+      for (const LeaderboardInfo* b : boards) backend_->refresh(b->id, scope_);
+      wake();
+      if (reopen_) {
+        // Rebuilt after this touch has been delivered: the tab belongs to the old content.
+        engine_.clock().after(0, life_.tie(), [this] { redraw(); });
       }
-      rightText(content, std::to_string(i + 1), number, ink, left + 58, cy);
-      leftText(content, shortName(e.player), body, ink, left + 80, cy);
-      rightText(content, std::to_string(e.value), number, ink, right - 150, cy);
-      rightText(content, dateOf(e.timeMs), small, e.latest ? c.mark : c.dimText, right - 10, cy);
-      y += rowH;
+    };
+  }
+  y += tabH + 18;
+
+  if (backend_->offline()) {
+    // What this device knows, until the server answers again.
+    content.addText("OFFLINE", {c.titleFont, 30, 0, TextStyle::Align::Center}, c.mark).setPosition(w / 2, y + 20);
+    y += 56;
+    for (const LeaderboardInfo* board : boards) y = fillLocalBoard(content, w, *board, y);
+    return y;
+  }
+
+  TextStyle body{c.bodyFont, 24}, number{c.numberFont, 30};
+  auto row = [&](const RankedEntry& e) {
+    float cy = y + rowH / 2;
+    Color ink = e.me ? c.mark : c.text;
+    if (e.me) markRow(content, c, w, cy, rowH);
+    rightText(content, std::to_string(e.rank), number, ink, left + 74, cy);
+    leftText(content, shortName(e.player), body, ink, left + 96, cy);
+    rightText(content, std::to_string(e.value), number, ink, right - 16, cy);
+    y += rowH;
+  };
+  auto note = [&](const std::string& text) {
+    content.addText(text, {c.bodyFont, 24, 0, TextStyle::Align::Center}, c.dimText).setPosition(w / 2, y + rowH / 2);
+    y += rowH;
+  };
+  for (const LeaderboardInfo* board : boards) {
+    y = boardHeader(content, c, w, *board, y);
+    const Standing* s = backend_->standing(board->id, scope_);
+    if (!s) {
+      note("LOADING");
+    } else if (s->top.empty()) {
+      note("NO SCORES YET");
+    } else {
+      bool meInTop = false;
+      for (const RankedEntry& e : s->top) {
+        row(e);
+        meInTop = meInTop || e.me;
+      }
+      if (!meInTop && !s->around.empty()) {
+        // The player's own place, with the two above and the two below.
+        auto listed = [&](const RankedEntry& e) {
+          return std::any_of(s->top.begin(), s->top.end(), [&](const RankedEntry& t) {
+            return t.player == e.player && t.value == e.value && t.timeMs == e.timeMs;
+          });
+        };
+        bool gap = true;
+        for (const RankedEntry& e : s->around) {
+          if (listed(e)) {
+            gap = false;
+            continue;
+          }
+          if (gap) note("...");
+          gap = false;
+          row(e);
+        }
+      }
     }
     y += 30;
   }
@@ -182,6 +313,10 @@ float GameServices::fillAchievements(Group& content, float w) {
   int count = 0;
   for (const AchievementInfo& a : c.achievements) count += unlocked.count(a.id) ? 1 : 0;
   float y = 0;
+  if (shared() && backend_->offline()) {
+    content.addText("OFFLINE", {c.titleFont, 30, 0, TextStyle::Align::Center}, c.mark).setPosition(w / 2, y + 20);
+    y += 56;
+  }
   content
       .addText(std::to_string(count) + " OF " + std::to_string(c.achievements.size()) + " UNLOCKED",
                {c.bodyFont, 24, 0, TextStyle::Align::Center}, c.dimText)

@@ -6,13 +6,15 @@
 #   scripts/setup.sh web-test  also emscripten and Chromium, for `make web-test`
 #   scripts/setup.sh fuzz      also Debian's clang (with libFuzzer), for `make fuzz`
 #   scripts/setup.sh bench     also Xvfb and xdotool, for the window part of `make bench`
+#   scripts/setup.sh server    also PostgreSQL with PostGIS and the server's npm packages, for
+#                              `make server`, `make server-test` and `make server-load`
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  nlohmann-json3-dev libgtest-dev libsqlite3-dev libbenchmark-dev desktop-file-utils
+  nlohmann-json3-dev libgtest-dev libsqlite3-dev libcurl4-openssl-dev libbenchmark-dev desktop-file-utils
   fonts-dejavu-core librsvg2-bin
   nodejs npm
 )
@@ -22,7 +24,8 @@ case "${1:-}" in
   web-test) packages+=(emscripten python3 fonttools python3-brotli chromium) ;;
   fuzz) packages+=(clang) ;;
   bench) packages+=(xvfb xauth xdotool) ;;
-  *) echo "setup: unknown target ${1} (web, web-test, fuzz or bench)" >&2; exit 2 ;;
+  server) packages+=(postgresql-15 postgresql-15-postgis-3 python3) ;;
+  *) echo "setup: unknown target ${1} (web, web-test, fuzz, bench or server)" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -47,4 +50,14 @@ if [ ! -f "$stamp" ] || [ package-lock.json -nt "$stamp" ]; then
   echo "setup: installing fonts with npm ci"
   npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
   touch "$stamp"
+fi
+
+# The game's server: Parse Server and its packages, pinned by server/package-lock.json.
+if [ "${1:-}" = server ]; then
+  stamp=server/node_modules/.dolve-server-stamp
+  if [ ! -f "$stamp" ] || [ server/package-lock.json -nt "$stamp" ]; then
+    echo "setup: installing the server's packages with npm ci"
+    (cd server && npm ci --no-audit --no-fund --loglevel=error)
+    touch "$stamp"
+  fi
 fi

@@ -19,6 +19,7 @@ namespace engine::sdl {
 struct HeadlessSession::Parts {
   SdlBackend backend;
   std::unique_ptr<SqliteProfile> profile;
+  std::unique_ptr<online::OnlineProfile> online;
   Engine engine;
   Viewport view;
   PixelSize pixels;
@@ -29,6 +30,7 @@ struct HeadlessSession::Parts {
   Parts(const RunConfig& c, std::ostream& out)
       : backend(c.assetsDir, false),
         profile(openProfile(c)),
+        online(openOnline(c, *profile)),
         engine(engineConfig(c, {c.contentWidth, c.contentHeight}, c.pixelScale), backend),
         pixels{std::max(1, static_cast<int>(std::lround(c.contentWidth * c.pixelScale))),
                std::max(1, static_cast<int>(std::lround(c.contentHeight * c.pixelScale)))},
@@ -46,7 +48,8 @@ struct HeadlessSession::Parts {
 
 HeadlessSession::HeadlessSession(const RunConfig& c, const std::function<void(Engine&)>& startGame, std::ostream& out)
     : parts_(std::make_unique<Parts>(c, out)) {
-  connectServices(parts_->engine, *parts_->profile, c);
+  connectServices(parts_->engine, parts_->online ? static_cast<ServicesBackend&>(*parts_->online) : *parts_->profile,
+                  c);
   if (startGame) startGame(parts_->engine);
   parts_->engine.settle();
   parts_->engine.appEvent(AppEvent::Started);

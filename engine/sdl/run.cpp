@@ -59,6 +59,11 @@ std::unique_ptr<SqliteProfile> openProfile(const RunConfig& config) {
   return std::make_unique<SqliteProfile>(config.dataDir, accountName(), std::cerr);
 }
 
+std::unique_ptr<online::OnlineProfile> openOnline(const RunConfig& config, SqliteProfile& local) {
+  if (config.servicesUrl.empty()) return nullptr;
+  return std::make_unique<online::OnlineProfile>(config.servicesUrl, local, config.dataDir, std::cerr);
+}
+
 void connectServices(Engine& engine, ServicesBackend& profile, const RunConfig& config) {
   engine.services().setBackend(&profile);
   engine.services().setOnline(config.servicesOnline);

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/local/sqlite_profile.h"
+#include "engine/online/online_profile.h"
 #include "engine/script.h"
 
 namespace engine::sdl {
@@ -31,6 +32,8 @@ struct RunConfig {
   std::string scriptPath;
   /// Whether the game services start online.
   bool servicesOnline = true;
+  /// The game's server (its Parse address); empty: the local profile only.
+  std::string servicesUrl;
 };
 
 /// Which runner the defaults are for.
@@ -45,6 +48,8 @@ EngineConfig engineConfig(const RunConfig& config, Size content, float pixelScal
 
 /// The local game-services profile in the run's documents folder, for the account's user.
 std::unique_ptr<SqliteProfile> openProfile(const RunConfig& config);
+/// The online backend on the server of --services-url over the local profile; null without one.
+std::unique_ptr<online::OnlineProfile> openOnline(const RunConfig& config, SqliteProfile& local);
 /// Puts the engine's game services on a profile, online or not as the run asks.
 void connectServices(Engine& engine, ServicesBackend& profile, const RunConfig& config);
 

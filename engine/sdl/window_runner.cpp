@@ -136,8 +136,9 @@ class WindowRun {
     output_ = outputSize(renderer_);
     view_ = fitContent(content_, output_);
     profile_ = openProfile(config);
+    online_ = openOnline(config, *profile_);
     engine_ = std::make_unique<Engine>(engineConfig(config, content_, view_.scale), backend_);
-    connectServices(*engine_, *profile_, config);
+    connectServices(*engine_, online_ ? static_cast<ServicesBackend&>(*online_) : *profile_, config);
     backend_.setWindow(window_);
     // Nothing dumps the record in a window, and a long session should not grow it forever.
     engine_->events().setEnabled(false);
@@ -326,7 +327,8 @@ class WindowRun {
   SDL_Renderer* renderer_;
   Size content_;
   SdlBackend backend_;
-  std::unique_ptr<SqliteProfile> profile_;  // outlives the engine, whose services use it
+  std::unique_ptr<SqliteProfile> profile_;         // outlives the engine, whose services use it
+  std::unique_ptr<online::OnlineProfile> online_;  // likewise, and it uses the local profile
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<StageRenderer> stage_;
   std::unique_ptr<Pointer> pointer_;

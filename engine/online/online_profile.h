@@ -1,0 +1,107 @@
+#pragma once
+/// The online game-services backend: the player's device account on the game's server (Parse
+/// Server, through its cloud functions), with the local profile underneath. Every score and
+/// unlock is kept locally first and queued in services.db with an idempotency key; the queue
+/// is sent in order, one call at a time, and an entry leaves it only when the server has kept it
+/// (or refused it for good), so nothing made offline is lost or counted twice. A server that
+/// cannot be reached or takes more than 5 s makes the backend offline: the views then show
+/// what the local profile knows, and sending is tried again every few seconds.
+///
+/// The account is made on first use (no password: a random device secret kept in services.db);
+/// its name is the server's neutral "Player" and four digits until the player picks one. Nothing
+/// of the computer (the user's name, paths) is ever sent.
+
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/online/http.h"
+#include "engine/services_backend.h"
+
+struct sqlite3;
+
+namespace engine::online {
+
+class OnlineProfile : public ServicesBackend {
+ public:
+  /// A request that takes longer than this is the same as no server, ms.
+  static constexpr long timeoutMs = 5000;
+  /// How long to wait before trying an offline server again, ms of the game's clock.
+  static constexpr double retryMs = 5000;
+  /// How long to wait after the server said "too many calls", ms of the game's clock.
+  static constexpr double rateLimitedMs = 60000;
+
+  /// url is the server's Parse address ("http://127.0.0.1:1337/parse"); local keeps what the
+  /// device knows; the queue and the account go in folder/services.db.
+  OnlineProfile(std::string url, ServicesBackend& local, const std::string& folder, std::ostream& warnings);
+  ~OnlineProfile() override;
+
+  bool available() const override { return local_.available() || db_ != nullptr; }
+  std::string playerName() const override;
+  bool addScore(const std::string& board, long long value, double timeMs) override;
+  bool unlock(const std::string& id, double timeMs) override;
+  std::vector<ScoreEntry> best(const std::string& board, int n) const override;
+  std::map<std::string, double> unlocked() const override;
+
+  bool shared() const override { return true; }
+  bool offline() const override { return offline_; }
+  void refresh(const std::string& board, BoardScope scope) override;
+  const Standing* standing(const std::string& board, BoardScope scope) const override;
+  bool poll(double nowMs) override;
+  bool busy() const override;
+  void settle(double maxRealMs) override;
+  void rename(const std::string& name, Reply done) override;
+  void makeTransferCode(Reply done) override;
+  void redeemTransferCode(const std::string& code, Reply done) override;
+
+  /// Entries waiting in the queue.
+  int queued() const;
+
+ private:
+  struct Call;
+  struct Entry {
+    long long seq = 0;
+    std::string kind, target, key;
+    long long value = 0;
+  };
+  using Handler = std::function<void(const HttpResponse&, const nlohmann::json* result)>;
+
+  void load();
+  void saveAccount();
+  std::optional<Entry> head() const;
+  void dropEntry(long long seq);
+  void enqueue(const std::string& kind, const std::string& target, long long value);
+  std::uint64_t call(const std::string& path, const nlohmann::json& body, Handler handler);
+  void signUp();
+  void fetchProfile();
+  void sendHead();
+  // Whether an answer came from a working server; marks the backend offline when not.
+  bool reached(const HttpResponse& r);
+  bool step();
+
+  std::string url_;
+  ServicesBackend& local_;
+  std::ostream& warnings_;
+  sqlite3* db_ = nullptr;
+  HttpClient http_;
+  std::map<std::uint64_t, Handler> handlers_;
+
+  // The account: the device secret, the session and the name.
+  std::string deviceId_, session_, name_;
+  std::map<std::string, double> serverUnlocked_;
+  std::map<std::string, Standing> standings_;
+  std::vector<std::pair<std::string, BoardScope>> wanted_;  // refreshes waiting for an account
+
+  bool offline_ = false;
+  bool signingUp_ = false;
+  bool sending_ = false;
+  double now_ = 0;
+  double retryAt_ = 0;  // nothing is sent before this time of the game's clock
+  bool changed_ = false;
+};
+
+}  // namespace engine::online

@@ -1,0 +1,213 @@
+// The game's tables, read and written in SQL transactions on the database Parse Server uses.
+// Parse owns the users and sessions; the classes below are Parse classes too (so their
+// class-level permissions shut every client out), but only these functions touch them, with
+// the constraints that make a submission count once.
+
+const crypto = require('crypto');
+const pgp = require('pg-promise')({ capSQL: true });
+const tree = require('./tree');
+const { boards } = require('./rules');
+
+let db = null;
+
+function connect(uri) {
+  db = pgp({ connectionString: uri, max: 20 });
+  return db;
+}
+
+function newId() {
+  // Parse's own ids are 10 letters and digits.
+  const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
+  const bytes = crypto.randomBytes(10);
+  let id = '';
+  for (const b of bytes) id += alphabet[b % alphabet.length];
+  return id;
+}
+
+// Constraints and indexes Parse does not make itself, and the count tree.
+async function prepare() {
+  await db.none(`
+    CREATE UNIQUE INDEX IF NOT EXISTS score_once ON "Score" ("user", "key");
+    CREATE INDEX IF NOT EXISTS score_by_user_time ON "Score" ("user", "createdAt");
+    CREATE UNIQUE INDEX IF NOT EXISTS best_one ON "Best" ("user", board, period);
+    CREATE INDEX IF NOT EXISTS best_order ON "Best" (board, period, "rankKey", "reachedAt", "user");
+    CREATE UNIQUE INDEX IF NOT EXISTS unlock_once ON "Unlock" ("user", achievement);
+    CREATE UNIQUE INDEX IF NOT EXISTS transfer_code ON "Transfer" (code);
+    CREATE TABLE IF NOT EXISTS score_tree (
+      board text NOT NULL, period text NOT NULL, node integer NOT NULL, players bigint NOT NULL,
+      PRIMARY KEY (board, period, node));
+  `);
+}
+
+// Runs f in a transaction, again when the database gave up on it for a conflict.
+async function transaction(f) {
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      return await db.tx(f);
+    } catch (e) {
+      const retry = e && (e.code === '40P01' || e.code === '40001');
+      if (!retry || attempt >= 4) throw e;
+    }
+  }
+}
+
+async function moveInTree(t, board, period, from, to) {
+  const deltas = tree.moveDeltas(boards[board], from, to);
+  if (deltas.length === 0) return;
+  await t.none(
+    `INSERT INTO score_tree (board, period, node, players)
+     SELECT $1, $2, n, d FROM unnest($3::int[], $4::bigint[]) WITH ORDINALITY AS x(n, d, o) ORDER BY o
+     ON CONFLICT (board, period, node) DO UPDATE SET players = score_tree.players + EXCLUDED.players`,
+    [board, period, deltas.map((d) => d[0]), deltas.map((d) => d[1])]);
+}
+
+// Raises the player's best of a board in one period; returns the best after it.
+async function raiseBest(t, user, board, period, value) {
+  const lock = 'SELECT value FROM "Best" WHERE "user" = $1 AND board = $2 AND period = $3 FOR UPDATE';
+  let row = await t.oneOrNone(lock, [user, board, period]);
+  if (!row) {
+    const made = await t.oneOrNone(
+      `INSERT INTO "Best" ("objectId", "createdAt", "updatedAt", "user", board, period, value, "rankKey", "reachedAt")
+       VALUES ($1, now(), now(), $2, $3, $4, $5, -$5, now()) ON CONFLICT ("user", board, period) DO NOTHING
+       RETURNING value`,
+      [newId(), user, board, period, value]);
+    if (made) {
+      await moveInTree(t, board, period, null, value);
+      return value;
+    }
+    row = await t.one(lock, [user, board, period]);
+  }
+  if (value <= row.value) return row.value;
+  await t.none(
+    `UPDATE "Best" SET value = $4, "rankKey" = -$4, "reachedAt" = now(), "updatedAt" = now()
+     WHERE "user" = $1 AND board = $2 AND period = $3`,
+    [user, board, period, value]);
+  await moveInTree(t, board, period, row.value, value);
+  return value;
+}
+
+// Keeps one submission; a key already used by this player changes nothing.
+async function submitScore({ user, board, value, key, week, record }) {
+  return transaction(async (t) => {
+    const kept = await t.oneOrNone(
+      `INSERT INTO "Score" ("objectId", "createdAt", "updatedAt", "user", board, value, "key", week, record)
+       VALUES ($1, now(), now(), $2, $3, $4, $5, $6, $7) ON CONFLICT ("user", "key") DO NOTHING RETURNING "objectId"`,
+      [newId(), user, board, value, key, week, record === undefined ? null : record]);
+    if (!kept) return { duplicate: true };
+    const all = await raiseBest(t, user, board, 'all', value);
+    const thisWeek = await raiseBest(t, user, board, week, value);
+    return { duplicate: false, best: all, weekBest: thisWeek };
+  });
+}
+
+async function unlock(user, achievement) {
+  const row = await db.oneOrNone(
+    `INSERT INTO "Unlock" ("objectId", "createdAt", "updatedAt", "user", achievement, "unlockedAt")
+     VALUES ($1, now(), now(), $2, $3, now()) ON CONFLICT ("user", achievement) DO NOTHING RETURNING "objectId"`,
+    [newId(), user, achievement]);
+  return { already: !row };
+}
+
+async function playersAbove(t, board, period, value) {
+  const nodes = tree.aboveNodes(boards[board], value);
+  if (nodes.length === 0) return 0;
+  const r = await t.one(
+    'SELECT COALESCE(SUM(players), 0)::bigint AS n FROM score_tree WHERE board = $1 AND period = $2 AND node = ANY($3::int[])',
+    [board, period, nodes]);
+  return Number(r.n);
+}
+
+function entry(row, rank, user) {
+  return { rank, name: row.name || '', value: Number(row.value), timeMs: new Date(row.reachedAt).getTime(), me: row.user === user };
+}
+
+// The top ten, the player's own place with two above and two below, and how many play.
+async function leaderboard(user, board, period) {
+  return db.task(async (t) => {
+    const cols = `b.value, b."rankKey", b."reachedAt", b."user", u."displayName" AS name
+                  FROM "Best" b JOIN "_User" u ON u."objectId" = b."user"`;
+    const top = await t.any(
+      `SELECT ${cols} WHERE b.board = $1 AND b.period = $2 ORDER BY b."rankKey", b."reachedAt", b."user" LIMIT 10`,
+      [board, period]);
+    const topEntries = [];
+    top.forEach((row, i) => {
+      const rank = i > 0 && Number(row.value) === topEntries[i - 1].value ? topEntries[i - 1].rank : i + 1;
+      topEntries.push(entry(row, rank, user));
+    });
+    const b = boards[board];
+    const players = await playersAbove(t, board, period, b.min - 1);
+    const mine = await t.oneOrNone(`SELECT ${cols} WHERE b."user" = $1 AND b.board = $2 AND b.period = $3`, [user, board, period]);
+    if (!mine) return { players, top: topEntries, around: [], me: null };
+    // Compared with the stored row itself: a timestamp read into JavaScript loses its microseconds.
+    const me = `(SELECT "rankKey", "reachedAt", "user" FROM "Best" WHERE "user" = $3 AND board = $1 AND period = $2)`;
+    const above = await t.any(
+      `SELECT ${cols} WHERE b.board = $1 AND b.period = $2 AND (b."rankKey", b."reachedAt", b."user") < ${me}
+       ORDER BY b."rankKey" DESC, b."reachedAt" DESC, b."user" DESC LIMIT 2`,
+      [board, period, user]);
+    const below = await t.any(
+      `SELECT ${cols} WHERE b.board = $1 AND b.period = $2 AND (b."rankKey", b."reachedAt", b."user") > ${me}
+       ORDER BY b."rankKey", b."reachedAt", b."user" LIMIT 2`,
+      [board, period, user]);
+    const rows = [...above.reverse(), mine, ...below];
+    const ranks = new Map();
+    for (const row of rows) {
+      const v = Number(row.value);
+      if (!ranks.has(v)) ranks.set(v, 1 + (await playersAbove(t, board, period, v)));
+    }
+    const around = rows.map((row) => entry(row, ranks.get(Number(row.value)), user));
+    return { players, top: topEntries, around, me: around.find((e) => e.me) };
+  });
+}
+
+async function rename(user, name) {
+  await db.none('UPDATE "_User" SET "displayName" = $2, "updatedAt" = now() WHERE "objectId" = $1', [user, name]);
+}
+
+// What a device shows of its account: the name, every unlock and the all-time bests.
+async function profile(user) {
+  return db.task(async (t) => {
+    const u = await t.oneOrNone('SELECT "displayName" AS name FROM "_User" WHERE "objectId" = $1', [user]);
+    const unlocks = await t.any('SELECT achievement, "unlockedAt" FROM "Unlock" WHERE "user" = $1', [user]);
+    const bests = await t.any(`SELECT board, value, "reachedAt" FROM "Best" WHERE "user" = $1 AND period = 'all'`, [user]);
+    const unlocked = {};
+    for (const r of unlocks) unlocked[r.achievement] = new Date(r.unlockedAt).getTime();
+    const best = {};
+    for (const r of bests) best[r.board] = { value: Number(r.value), timeMs: new Date(r.reachedAt).getTime() };
+    return { name: u ? u.name : '', unlocked, best };
+  });
+}
+
+// Transfer codes: 8 characters without look-alikes (no 0/O, 1/I/L), valid ten minutes, used once.
+const codeAlphabet = 'ABCDEFGHJKMNPQRSTUVWXYZ23456789';
+const codeMinutes = 10;
+
+async function makeTransferCode(user) {
+  for (;;) {
+    let code = '';
+    for (const b of crypto.randomBytes(8)) code += codeAlphabet[b % codeAlphabet.length];
+    const row = await db.oneOrNone(
+      `INSERT INTO "Transfer" ("objectId", "createdAt", "updatedAt", code, "user", "expiresAt", used)
+       VALUES ($1, now(), now(), $2, $3, now() + interval '${codeMinutes} minutes', false)
+       ON CONFLICT (code) DO NOTHING RETURNING "expiresAt"`,
+      [newId(), code, user]);
+    if (row) return { code, expiresAtMs: new Date(row.expiresAt).getTime() };
+  }
+}
+
+// Uses up a live code: gives its account to signIn (which makes the new device's session) and
+// returns what signIn returns; null when there is no such live code. A failed signIn leaves the
+// code as it was.
+async function takeTransferCode(code, signIn) {
+  return transaction(async (t) => {
+    const row = await t.oneOrNone(
+      `UPDATE "Transfer" SET used = true, "updatedAt" = now()
+       WHERE code = $1 AND NOT used AND "expiresAt" > now() RETURNING "user"`,
+      [code]);
+    return row ? signIn(row.user) : null;
+  });
+}
+
+module.exports = {
+  connect, prepare, submitScore, unlock, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
+  codeAlphabet, db: () => db,
+};

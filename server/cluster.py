@@ -1,0 +1,216 @@
+"""A private PostgreSQL cluster and the game's Parse Server on loopback, for `make server`, the
+server test and the load test.
+
+The cluster has its own data folder, listens on 127.0.0.1 only, on a free port, with a password
+made at its first start; run as root, both servers run as the unprivileged user `nobody`, who
+owns the folder. Everything started is stopped by stop(), which the callers run on every exit.
+"""
+
+import contextlib
+import glob
+import os
+import pwd
+import secrets
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def pg_bin(name):
+    found = sorted(glob.glob(f"/usr/lib/postgresql/*/bin/{name}"), key=lambda p: int(p.split("/")[4]))
+    if found:
+        return found[-1]
+    path = shutil.which(name)
+    if path:
+        return path
+    sys.exit(f"dolve-server: no PostgreSQL {name}; run scripts/setup.sh server")
+
+
+class Servers:
+    def __init__(self, data_dir, quiet=False):
+        self.data_dir = os.path.abspath(data_dir)
+        self.quiet = quiet
+        self.pg_dir = os.path.join(self.data_dir, "postgres")
+        self.parse_dir = os.path.join(self.data_dir, "parse")
+        self.socket_dir = os.path.join(self.data_dir, "sockets")
+        self.postgres = None
+        self.parse = None
+        self.url = None
+        self.database_uri = None
+        self.log = open(os.devnull, "w") if quiet else None
+        if os.geteuid() == 0:
+            user = pwd.getpwnam("nobody")
+            self.uid, self.gid = user.pw_uid, user.pw_gid
+        else:
+            self.uid, self.gid = os.geteuid(), os.getegid()
+
+    def _as_user(self):
+        if os.geteuid() != 0:
+            return None
+
+        def drop():
+            os.setgroups([])
+            os.setgid(self.gid)
+            os.setuid(self.uid)
+
+        return drop
+
+    def _env(self):
+        env = dict(os.environ)
+        env["HOME"] = self.data_dir
+        env.pop("PGPASSWORD", None)
+        return env
+
+    def _run(self, args, **kw):
+        return subprocess.run(args, preexec_fn=self._as_user(), env=self._env(), check=True,
+                              stdout=kw.pop("stdout", subprocess.DEVNULL), **kw)
+
+    def _own(self, path):
+        os.makedirs(path, exist_ok=True)
+        os.chmod(path, 0o700)
+        if os.geteuid() == 0:
+            os.chown(path, self.uid, self.gid)
+
+    def start(self):
+        os.makedirs(self.data_dir, exist_ok=True)
+        if os.geteuid() == 0:
+            # nobody must be able to reach the folder; what is inside stays private.
+            os.chown(self.data_dir, self.uid, self.gid)
+        os.chmod(self.data_dir, 0o711)
+        for d in (self.parse_dir, self.socket_dir):
+            self._own(d)
+        password_file = os.path.join(self.data_dir, "postgres.password")
+        if not os.path.exists(os.path.join(self.pg_dir, "PG_VERSION")):
+            self._own(self.pg_dir)
+            password = secrets.token_hex(24)
+            with open(os.open(password_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+                f.write(password + "\n")
+            if os.geteuid() == 0:
+                os.chown(password_file, self.uid, self.gid)
+            self._run([pg_bin("initdb"), "-D", self.pg_dir, "-U", "dolve", "--auth=scram-sha-256",
+                       f"--pwfile={password_file}", "-E", "UTF8", "--locale=C.UTF-8"])
+        with open(password_file) as f:
+            password = f.read().strip()
+        port = free_port()
+        self.postgres = subprocess.Popen(
+            [pg_bin("postgres"), "-D", self.pg_dir, "-p", str(port), "-c", "listen_addresses=127.0.0.1",
+             "-c", f"unix_socket_directories={self.socket_dir}", "-c", "max_connections=100",
+             "-c", "fsync=on", "-c", "shared_buffers=128MB"],
+            preexec_fn=self._as_user(), env=self._env(), stdout=self.log, stderr=self.log,
+            start_new_session=True)
+        deadline = time.monotonic() + 30
+        while subprocess.run([pg_bin("pg_isready"), "-q", "-h", "127.0.0.1", "-p", str(port)]).returncode != 0:
+            if self.postgres.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("PostgreSQL did not start")
+            time.sleep(0.1)
+        env = self._env()
+        env["PGPASSWORD"] = password
+        exists = subprocess.run(
+            [pg_bin("psql"), "-h", "127.0.0.1", "-p", str(port), "-U", "dolve", "-d", "postgres", "-tAc",
+             "SELECT 1 FROM pg_database WHERE datname = 'dolve'"],
+            env=env, check=True, capture_output=True, text=True).stdout.strip()
+        if exists != "1":
+            subprocess.run([pg_bin("createdb"), "-h", "127.0.0.1", "-p", str(port), "-U", "dolve", "dolve"],
+                           env=env, check=True)
+        self.database_uri = f"postgres://dolve:{password}@127.0.0.1:{port}/dolve"
+        self.pg_port = port
+        self.pg_password = password
+        return self.start_parse()
+
+    def start_parse(self, same_port=False):
+        """Starts Parse Server (again: on the port it had, when same_port); returns its address."""
+        self.url = None
+        parse_port = self.parse_port if same_port else free_port()
+        self.parse_port = parse_port
+        env = self._env()
+        env["NODE_ENV"] = "production"
+        self.parse = subprocess.Popen(
+            ["node", os.path.join(HERE, "index.js"), "--data", self.parse_dir, "--port", str(parse_port),
+             "--database", self.database_uri],
+            preexec_fn=self._as_user(), env=env, stdout=subprocess.PIPE, stderr=self.log, text=True,
+            start_new_session=True)
+        deadline = time.monotonic() + 60
+        for line in self.parse.stdout:
+            if line.startswith("dolve-server: ready at "):
+                self.url = line.split(" at ", 1)[1].strip()
+                break
+            if time.monotonic() > deadline:
+                break
+        if not self.url:
+            raise RuntimeError("Parse Server did not start")
+        return self.url
+
+    def psql(self, sql):
+        """Runs SQL as the cluster's owner and returns the rows as text."""
+        env = dict(os.environ)
+        env["PGPASSWORD"] = self.pg_password
+        return subprocess.run(
+            [pg_bin("psql"), "-h", "127.0.0.1", "-p", str(self.pg_port), "-U", "dolve", "-d", "dolve", "-tAX",
+             "-v", "ON_ERROR_STOP=1", "-c", sql],
+            env=env, check=True, capture_output=True, text=True).stdout
+
+    def stop_parse(self):
+        if self.parse and self.parse.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.parse.pid, signal.SIGTERM)
+            try:
+                self.parse.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.parse.pid, signal.SIGKILL)
+                self.parse.wait()
+        self.parse = None
+
+    def stop(self):
+        self.stop_parse()
+        if self.postgres and self.postgres.poll() is None:
+            # SIGINT is PostgreSQL's fast shutdown.
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.postgres.pid, signal.SIGINT)
+            try:
+                self.postgres.wait(30)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.postgres.pid, signal.SIGKILL)
+                self.postgres.wait()
+        self.postgres = None
+
+
+def serve():
+    """make server: starts both, prints the address, and stops both on Ctrl+C."""
+    data = os.environ.get("DOLVE_SERVER_DATA", os.path.join(HERE, "data"))
+    servers = Servers(data)
+    stopping = []
+
+    def on_signal(signum, frame):
+        stopping.append(signum)
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, on_signal)
+    try:
+        url = servers.start()
+        print(f"dolve-server: Parse Server at {url} (data in {data})")
+        print(f"dolve-server: play against it with  build/dolve --services-url {url}")
+        print("dolve-server: Ctrl+C stops both servers", flush=True)
+        while servers.parse.poll() is None and servers.postgres.poll() is None:
+            time.sleep(0.5)
+        print("dolve-server: a server stopped by itself", file=sys.stderr)
+        return 1
+    except KeyboardInterrupt:
+        return 0
+    finally:
+        servers.stop()
+        print("dolve-server: stopped")
+
+
+if __name__ == "__main__":
+    sys.exit(serve())

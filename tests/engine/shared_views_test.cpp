@@ -1,0 +1,178 @@
+// The leaderboard view over a backend shared with other players: the two scopes, the player's
+// own place, OFFLINE with what the device knows, and a view redrawn when the server answers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/dump.h"
+#include "engine/services.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace {
+
+using engine::BoardScope;
+using engine::RankedEntry;
+using engine::Standing;
+
+class SharedBackend : public engine::ServicesBackend {
+ public:
+  bool available() const override { return true; }
+  std::string playerName() const override { return "Ada"; }
+  bool addScore(const std::string&, long long value, double timeMs) override {
+    local.push_back({"Ada", value, timeMs, true});
+    return true;
+  }
+  bool unlock(const std::string&, double) override { return true; }
+  std::vector<engine::ScoreEntry> best(const std::string&, int) const override { return local; }
+  std::map<std::string, double> unlocked() const override { return {}; }
+  bool shared() const override { return isShared; }
+  bool offline() const override { return isOffline; }
+  void refresh(const std::string& board, BoardScope scope) override {
+    refreshed.emplace_back(board, scope);
+    waiting = true;
+  }
+  const Standing* standing(const std::string&, BoardScope scope) const override {
+    const auto& s = scope == BoardScope::AllTime ? allTime : week;
+    return s ? &*s : nullptr;
+  }
+  // An answer is "heard" at the first poll after the test sets changed.
+  bool poll(double) override {
+    if (!changed) return false;
+    changed = waiting = false;
+    return true;
+  }
+  bool busy() const override { return waiting || changed; }
+
+  bool isShared = true, isOffline = false, changed = false, waiting = false;
+  std::vector<engine::ScoreEntry> local;
+  std::optional<Standing> allTime, week;
+  std::vector<std::pair<std::string, BoardScope>> refreshed;
+};
+
+// Ranks from..to, the player's own at me; every name is P and the rank.
+std::vector<RankedEntry> ranks(int from, int to, int me = 0) {
+  std::vector<RankedEntry> out;
+  for (int r = from; r <= to; ++r)
+    out.push_back({r, r == me ? "Ada" : "P" + std::to_string(r), 1000 - r, 1000.0 * r, r == me});
+  return out;
+}
+
+class SharedViewTest : public engine_tests::EngineTest {
+ protected:
+  SharedViewTest() {
+    engine::ServicesCatalogue c;
+    c.leaderboards = {{"B1", "MOVES", "POINTS"}};
+    engine.services().setCatalogue(c);
+    engine.services().setBackend(&fake);
+  }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const auto& o : engine::dumpObjects(engine))
+      if (o.value("kind", "") == "text" && o.value("visible", false)) out.push_back(o["text"]);
+    return out;
+  }
+  int count(const std::string& text) {
+    auto t = texts();
+    return static_cast<int>(std::count(t.begin(), t.end(), text));
+  }
+  std::optional<std::pair<float, float>> placeOf(const std::string& text) {
+    for (const auto& o : engine::dumpObjects(engine))
+      if (o.value("kind", "") == "text" && o.value("text", "") == text)
+        return std::pair<float, float>{o["x"].get<float>(), o["y"].get<float>()};
+    return std::nullopt;
+  }
+  SharedBackend fake;
+};
+
+TEST_F(SharedViewTest, WhatTheLeaderboardShows) {
+  struct Case {
+    const char* name;
+    bool shared, offline;
+    std::optional<Standing> standing;
+    std::vector<std::string> shown, hidden;
+    std::vector<std::pair<std::string, int>> counted;  // texts that appear exactly so often
+  };
+  const Case cases[] = {
+      {"the local profile keeps its view", false, false, std::nullopt, {"77", "Ada"}, {"ALL TIME", "OFFLINE"}, {}},
+      {"offline: what the device knows",
+       true,
+       true,
+       Standing{ranks(1, 10), {}, 10},
+       {"ALL TIME", "THIS WEEK", "OFFLINE", "77"},
+       {"P1", "LOADING"},
+       {}},
+      {"no answer yet", true, false, std::nullopt, {"LOADING"}, {"OFFLINE", "77"}, {}},
+      {"nobody has played", true, false, Standing{{}, {}, 0}, {"NO SCORES YET"}, {"LOADING"}, {}},
+      {"the player in the top ten",
+       true,
+       false,
+       Standing{ranks(1, 10, 4), ranks(2, 6, 4), 10},
+       {"P1", "P10", "Ada"},
+       {"...", "77"},
+       {{"Ada", 1}, {"P2", 1}}},
+      {"the player far below",
+       true,
+       false,
+       Standing{ranks(1, 10), ranks(38, 42, 40), 900},
+       {"P1", "P10", "...", "P38", "Ada", "40", "P42"},
+       {"P11", "P37", "P43"},
+       {{"Ada", 1}}},
+      {"the player just below the ten",
+       true,
+       false,
+       Standing{ranks(1, 10), ranks(9, 13, 11), 13},
+       {"P10", "Ada", "P13"},
+       {"..."},
+       {{"P9", 1}, {"P10", 1}}},
+  };
+  for (const Case& c : cases) {
+    fake.isShared = c.shared, fake.isOffline = c.offline, fake.allTime = c.standing;
+    fake.local = {{"Ada", 77, 0, true}};
+    engine.services().showLeaderboards(std::string("B1"));
+    engine.advance(1);
+    for (const auto& t : c.shown) EXPECT_GE(count(t), 1) << c.name << ": " << t;
+    for (const auto& t : c.hidden) EXPECT_EQ(count(t), 0) << c.name << ": " << t;
+    for (const auto& [t, n] : c.counted) EXPECT_EQ(count(t), n) << c.name << ": " << t;
+    EXPECT_TRUE(engine.services().closeView());
+  }
+}
+
+TEST_F(SharedViewTest, TheOpenViewIsRedrawnWhenTheServerAnswers) {
+  engine.services().showLeaderboards(std::string("B1"));
+  EXPECT_EQ(fake.refreshed, (std::vector<std::pair<std::string, BoardScope>>{{"B1", BoardScope::AllTime}}));
+  engine.advance(500);
+  EXPECT_EQ(count("LOADING"), 1);
+  fake.allTime = Standing{ranks(1, 3, 2), ranks(1, 3, 2), 3};
+  fake.changed = true;
+  engine.advance(100);
+  EXPECT_EQ(count("LOADING"), 0);
+  EXPECT_EQ(count("Ada"), 1);
+}
+
+TEST_F(SharedViewTest, ATapOnTheOtherScopeSwitchesAndAsksForIt) {
+  fake.allTime = Standing{ranks(1, 2), {}, 2};
+  fake.week = Standing{{{1, "Weekly", 5, 0, false}}, {}, 1};
+  engine.services().showLeaderboards(std::string("B1"));
+  engine.advance(1);
+  EXPECT_EQ(count("P1"), 1);
+  auto week = placeOf("THIS WEEK");
+  ASSERT_TRUE(week);
+  tap(week->first, week->second);
+  engine.advance(1);
+  EXPECT_EQ(engine.services().scope(), BoardScope::ThisWeek);
+  EXPECT_EQ(fake.refreshed.back(), (std::pair<std::string, BoardScope>{"B1", BoardScope::ThisWeek}));
+  EXPECT_EQ(count("Weekly"), 1);
+  EXPECT_EQ(count("P1"), 0);
+  // A scroll that ends on the tab switches nothing.
+  auto all = placeOf("ALL TIME");
+  ASSERT_TRUE(all);
+  engine.touchBegan(all->first, all->second + 60);
+  engine.touchMoved(all->first, all->second);
+  engine.touchEnded(all->first, all->second);
+  engine.advance(1);
+  EXPECT_EQ(engine.services().scope(), BoardScope::ThisWeek);
+}
+
+}  // namespace

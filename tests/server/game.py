@@ -1,0 +1,168 @@
+"""A headless game driven line by line through its script on standard input, and a REST client
+of the game's server, for the server test and the load test."""
+
+import json
+import os
+import subprocess
+import urllib.error
+import urllib.request
+
+PRIMARIES = ("red", "yellow", "blue")
+
+
+class Game:
+    """One headless game on its own data folder, talking to the server at url."""
+
+    def __init__(self, dolve, data_dir, url, seed, scene="dolve"):
+        os.makedirs(data_dir, exist_ok=True)
+        self.data_dir = data_dir
+        args = [dolve, "--headless", "--script", "-", "--data-dir", data_dir, "--seed", str(seed)]
+        if scene:
+            args += ["--scene", scene]
+        if url:
+            args += ["--services-url", url]
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True)
+
+    def run(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def dump(self):
+        self.run("dump -")
+        line = self.proc.stdout.readline()
+        if not line:
+            raise RuntimeError("the game stopped: " + self.proc.stderr.read())
+        return json.loads(line)
+
+    def sync(self):
+        """Waits for the server's answers, lets the clock deliver them, and returns once the game
+        has done so (a dump is the round trip)."""
+        self.run("services sync")
+        self.run("wait 300")
+        return self.dump()
+
+    def quit(self):
+        if self.proc.poll() is None:
+            try:
+                self.run("quit")
+                self.proc.stdin.close()
+                self.proc.wait(30)
+            except (BrokenPipeError, subprocess.TimeoutExpired):
+                self.proc.kill()
+                self.proc.wait()
+        return self.proc.returncode
+
+    def texts(self, state=None):
+        state = state or self.dump()
+        return [o["text"] for o in state["objects"] + state.get("popups", []) if o.get("kind") == "text" and o.get("visible")]
+
+    def tap_object(self, state, match):
+        for o in state["objects"]:
+            if o.get("visible") and match(o):
+                self.run("tap %g %g" % (o["x"], o["y"]))
+                return True
+        return False
+
+    def tap_text(self, state, text):
+        """Taps the middle of the visible text (buttons hear a touch on their label)."""
+        return self.tap_object(state, lambda o: o.get("kind") == "text" and o.get("text") == text)
+
+    def events(self, state, op):
+        return [e for e in state["events"] if e.get("type") == "services" and e.get("op") == op]
+
+
+def blocks(state):
+    out = {}
+    for o in state["objects"]:
+        if "col" in o and "colorname" in o and o.get("visible"):
+            out[(o["col"], o["row"])] = (o["colorname"], o["x"], o["y"])
+    return out
+
+
+def group_of(board, start):
+    colour = board[start][0]
+    seen, todo = {start}, [start]
+    while todo:
+        c, r = todo.pop()
+        for n in ((c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)):
+            if n in board and n not in seen and board[n][0] == colour:
+                seen.add(n)
+                todo.append(n)
+    return seen
+
+
+def next_move(board):
+    """A tap on the biggest group of three or more, else a mix of two primaries."""
+    best = None
+    for cell in sorted(board):
+        g = group_of(board, cell)
+        if len(g) >= 3 and (best is None or len(g) > len(best[0])):
+            best = (g, cell)
+    if best:
+        return "tap %g %g" % board[best[1]][1:]
+    for (c, r), (colour, x, y) in sorted(board.items()):
+        if colour in PRIMARIES:
+            for n in ((c + 1, r), (c, r + 1)):
+                if n in board and board[n][0] in PRIMARIES and board[n][0] != colour:
+                    return "drag %g %g %g %g 300" % (x, y, board[n][1], board[n][2])
+    return None
+
+
+def play_moves_round(game, max_steps=120):
+    """Plays a moves round to its end; returns the score the results screen shows."""
+    game.run("wait 1500")
+    for _ in range(max_steps):
+        state = game.dump()
+        if state["scene"] != "dolve":
+            break
+        move = next_move(blocks(state))
+        if move is None:
+            game.run("wait 500")
+            continue
+        game.run(move)
+        game.run("wait 700")
+    # endgame, any achievement screens, then the results.
+    for _ in range(20):
+        state = game.dump()
+        if state["scene"] == "gamescore":
+            break
+        if state["scene"].startswith("achievement"):
+            game.tap_text(state, "CLOSE")
+        game.run("wait 1000")
+    if state["scene"] != "gamescore":
+        raise RuntimeError("the round did not reach its results screen (at %s)" % state["scene"])
+    return [e for e in game.events(state, "submitScore")][-1]["value"]
+
+
+class Rest:
+    """Calls the server as a client would, with or without a session."""
+
+    def __init__(self, url):
+        self.url = url
+
+    def request(self, method, path, body=None, token=None, raw=None, headers=None):
+        data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
+        h = {"X-Parse-Application-Id": "dolve", "Content-Type": "application/json"}
+        if token:
+            h["X-Parse-Session-Token"] = token
+        h.update(headers or {})
+        req = urllib.request.Request(self.url + path, data=data, method=method, headers=h)
+        try:
+            with urllib.request.urlopen(req, timeout=30) as r:
+                return r.status, json.loads(r.read() or b"{}")
+        except urllib.error.HTTPError as e:
+            text = e.read()
+            try:
+                return e.code, json.loads(text)
+            except ValueError:
+                return e.code, {"raw": text.decode(errors="replace")}
+
+    def sign_up(self, device):
+        status, j = self.request("POST", "/users", {"authData": {"anonymous": {"id": device}}})
+        if status not in (200, 201):
+            raise RuntimeError("sign-up failed: %s" % j)
+        return j
+
+    def call(self, fn, params, token):
+        return self.request("POST", "/functions/" + fn, params, token=token)

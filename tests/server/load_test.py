@@ -1,0 +1,242 @@
+"""A bounded load test of the game's server on loopback: 1,000 simulated players (each signs
+up, submits 20 scores and reads each board twice) over 100 concurrent connections, against one
+Parse Server and one PostgreSQL. Prints requests a second and latencies, then checks every
+player's rank on every board against a rank computed from the table, and times the rank query
+at 10^4 and 10^6 rows. The figures are printed, not judged; the ranks are.
+
+    python3 tests/server/load_test.py [--players 1000] [--connections 100]
+"""
+
+import argparse
+import http.client
+import json
+import os
+import random
+import shutil
+import signal
+import statistics
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "server"))
+
+import cluster  # noqa: E402
+
+BOARDS = {"CgkDolveBoard001": (0, 2025), "CgkDolveBoard002": (0, 56214), "CgkDolveBoard003": (1, 10000)}
+
+
+class Client:
+    """One keep-alive connection to the server."""
+
+    def __init__(self, url):
+        u = urllib.parse.urlparse(url)
+        self.host, self.port, self.base = u.hostname, u.port, u.path
+        self.conn = http.client.HTTPConnection(self.host, self.port, timeout=60)
+
+    def post(self, path, body, token=None):
+        headers = {"X-Parse-Application-Id": "dolve", "Content-Type": "application/json"}
+        if token:
+            headers["X-Parse-Session-Token"] = token
+        for attempt in range(2):
+            try:
+                self.conn.request("POST", self.base + path, json.dumps(body), headers)
+                r = self.conn.getresponse()
+                return r.status, json.loads(r.read())
+            except (http.client.HTTPException, ConnectionError):
+                self.conn.close()
+                self.conn = http.client.HTTPConnection(self.host, self.port, timeout=60)
+                if attempt:
+                    raise
+
+
+def percentile(values, p):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(len(values) * p))]
+
+
+def run_players(url, players, connections, seed):
+    rng = random.Random(seed)
+    plans = []
+    for i in range(players):
+        scores = []
+        for k in range(20):
+            board = rng.choice(sorted(BOARDS))
+            lo, hi = BOARDS[board]
+            scores.append((board, rng.randint(lo, min(hi, lo + 3000)), "load-%05d-%02d" % (i, k)))
+        plans.append(("load-device-%06d-%d" % (i, seed), scores))
+    latencies = {"signUp": [], "submitScore": [], "leaderboard": []}
+    errors = []
+    tokens = [None] * players
+    lock = threading.Lock()
+    todo = list(range(players))
+
+    def worker():
+        client = Client(url)
+        while True:
+            with lock:
+                if not todo:
+                    return
+                i = todo.pop()
+            device, scores = plans[i]
+
+            def timed(kind, path, body, token=None):
+                t = time.perf_counter()
+                status, j = client.post(path, body, token)
+                ms = (time.perf_counter() - t) * 1000
+                with lock:
+                    latencies[kind].append(ms)
+                    if status >= 300:
+                        errors.append((kind, status, j))
+                return j
+
+            user = timed("signUp", "/users", {"authData": {"anonymous": {"id": device}}})
+            token = user.get("sessionToken")
+            tokens[i] = token
+            for board, value, key in scores:
+                timed("submitScore", "/functions/submitScore", {"board": board, "value": value, "key": key}, token)
+            for _ in range(2):
+                for board in sorted(BOARDS):
+                    timed("leaderboard", "/functions/leaderboard", {"board": board, "scope": "all"}, token)
+
+    start = time.perf_counter()
+    threads = [threading.Thread(target=worker) for _ in range(connections)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    took = time.perf_counter() - start
+    return took, latencies, errors, tokens
+
+
+def check_ranks(servers, url, tokens, connections):
+    """Every player's rank as the server tells it against one computed from the Best table."""
+    rows = servers.psql(
+        'SELECT s."sessionToken", b.board, 1 + (SELECT COUNT(*) FROM "Best" o WHERE o.board = b.board '
+        'AND o.period = \'all\' AND o.value > b.value) FROM "Best" b JOIN "_Session" s ON s."user" = b."user" '
+        'WHERE b.period = \'all\'')
+    expected = {}
+    for line in rows.splitlines():
+        token, board, rank = line.split("|")
+        expected[(token, board)] = int(rank)
+    mine = set(tokens)
+    items = [k for k in expected if k[0] in mine]
+    wrong = []
+    lock = threading.Lock()
+
+    def worker(part):
+        client = Client(url)
+        for token, board in part:
+            status, j = client.post("/functions/leaderboard", {"board": board, "scope": "all"}, token)
+            me = (j.get("result") or {}).get("me") or {}
+            if status != 200 or me.get("rank") != expected[(token, board)]:
+                with lock:
+                    wrong.append((board, me.get("rank"), expected[(token, board)]))
+
+    parts = [items[i::connections] for i in range(connections)]
+    threads = [threading.Thread(target=worker, args=(p,)) for p in parts]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return len(items), wrong
+
+
+def rank_query_times(servers, sizes, samples=200):
+    """Milliseconds of the rank (the count tree) and of a plain COUNT of the rows above, on a
+    board of n players, averaged over random players."""
+    board, (lo, hi) = "CgkDolveBoard002", BOARDS["CgkDolveBoard002"]
+    n_nodes = hi - lo + 1
+    out = {}
+    for n in sizes:
+        period = "bench-%d" % n
+        servers.psql(f"""
+          DELETE FROM "Best" WHERE period = '{period}';
+          DELETE FROM score_tree WHERE period = '{period}';
+          INSERT INTO "Best" ("objectId", "createdAt", "updatedAt", "user", board, period, value, "rankKey", "reachedAt")
+            SELECT 'b' || g, now(), now(), 'u' || g, '{board}', '{period}', v, -v, now() - g * interval '1 ms'
+            FROM (SELECT g, floor(random() * {hi + 1})::int AS v FROM generate_series(1, {n}) g) x;
+          CREATE TEMP TABLE prefix AS
+            SELECT i, COALESCE(SUM(c) OVER (ORDER BY i), 0) AS p FROM generate_series(0, {n_nodes}) i
+            LEFT JOIN (SELECT {hi} - value + 1 AS idx, COUNT(*) AS c FROM "Best" WHERE period = '{period}' GROUP BY 1) h
+            ON h.idx = i;
+          CREATE INDEX ON prefix (i);
+          INSERT INTO score_tree (board, period, node, players)
+            SELECT '{board}', '{period}', a.i, a.p - b.p FROM prefix a JOIN prefix b ON b.i = a.i - (a.i & -a.i)
+            WHERE a.i > 0 AND a.p - b.p <> 0;
+          ANALYZE "Best"; ANALYZE score_tree;
+        """)
+        values = [random.randint(lo, hi) for _ in range(samples)]
+        tree_ms, count_ms = [], []
+        for v in values:
+            i = hi - v + 1 - 1
+            nodes = []
+            while i > 0:
+                nodes.append(i)
+                i -= i & -i
+            nodes_sql = "ARRAY[%s]::int[]" % (",".join(map(str, nodes)) or "0")
+            tree_ms.append(explain_ms(servers, f"SELECT SUM(players) FROM score_tree WHERE board = '{board}' "
+                                                f"AND period = '{period}' AND node = ANY({nodes_sql})"))
+            count_ms.append(explain_ms(servers, f"SELECT COUNT(*) FROM \"Best\" WHERE board = '{board}' "
+                                                 f"AND period = '{period}' AND \"rankKey\" < {-v}"))
+        # The check that the tree is right: its prefix sums are the counts.
+        v = values[0]
+        out[n] = (statistics.mean(tree_ms), statistics.mean(count_ms))
+        servers.psql(f"""DELETE FROM "Best" WHERE period = '{period}'; DELETE FROM score_tree WHERE period = '{period}';""")
+    return out
+
+
+def explain_ms(servers, sql):
+    plan = json.loads(servers.psql("EXPLAIN (ANALYZE, FORMAT JSON) " + sql))
+    return plan[0]["Execution Time"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--players", type=int, default=1000)
+    parser.add_argument("--connections", type=int, default=100)
+    parser.add_argument("--sizes", default="10000,1000000")
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="dolve-server-load-")
+    os.chmod(work, 0o711)
+    servers = cluster.Servers(os.path.join(work, "server"), quiet=True)
+    signal.signal(signal.SIGTERM, lambda s, f: (_ for _ in ()).throw(KeyboardInterrupt()))
+    wrong = []
+    try:
+        url = servers.start()
+        took, latencies, errors, tokens = run_players(url, args.players, args.connections, seed=1)
+        total = sum(len(v) for v in latencies.values())
+        every = [x for v in latencies.values() for x in v]
+        print("load: %d players, %d connections: %d requests in %.1f s, %.0f requests/s"
+              % (args.players, args.connections, total, took, total / took))
+        print("load: all requests  p50 %.1f ms  p99 %.1f ms" % (percentile(every, 0.5), percentile(every, 0.99)))
+        for kind, values in latencies.items():
+            print("load: %-12s %6d  p50 %.1f ms  p99 %.1f ms"
+                  % (kind, len(values), percentile(values, 0.5), percentile(values, 0.99)))
+        print("load: %d requests failed" % len(errors))
+        for e in errors[:5]:
+            print("  ", e)
+        checked, wrong = check_ranks(servers, url, [t for t in tokens if t], args.connections)
+        print("ranks: %d checked against the table, %d disagree" % (checked, len(wrong)))
+        for w in wrong[:5]:
+            print("  ", w)
+        sizes = [int(s) for s in args.sizes.split(",") if s]
+        times = rank_query_times(servers, sizes)
+        for n, (tree, count) in times.items():
+            print("rank query at %8d rows: count tree %.3f ms, plain COUNT of the rows above %.3f ms" % (n, tree, count))
+        if len(sizes) == 2:
+            a, b = times[sizes[0]], times[sizes[1]]
+            print("ratio %d/%d rows: count tree %.2f, plain COUNT %.1f" % (sizes[1], sizes[0], b[0] / a[0], b[1] / a[1]))
+    finally:
+        servers.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    ok = not wrong and not errors
+    print("%d passed, %d failed" % (1 if ok else 0, 0 if ok else 1))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,284 @@
+"""The game against its real server: PostgreSQL and Parse Server started on loopback, headless
+games on their own data folders, and a client that tries what an attacker would. Everything
+started here is stopped on every exit.
+
+    python3 tests/server/server_test.py --dolve build/dolve
+"""
+
+import argparse
+import concurrent.futures
+import os
+import shutil
+import signal
+import sqlite3
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "server"))
+sys.path.insert(0, HERE)
+
+import cluster  # noqa: E402
+from game import Game, Rest, play_moves_round  # noqa: E402
+
+MOVES, TIMED, SPEED = "CgkDolveBoard001", "CgkDolveBoard002", "CgkDolveBoard003"
+FIRSTGAME = "CgkDolveAchv0001"
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def account_of(data_dir, url):
+    """The device account a game keeps: (session, name)."""
+    with sqlite3.connect(os.path.join(data_dir, "services.db")) as db:
+        row = db.execute("SELECT session, name FROM online_account WHERE server = ?", (url,)).fetchone()
+    return row
+
+
+def queued(data_dir):
+    with sqlite3.connect(os.path.join(data_dir, "services.db")) as db:
+        return db.execute("SELECT COUNT(*) FROM online_queue").fetchone()[0]
+
+
+def open_leaderboard(game):
+    state = game.dump()
+    game.tap_text(state, "LEADERBOARD")
+    game.run("wait 300")
+    game.sync()
+    return game.texts()
+
+
+def scores_of(servers, user):
+    return int(servers.psql('SELECT COUNT(*) FROM "Score" WHERE "user" = \'%s\'' % user).strip())
+
+
+def user_of(servers, token):
+    """The account of a session, read from the table (clients cannot read sessions)."""
+    assert all(c.isalnum() or c == ":" for c in token)
+    return servers.psql('SELECT "user" FROM "_Session" WHERE "sessionToken" = \'%s\'' % token).strip()
+
+
+def two_devices(servers, dolve, work):
+    """Two games on two data folders see each other's scores; offline and back sends once."""
+    url = servers.url
+    a = Game(dolve, os.path.join(work, "a"), url, seed=1001)
+    b = Game(dolve, os.path.join(work, "b"), url, seed=2002)
+    try:
+        score_a = play_moves_round(a)
+        a.sync()
+        score_b = play_moves_round(b)
+        b.sync()
+        _, name_a = account_of(a.data_dir, url)
+        _, name_b = account_of(b.data_dir, url)
+        check(name_a.startswith("Player") and len(name_a) == 10 and name_a[6:].isdigit(),
+              "a new account is named Player and four digits (%s)" % name_a)
+        check(os.environ.get("USER", "root") not in (name_a, name_b), "the computer's user name is never the name")
+        texts = open_leaderboard(b)
+        check(name_a in texts and name_b in texts, "B's leaderboard view lists A (%s) and B (%s)" % (name_a, name_b))
+        check(str(score_a) in texts and str(score_b) in texts, "with both scores (%d, %d)" % (score_a, score_b))
+        check("ALL TIME" in texts and "THIS WEEK" in texts, "the view offers ALL TIME and THIS WEEK")
+        state = b.dump()
+        b.tap_text(state, "THIS WEEK")
+        b.run("wait 200")
+        b.sync()
+        week = b.texts()
+        check(name_a in week and str(score_a) in week, "this week's board lists A too")
+        b.run("key escape")
+
+        # Offline: the server goes away, a round is played, the view says so, nothing is lost.
+        session_a, _ = account_of(a.data_dir, url)
+        user_a = user_of(servers, session_a)
+        check(bool(user_a), "A's session belongs to an account")
+        before = scores_of(servers, user_a)
+        servers.stop_parse()
+        a.run("wait 1000")
+        state = a.dump()
+        a.tap_text(state, "PLAY AGAIN")
+        a.run("wait 1500")
+        play_moves_round(a)
+        a.sync()
+        texts = open_leaderboard(a)
+        check("OFFLINE" in texts, "with the server down the leaderboard view says OFFLINE")
+        check(queued(a.data_dir) >= 1, "the round's score waits in the local queue")
+        a.run("key escape")
+        servers.start_parse(same_port=True)
+        a.run("wait 6000")
+        a.sync()
+        a.run("wait 6000")
+        a.sync()
+        check(queued(a.data_dir) == 0, "back online, the queue is sent")
+        check(scores_of(servers, user_a) == before + 1, "and the offline score arrived once")
+        a.run("wait 6000")
+        a.sync()
+        check(scores_of(servers, user_a) == before + 1, "and only once")
+        texts = open_leaderboard(a)
+        check("OFFLINE" not in texts, "the view no longer says OFFLINE")
+        a.run("key escape")
+    finally:
+        for g in (a, b):
+            check(g.quit() == 0, "the game in %s ended cleanly" % os.path.basename(g.data_dir))
+    return a.data_dir
+
+
+def transfer(servers, dolve, work, data_a):
+    """A code made on device A signs device C in to A's account: the same unlocks and bests."""
+    url = servers.url
+    a = Game(dolve, data_a, url, seed=3003, scene="menu")
+    c = Game(dolve, os.path.join(work, "c"), url, seed=4004, scene="menu")
+    try:
+        a.run("wait 1000")
+        a.sync()
+        a.run("services transfer")
+        a.sync()
+        made = a.events(a.dump(), "transferCodeResult")
+        check(bool(made) and made[-1]["ok"] and len(made[-1]["text"]) == 8, "device A gets an 8-character code")
+        code = made[-1]["text"] if made else "XXXXXXXX"
+        c.run("wait 1000")
+        c.sync()
+        c.run("services redeem " + code)
+        c.sync()
+        taken = c.events(c.dump(), "redeemTransferCodeResult")
+        check(bool(taken) and taken[-1]["ok"], "device C takes the code")
+        check(account_of(c.data_dir, url)[1] == account_of(data_a, url)[1], "C now has A's name")
+        state = c.dump()
+        c.tap_object(state, lambda o: o.get("file") == "button_trophy_normal.png")
+        c.run("wait 300")
+        c.sync()
+        texts = c.texts()
+        check(any(t.startswith("UNLOCKED") for t in texts), "C's achievements view shows A's unlocks")
+        c.run("key escape")
+        c.run("wait 600")
+        c.run("services redeem " + code)
+        c.sync()
+        again = c.events(c.dump(), "redeemTransferCodeResult")
+        check(bool(again) and not again[-1]["ok"], "a code works once")
+    finally:
+        for g in (a, c):
+            check(g.quit() == 0, "the game in %s ended cleanly" % os.path.basename(g.data_dir))
+
+
+def attacks(servers):
+    """What a client can try by hand; each is refused and changes nothing."""
+    rest = Rest(servers.url)
+    mallory = rest.sign_up("mallory-device-0001")
+    alice = rest.sign_up("alice-device-00001")
+    mt, at = mallory["sessionToken"], alice["sessionToken"]
+    check(rest.call("submitScore", {"board": MOVES, "value": 100, "key": "alice-first-1"}, at)[0] == 200,
+          "an honest submission is kept")
+    count = lambda: int(servers.psql('SELECT COUNT(*) FROM "Score"').strip())  # noqa: E731
+    best = lambda u: servers.psql(  # noqa: E731
+        'SELECT value FROM "Best" WHERE "user" = \'%s\' AND period = \'all\' AND board = \'%s\'' % (u, MOVES)).strip()
+    name = lambda u: servers.psql('SELECT "displayName" FROM "_User" WHERE "objectId" = \'%s\'' % u).strip()  # noqa
+    alice_name = name(alice["objectId"])
+
+    cases = [
+        ("a made-up session token", lambda: rest.call("submitScore", {"board": MOVES, "value": 5, "key": "forged-000"},
+                                                      "r:" + "0" * 32)),
+        ("no session at all", lambda: rest.call("submitScore", {"board": MOVES, "value": 5, "key": "nosession1"}, None)),
+        ("a direct REST write to Score", lambda: rest.request("POST", "/classes/Score",
+                                                              {"user": {"__type": "Pointer", "className": "_User",
+                                                                        "objectId": mallory["objectId"]},
+                                                               "board": MOVES, "value": 2025}, token=mt)),
+        ("a direct REST read of Score", lambda: rest.request("GET", "/classes/Score", token=mt)),
+        ("a direct REST write to Best", lambda: rest.request("POST", "/classes/Best", {"value": 1}, token=mt)),
+        ("a new class", lambda: rest.request("POST", "/classes/Cheat", {"value": 1}, token=mt)),
+        ("reading the users", lambda: rest.request("GET", "/users", token=mt)),
+        ("another user's account, with one's own token",
+         lambda: rest.request("PUT", "/users/" + alice["objectId"], {"displayName": "pwned"}, token=mt)),
+        ("one's own name, around the check", lambda: rest.request("PUT", "/users/" + mallory["objectId"],
+                                                                    {"displayName": "<b>x</b>"}, token=mt)),
+        ("a score of 10^12", lambda: rest.call("submitScore", {"board": MOVES, "value": 10**12, "key": "huge-score"}, mt)),
+        ("a score above the moves bound", lambda: rest.call("submitScore", {"board": MOVES, "value": 2026, "key": "over-2026"}, mt)),
+        ("a negative score", lambda: rest.call("submitScore", {"board": TIMED, "value": -1, "key": "negative1"}, mt)),
+        ("a fractional score", lambda: rest.call("submitScore", {"board": TIMED, "value": 10.5, "key": "fraction1"}, mt)),
+        ("a score as text", lambda: rest.call("submitScore", {"board": TIMED, "value": "10", "key": "astext001"}, mt)),
+        ("speed level 0", lambda: rest.call("submitScore", {"board": SPEED, "value": 0, "key": "level0000"}, mt)),
+        ("an unknown board", lambda: rest.call("submitScore", {"board": "CgkDolveBoard999", "value": 5, "key": "badboard1"}, mt)),
+        ("a submission without a key", lambda: rest.call("submitScore", {"board": MOVES, "value": 5}, mt)),
+        ("an unknown achievement", lambda: rest.call("unlock", {"id": "CgkDolveAchv0099"}, mt)),
+        ("a name of 10 KB", lambda: rest.call("rename", {"name": "A" * 10240}, mt)),
+        ("a name of 21 characters", lambda: rest.call("rename", {"name": "B" * 21}, mt)),
+        ("a name with HTML", lambda: rest.call("rename", {"name": "<script>x</script>"}, mt)),
+        ("a name with a control character", lambda: rest.call("rename", {"name": "Eve\u0007"}, mt)),
+        ("a name with a right-to-left override", lambda: rest.call("rename", {"name": "Eve\u202e"}, mt)),
+        ("an empty name", lambda: rest.call("rename", {"name": "   "}, mt)),
+        ("a malformed JSON body", lambda: rest.request("POST", "/functions/submitScore", raw=b'{"board": "CgkDolveBoard001", "value": 5',
+                                                      token=mt)),
+        ("a body that is not an object", lambda: rest.request("POST", "/functions/submitScore", raw=b'[1, 2, 3]', token=mt)),
+        ("a made-up transfer code", lambda: rest.call("redeemTransfer", {"code": "ABCDEFGH"}, None)),
+    ]
+    for what, attempt in cases:
+        before = (count(), best(mallory["objectId"]), name(mallory["objectId"]), name(alice["objectId"]))
+        status, body = attempt()
+        after = (count(), best(mallory["objectId"]), name(mallory["objectId"]), name(alice["objectId"]))
+        check(status >= 400 and "result" not in body, "refused: %s (%d %s)" % (what, status, body.get("error", "")))
+        check(before == after, "and nothing changed: %s" % what)
+
+    # One's own rows only: a user named in the parameters is not listened to.
+    status, _ = rest.call("submitScore", {"board": MOVES, "value": 2000, "key": "as-alice-01", "user": alice["objectId"]}, mt)
+    check(status == 200 and best(alice["objectId"]) == "100" and best(mallory["objectId"]) == "2000",
+          "a score sent naming another user lands on the sender")
+    check(name(alice["objectId"]) == alice_name, "Alice's name is hers")
+    # The same submission twice counts once.
+    n = count()
+    first = rest.call("submitScore", {"board": TIMED, "value": 50, "key": "same-key-01"}, mt)
+    second = rest.call("submitScore", {"board": TIMED, "value": 50, "key": "same-key-01"}, mt)
+    check(first[1].get("result", {}).get("duplicate") is False and second[1].get("result", {}).get("duplicate") is True
+          and count() == n + 1, "a key sent twice is kept once")
+
+    # 1,000 submissions in a second from one player: the rate limiter lets a minute's share in.
+    flood = rest.sign_up("flood-device-00001")["sessionToken"]
+    n = count()
+
+    def submit(i):
+        return rest.call("submitScore", {"board": TIMED, "value": i % 500, "key": "flood-%06d" % i}, flood)[0]
+
+    start = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(50) as pool:
+        statuses = list(pool.map(submit, range(1000)))
+    took = time.monotonic() - start
+    kept = statuses.count(200)
+    check(kept <= 30 and kept >= 1, "of 1,000 submissions in %.1f s, %d kept (at most 30 a minute)" % (took, kept))
+    check(count() == n + kept, "and exactly those are in the table")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dolve", default="build/dolve")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    args = parser.parse_args()
+    dolve = os.path.abspath(args.dolve)
+    work = tempfile.mkdtemp(prefix="dolve-server-test-")
+    # The servers run as an unprivileged user when this runs as root: it must reach its folder.
+    os.chmod(work, 0o711)
+    servers = cluster.Servers(os.path.join(work, "server"), quiet=True)
+
+    def on_signal(signum, frame):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, on_signal)
+    try:
+        servers.start()
+        print("server at " + servers.url, flush=True)
+        data_a = two_devices(servers, dolve, work)
+        transfer(servers, dolve, work, data_a)
+        attacks(servers)
+    finally:
+        servers.stop()
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    if failures:
+        print("failed:\n  " + "\n  ".join(failures))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
