@@ -227,7 +227,9 @@ float GameServices::fillSharedBoards(Group& content, float w, const std::vector<
                                                      {BoardScope::ThisWeek, "THIS WEEK"}};
   float tabW = (right - left - 12) / 2;
   for (int i = 0; i < 2; ++i) {
-    auto [scope, label] = tabs[i];
+    // Plain variables: the web build's clang cannot capture a structured binding.
+    BoardScope scope = tabs[i].first;
+    const char* label = tabs[i].second;
     bool on = scope == scope_;
     Group& tab = content.addGroup();
     tab.setPosition(left + tabW / 2 + static_cast<float>(i) * (tabW + 12), y + tabH / 2);
