@@ -28,7 +28,8 @@ const std::vector<Layer>& layers() {
   static const std::vector<Layer> table = {
       {"engine", {"engine/"}, {}},
       {"local", {"engine/local/"}, {"engine"}},
-      {"sdl", {"engine/sdl/"}, {"engine", "local"}},
+      {"online", {"engine/online/"}, {"engine"}},
+      {"sdl", {"engine/sdl/"}, {"engine", "local", "online"}},
       {"web", {"engine/web/"}, {"engine"}},
       {"point", {"app/point.h"}, {}},
       {"app", {"app/"}, {"engine", "point"}},
@@ -38,7 +39,7 @@ const std::vector<Layer>& layers() {
        {"point"}},
       {"board", {"board/"}, {"engine", "point", "app", "grid"}},
       {"scenes", {"scenes/"}, {"engine", "point", "app", "grid", "board", "scenes"}},
-      {"desktop", {"main.cpp"}, {"engine", "local", "sdl", "point", "app", "grid", "board", "scenes"}},
+      {"desktop", {"main.cpp"}, {"engine", "local", "online", "sdl", "point", "app", "grid", "board", "scenes"}},
       {"page", {"web_main.cpp"}, {"engine", "web", "point", "app", "grid", "board", "scenes"}},
   };
   return table;
