@@ -652,11 +652,14 @@ Module.dolvePage = (function () {
 
   // ---- landscape -------------------------------------------------------------------------------
   // A phone on its side shows the game as a narrow column: a notice asks for it upright, and a
-  // running round pauses, as when the page loses focus.
+  // running round pauses, as when the page loses focus. A phone is a page played by touch
+  // first (not a laptop that also has a touch screen) whose short side is a phone's; a tablet
+  // on its side shows the whole game large enough.
+  var phoneShortSide = 600;  // CSS pixels
   page.sideways = false;
   function watchOrientation() {
-    var touch = (window.matchMedia && matchMedia('(pointer: coarse)').matches) || navigator.maxTouchPoints > 0;
-    var sideways = touch && window.innerWidth > window.innerHeight;
+    var touch = !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
+    var sideways = touch && window.innerWidth > window.innerHeight && window.innerHeight < phoneShortSide;
     if (sideways === page.sideways) return;
     page.sideways = sideways;
     var notice = document.getElementById('upright');

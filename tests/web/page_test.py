@@ -30,6 +30,7 @@ import web_test as wt  # noqa: E402
 
 SIDEWAYS_PHONE = {"width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True}
 DESKTOP = {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False}
+SIDEWAYS_TABLET = {"width": 1024, "height": 768, "deviceScaleFactor": 2, "mobile": True}
 
 
 def started(browser, what="the game started", timeout=30):
@@ -311,6 +312,8 @@ LANDSCAPE_CASES = (
     # the page turned to, touch, whether the notice shows and the round pauses
     ("a phone on its side", SIDEWAYS_PHONE, True, True),
     ("a computer's wide window", DESKTOP, False, False),
+    ("a laptop's wide touch screen", DESKTOP, True, False),
+    ("a tablet on its side", SIDEWAYS_TABLET, True, False),
 )
 
 

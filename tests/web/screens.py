@@ -32,6 +32,8 @@ SCENES = ("howtoplay1", "howtoplay2", "howtoplay3", "howtoplay4", "menu", "setti
 def open_game(session, metrics, query):
     browser = session.browser()
     browser.open_page(session.base + "/index.html?headless&seed=7" + query, metrics)
+    if not metrics["mobile"]:
+        browser.send("Emulation.setTouchEmulationEnabled", {"enabled": False})
     browser.wait_for("window.dolve && dolve.ready === true", "the game started")
     return wt.WebGame(browser)
 
