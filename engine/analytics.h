@@ -1,7 +1,8 @@
 #pragma once
 /// The analytics logger: every event, with its name, parameters and clock time, is appended as
-/// one JSON line to analytics.jsonl in the documents folder. Failures are silent by design: the
-/// game never depends on analytics.
+/// one JSON line to analytics.jsonl in the documents folder. The file keeps the newest events:
+/// once it passes its cap the oldest half is dropped. Failures are silent by design: the game
+/// never depends on analytics.
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,7 +14,10 @@ namespace engine {
 
 class Analytics {
  public:
-  Analytics(std::string folder, const Clock& clock, EventLog& log);
+  /// The file's cap: about 850 rounds of events.
+  static constexpr std::size_t defaultCapBytes = 256 * 1024;
+
+  Analytics(std::string folder, const Clock& clock, EventLog& log, std::size_t capBytes = defaultCapBytes);
   /// Starts the logger with the application key of the platform (may be empty).
   void init(const std::string& appKey);
   /// Logs an event; params is a JSON object (empty for none).
@@ -24,9 +28,13 @@ class Analytics {
   const std::string& file() const { return file_; }
 
  private:
+  /// Rewrites the file with only its newest lines, at most half the cap.
+  void keepNewest();
+
   std::string file_;
   const Clock& clock_;
   EventLog& log_;
+  std::size_t capBytes_;
   bool started_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -422,6 +423,30 @@ TEST(Events, AnalyticsAppendsOneLinePerEventAndRecordsIt) {
   auto recorded = h.engine.events().ofType("analytics");
   ASSERT_EQ(recorded.size(), 2u);
   EXPECT_EQ(recorded[0]["name"], "level");
+}
+
+TEST(Events, TheAnalyticsFileKeepsItsNewestWholeLinesUnderItsCap) {
+  Harness h;
+  for (std::size_t cap : {300u, 1000u, 4096u}) {
+    SCOPED_TRACE("cap " + std::to_string(cap));
+    std::filesystem::remove(h.engine.analytics().file());
+    engine::Analytics analytics(h.dir.path(), h.engine.clock(), h.engine.events(), cap);
+    const int events = 200;
+    for (int i = 0; i < events; ++i) analytics.log("round", {{"n", i}});
+    std::ifstream in(analytics.file());
+    std::vector<int> kept;
+    for (std::string line; std::getline(in, line);) kept.push_back(nlohmann::json::parse(line)["params"]["n"]);
+    EXPECT_LE(std::filesystem::file_size(analytics.file()), cap);
+    ASSERT_GE(kept.size(), 2u);
+    // The newest ones, in order, with none missing between them.
+    EXPECT_EQ(kept.back(), events - 1);
+    for (std::size_t i = 1; i < kept.size(); ++i) EXPECT_EQ(kept[i], kept[i - 1] + 1);
+    // Nothing is left beside it.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(h.dir.path()))
+      files += e.path().filename().string().rfind("analytics", 0) == 0;
+    EXPECT_EQ(files, 1);
+  }
 }
 
 }  // namespace
