@@ -125,7 +125,14 @@ bool SqliteProfile::write(const char* sql, const std::string& text, long long nu
 }
 
 bool SqliteProfile::addScore(const std::string& board, long long value, double timeMs) {
-  return write("INSERT INTO scores (board, time_ms, value) VALUES (?1, ?2, ?3)", board, value, timeMs);
+  if (!write("INSERT INTO scores (board, time_ms, value) VALUES (?1, ?2, ?3)", board, value, timeMs)) return false;
+  // The views read a board's best and mark its latest submission, so the latest stays even when
+  // it is not among the best: without it an older row would be taken for the latest.
+  write(
+      "DELETE FROM scores WHERE board = ?1 AND seq <> (SELECT MAX(seq) FROM scores WHERE board = ?1) AND seq NOT IN "
+      "(SELECT seq FROM scores WHERE board = ?1 ORDER BY value DESC, seq ASC LIMIT ?3)",
+      board, keptScores, 0);
+  return true;
 }
 
 bool SqliteProfile::unlock(const std::string& id, double timeMs) {

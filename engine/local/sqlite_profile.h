@@ -25,10 +25,14 @@ class SqliteProfile : public ServicesBackend {
 
   bool available() const override { return db_ != nullptr; }
   std::string playerName() const override { return player_; }
+  /// Keeps the board's keptScores best and its latest submission; older, lower ones go.
   bool addScore(const std::string& board, long long value, double timeMs) override;
   bool unlock(const std::string& id, double timeMs) override;
   std::vector<ScoreEntry> best(const std::string& board, int n) const override;
   std::map<std::string, double> unlocked() const override;
+
+  /// The best scores a board keeps, far more than any view shows (ten).
+  static constexpr int keptScores = 100;
 
   /// The database file's path.
   const std::string& path() const { return path_; }

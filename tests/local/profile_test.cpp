@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,45 @@ TEST(SqliteProfile, TenBestInOrderPerBoard) {
   ASSERT_EQ(p.best("B2", 10).size(), 1u);
   EXPECT_TRUE(p.best("B2", 10)[0].latest);
   EXPECT_TRUE(p.best("nothing", 10).empty());
+}
+
+TEST(SqliteProfile, ABoardKeepsItsBestAndItsLatestWhateverThePlayerSubmits) {
+  TempDir dir;
+  std::ostringstream warnings;
+  SqliteProfile p(dir.path(), "ada", warnings);
+  const int kept = SqliteProfile::keptScores;
+  // Far more rounds than the board keeps, the values in a shuffled order with ties.
+  std::vector<std::pair<long long, double>> all;  // value, time
+  unsigned seed = 7;
+  double t = 0;
+  for (int i = 0; i < 3 * kept; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    long long v = (seed >> 16) % 500;
+    all.push_back({v, t += 10});
+    ASSERT_TRUE(p.addScore("B1", v, t));
+    if (i % 50 == 0) p.addScore("B2", 1000 + i, t += 10);
+  }
+  p.addScore("B1", 0, t += 10);  // the latest, lower than everything kept
+  all.push_back({0, t});
+  std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first > b.first; });
+
+  for (int n : {10, kept}) {
+    SCOPED_TRACE("the best " + std::to_string(n));
+    auto best = p.best("B1", n);
+    ASSERT_EQ(best.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(best[i].value, all[i].first) << i;
+      EXPECT_EQ(best[i].timeMs, all[i].second) << i;
+      EXPECT_FALSE(best[i].latest) << i;
+    }
+  }
+  // Beyond the best only the latest is left, still known as the latest.
+  auto everything = p.best("B1", 100 * kept);
+  ASSERT_EQ(everything.size(), static_cast<std::size_t>(kept) + 1);
+  EXPECT_TRUE(everything.back().latest);
+  EXPECT_EQ(everything.back().value, 0);
+  // Another board keeps its own.
+  EXPECT_EQ(p.best("B2", 100 * kept).size(), 6u);
 }
 
 TEST(SqliteProfile, AFileThatIsNoDatabaseIsSetAside) {
