@@ -22,19 +22,19 @@ Button& Button::add(Group& parent, Engine& engine, ButtonDef def) {
   // The rest of the touch may happen anywhere on the screen, so follow it screen-wide.
   Ref<Button> self(b);
   engine.touches().addScreenHandler(b, [self](const TouchEvent& e) {
-    Button* b = self.get();
-    if (!b || !b->tracking_ || e.phase == TouchEvent::Phase::Began) return;
-    bool over = b->over(e.x, e.y) && visibleOnScreen(*b);
+    Button* held = self.get();
+    if (!held || !held->tracking_ || e.phase == TouchEvent::Phase::Began) return;
+    bool over = held->over(e.x, e.y) && visibleOnScreen(*held);
     if (e.phase == TouchEvent::Phase::Moved) {
-      b->setPressedLook(over);
+      held->setPressedLook(over);
       return;
     }
-    b->tracking_ = false;
-    b->setPressedLook(false);
-    if (e.phase == TouchEvent::Phase::Ended && over && b->def_.onEvent) {
+    held->tracking_ = false;
+    held->setPressedLook(false);
+    if (e.phase == TouchEvent::Phase::Ended && over && held->def_.onEvent) {
       TouchEvent released = e;
-      released.target = b;
-      b->def_.onEvent(released);
+      released.target = held;
+      held->def_.onEvent(released);
     }
   });
   return b;
@@ -47,12 +47,12 @@ void Button::setPressedLook(bool on) {
   label_->color = on ? def_.labelPressedColor : def_.labelColor;
 }
 
-bool Button::over(float x, float y) const {
+bool Button::over(float px, float py) const {
   Placement p = placementOf(*this);
   Box b = box();
   double x1 = p.tx + p.sx * b.minX, x2 = p.tx + p.sx * b.maxX;
   double y1 = p.ty + p.sy * b.minY, y2 = p.ty + p.sy * b.maxY;
-  return x >= std::min(x1, x2) && x <= std::max(x1, x2) && y >= std::min(y1, y2) && y <= std::max(y1, y2);
+  return px >= std::min(x1, x2) && px <= std::max(x1, x2) && py >= std::min(y1, y2) && py <= std::max(y1, y2);
 }
 
 }  // namespace engine

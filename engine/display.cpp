@@ -115,8 +115,8 @@ void Group::toBack(DisplayObject& object) {
 
 void Sprite::setFrame(int n) { frame_ = std::clamp(n, 1, std::max(1, frames)); }
 
-Text::Text(Stage& stage, std::string text, TextStyle style, Color color)
-    : DisplayObject(stage), color(color), text_(std::move(text)), style_(std::move(style)) {
+Text::Text(Stage& stage, std::string text, TextStyle style, Color textColor)
+    : DisplayObject(stage), color(textColor), text_(std::move(text)), style_(std::move(style)) {
   measured_ = stage.measurer().measure(text_, style_);
 }
 

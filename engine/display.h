@@ -213,8 +213,8 @@ class Group : public DisplayObject {
 /// A picture from a file, shown at a set size in content units.
 class Image : public DisplayObject {
  public:
-  Image(Stage& stage, std::string file, float width, float height)
-      : DisplayObject(stage), file(std::move(file)), width(width), height(height) {}
+  Image(Stage& stage, std::string picture, float w, float h)
+      : DisplayObject(stage), file(std::move(picture)), width(w), height(h) {}
   Kind kind() const override { return Kind::Image; }
   Size size() const override { return {width, height}; }
   std::string file;
@@ -224,8 +224,8 @@ class Image : public DisplayObject {
 /// Frames cut from one sheet, stacked top to bottom; one shows at a time.
 class Sprite : public DisplayObject {
  public:
-  Sprite(Stage& stage, std::string file, float frameWidth, float frameHeight, int frames)
-      : DisplayObject(stage), file(std::move(file)), frameWidth(frameWidth), frameHeight(frameHeight), frames(frames) {}
+  Sprite(Stage& stage, std::string sheet, float frameW, float frameH, int frameCount)
+      : DisplayObject(stage), file(std::move(sheet)), frameWidth(frameW), frameHeight(frameH), frames(frameCount) {}
   Kind kind() const override { return Kind::Sprite; }
   Size size() const override { return {frameWidth, frameHeight}; }
   /// Shows frame n, counted from 1; out-of-range values are clamped.
@@ -242,7 +242,7 @@ class Sprite : public DisplayObject {
 /// A text in a font, measured by the backend so that labels can be placed by its width.
 class Text : public DisplayObject {
  public:
-  Text(Stage& stage, std::string text, TextStyle style, Color color);
+  Text(Stage& stage, std::string text, TextStyle style, Color textColor);
   Kind kind() const override { return Kind::Text; }
   Size size() const override { return measured_; }
   const std::string& text() const { return text_; }
@@ -260,8 +260,7 @@ class Text : public DisplayObject {
 /// A filled rectangle.
 class Rect : public DisplayObject {
  public:
-  Rect(Stage& stage, float width, float height, Color fill)
-      : DisplayObject(stage), width(width), height(height), fill(fill) {}
+  Rect(Stage& stage, float w, float h, Color colour) : DisplayObject(stage), width(w), height(h), fill(colour) {}
   Kind kind() const override { return Kind::Rect; }
   Size size() const override { return {width, height}; }
   float width, height;

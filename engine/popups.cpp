@@ -33,7 +33,8 @@ Group& Popups::build(const std::string& title, const std::string& message, const
   bool sideBySide = buttons.size() <= 2;
   float buttonH = 64, gap = 16;
   float buttonW = sideBySide && buttons.size() == 2 ? (textW - gap) / 2 : textW;
-  float buttonsH = sideBySide ? buttonH : buttons.size() * buttonH + (buttons.size() - 1) * gap;
+  auto count = static_cast<float>(buttons.size());
+  float buttonsH = sideBySide ? buttonH : count * buttonH + (count - 1) * gap;
   float panelH = 40 + titleText.size().height + 20 + messageText.size().height + 36 + buttonsH + 30;
 
   Rect& panel = g.addRect(panelW, panelH, style_.panel);
@@ -64,9 +65,9 @@ Group& Popups::build(const std::string& title, const std::string& message, const
     b.addText(buttons[i], {style_.font, 28, 0, TextStyle::Align::Center}, style_.buttonText);
     if (sideBySide) {
       float left = w / 2 - textW / 2;
-      b.setPosition(left + buttonW / 2 + i * (buttonW + gap), buttonsTop + buttonH / 2);
+      b.setPosition(left + buttonW / 2 + static_cast<float>(i) * (buttonW + gap), buttonsTop + buttonH / 2);
     } else {
-      b.setPosition(w / 2, buttonsTop + buttonH / 2 + i * (buttonH + gap));
+      b.setPosition(w / 2, buttonsTop + buttonH / 2 + static_cast<float>(i) * (buttonH + gap));
     }
     int number = static_cast<int>(i) + 1;
     Ref<Rect> faceRef(face);

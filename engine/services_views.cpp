@@ -148,12 +148,12 @@ void GameServices::openView(const std::string& title, const std::function<float(
   });
   Ref<Group> contentRef(content);
   back.onTouch = [state, contentRef, faceRef, normal, top, lowest](const TouchEvent& e) {
-    Group* content = contentRef.get();
-    if (!content) return;
+    Group* scrolled = contentRef.get();
+    if (!scrolled) return;
     if (e.phase == TouchEvent::Phase::Began) {
-      state->scrollStart = content->y;
+      state->scrollStart = scrolled->y;
     } else if (e.phase == TouchEvent::Phase::Moved) {
-      content->y = std::clamp(state->scrollStart + (e.y - e.yStart), lowest, top);
+      scrolled->y = std::clamp(state->scrollStart + (e.y - e.yStart), lowest, top);
     } else {
       // The finger left CLOSE before it was lifted: no press.
       state->armed = false;

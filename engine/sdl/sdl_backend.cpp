@@ -127,7 +127,7 @@ int SdlBackend::loadSound(const std::string& file) {
 
 void SdlBackend::playSound(int handle) {
   if (handle < 0 || handle >= static_cast<int>(sounds_.size())) return;
-  if (Mix_Chunk* chunk = sounds_[handle].chunk) Mix_PlayChannel(-1, chunk, 0);
+  if (Mix_Chunk* chunk = sounds_[static_cast<std::size_t>(handle)].chunk) Mix_PlayChannel(-1, chunk, 0);
 }
 
 void SdlBackend::vibrate() {

@@ -123,7 +123,8 @@ void StageRenderer::drawObject(const DisplayObject& o, const Placement& parent, 
       if (!seen(o, p, sprite.frameWidth, sprite.frameHeight, alpha, shown)) break;
       const Sheet& frames = sheet(sprite.file, sprite.frames);
       int n = sprite.frame() - 1;
-      if (n >= 0 && n < static_cast<int>(frames.frames.size())) drawTexture(o, frames.frames[n], shown, alpha);
+      if (n >= 0 && n < static_cast<int>(frames.frames.size()))
+        drawTexture(o, frames.frames[static_cast<std::size_t>(n)], shown, alpha);
       break;
     }
     case DisplayObject::Kind::Text:

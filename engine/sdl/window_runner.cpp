@@ -110,16 +110,18 @@ class Pointer {
   float windowX(int x) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return view_.toContentX(w > 0 ? static_cast<float>(x) * output_.width / w : x);
+    return view_.toContentX(w > 0 ? static_cast<float>(x) * static_cast<float>(output_.width) / static_cast<float>(w)
+                                  : static_cast<float>(x));
   }
   float windowY(int y) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return view_.toContentY(h > 0 ? static_cast<float>(y) * output_.height / h : y);
+    return view_.toContentY(h > 0 ? static_cast<float>(y) * static_cast<float>(output_.height) / static_cast<float>(h)
+                                  : static_cast<float>(y));
   }
   // Finger positions are fractions of the window.
-  float fingerX(float x) const { return view_.toContentX(x * output_.width); }
-  float fingerY(float y) const { return view_.toContentY(y * output_.height); }
+  float fingerX(float x) const { return view_.toContentX(x * static_cast<float>(output_.width)); }
+  float fingerY(float y) const { return view_.toContentY(y * static_cast<float>(output_.height)); }
 
   Engine& engine_;
   SDL_Window* window_;

@@ -30,6 +30,7 @@ target_link_libraries(dolve_page PRIVATE dolve_scenes dolve_web)
 target_include_directories(dolve_page PRIVATE "${CMAKE_SOURCE_DIR}")
 target_link_options(dolve_page PRIVATE ${DOLVE_WEB_LINK_OPTIONS})
 add_dependencies(dolve_page dolve_web_assets dolve_web_page)
+dolve_strict(dolve_engine dolve_app dolve_grid dolve_board dolve_scenes dolve_web dolve_page)
 
 # Last, over the finished folder: the first screens' pictures preloaded by index.html, the
 # service worker's list of the build with its version, and a gzip and a brotli copy of every
