@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modes.h"
 #include "app/point.h"
 #include "app/records.h"
 #include "app/slot.h"
@@ -28,9 +29,10 @@ struct SignInResult {
 
 struct Globals {
   // Results of the game being played or last played, and the power-up stock.
-  std::optional<std::string> gameMode;  ///< "moves", "timed" or "speed"; unset before the first game
-  int totalScore = 0;                   ///< points; in speed mode the level reached
-  int bestCombo = 0;                    ///< the largest group of the game
+  std::vector<ModeRules> modes = allModes();  ///< the modes played, in menu order; fixed once the scenes are made
+  std::optional<std::string> gameMode;        ///< "moves", "timed" or "speed"; unset before the first game
+  int totalScore = 0;                         ///< points; in speed mode the level reached
+  int bestCombo = 0;                          ///< the largest group of the game
   int currentHighScore = 0, currentTimedScore = 0, currentSpeedScore = 0;  ///< bests as the results screens show them
   int totalPaint = 0, totalExtend = 0;  ///< stock; every change is copied into the records and saved
   int gamesPlayed = 0;

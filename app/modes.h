@@ -1,19 +1,44 @@
 #pragma once
-/// The three modes as data: one row per mode, read by the game screen, the end-of-game
-/// evaluation and the results screens. A new mode is a new row.
+/// The modes as data: one row per mode, all that differs between them, read by the menu, the
+/// game screen, the end-of-game evaluation, the results screens and the leaderboards. A new
+/// mode is a new row (and, for its own bests, the record and globals fields it names).
 
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "app/records.h"
 
 namespace dolve {
+
+struct Globals;
 
 /// What a round spends.
 enum class Budget {
   Moves,   ///< movesLeft, one per cleared group or paint
   Time,    ///< timeLeft, one per clock tick
   Shrink,  ///< imageScale, a little every frame
+};
+
+/// The mode as the menu offers it: its button and its introduction panel.
+struct ModeMenu {
+  std::string label;                      ///< the button and the panel's title, also the results screen's: "MOVES MODE"
+  std::string normalImage, pressedImage;  ///< the button's, and the panel's PLAY
+  std::string icon;                       ///< the panel's picture
+  std::string text;                       ///< the panel's explanation
+};
+
+/// The texts of the mode's results screen.
+struct ModeResults {
+  std::string newBestLine;  ///< "NEW HIGH SCORE!"
+  std::string bestLine;     ///< put before the best: "HIGH SCORE: "
+  std::string shareBefore;  ///< the share text before the best
+  std::string shareAfter;   ///< and after it
+};
+
+/// The mode's leaderboard as the services' view lists it.
+struct ModeLeaderboard {
+  std::string title;  ///< "MOVES"
+  std::string unit;   ///< "POINTS"
 };
 
 /// One mode's row; rows are written with every field named.
@@ -26,24 +51,33 @@ struct ModeRules {
   std::string scoreEvent;               ///< logged with the score bucket
   int startScore = 0;                   ///< totalScore at create (speed: the level, 1)
   Budget budget = Budget::Moves;
+  int startBudget = 0;                 ///< moves (Moves) or seconds (Time) a round starts with
   std::string budgetLabel;             ///< the left HUD display's label
   std::string scoreLabel;              ///< the right HUD display's label
   bool clearCostsMove = false;         ///< a cleared group (and a paint) spends a move
   double showBlocksDelay = 0;          ///< ms from a collapse to the refill's showBlocks
   double endDelay = 0;                 ///< ms from the end of the round to "endgame"
-  std::string extendGain;              ///< the gain label of extend
+  int extendAmount = 0;                ///< what extend adds: moves, seconds, or seconds of shrink
   bool blockIsGroup = false;           ///< blocks are a touch square plus a shrinking image
   std::string resultsScene;            ///< the results screen of the mode
   int Records::*bestRecord = nullptr;  ///< the stored best
   int Globals::*bestField = nullptr;   ///< the run's copy of the best
   std::string Globals::*leaderboardID = nullptr;
   int bucketStep = 100;  ///< analytics score buckets: 100 points or 10 levels wide, the sixth open
+  ModeMenu menu;
+  ModeResults results;
+  ModeLeaderboard leaderboard;
 };
 
-/// Every mode, in menu order.
+/// Every mode of the game, in menu order.
 const std::vector<ModeRules>& allModes();
-/// The mode of a gameMode value; null when there is none.
+/// The mode of a gameMode value among modes; null when there is none.
+const ModeRules* modeNamed(const std::vector<ModeRules>& modes, const std::string& mode);
+/// The same among every mode of the game.
 const ModeRules* modeNamed(const std::string& mode);
+
+/// The gain label of extend: "+5".
+std::string extendGain(const ModeRules& rules);
 
 /// The analytics bucket of a result: "0-99", "100-199", ... "500+" (speed: "0-9" ... "50+").
 std::string scoreBucket(const ModeRules& rules, int score);

@@ -6,21 +6,11 @@ namespace dolve {
 
 namespace {
 
-// The leaderboards in the order their view shows them.
-struct Board {
-  std::string Globals::*id;
-  const char* title;
-  const char* unit;
-};
-const Board boards[] = {
-    {&Globals::highscoreID, "MOVES", "POINTS"},
-    {&Globals::timedscoreID, "TIMED", "POINTS"},
-    {&Globals::speedscoreID, "SPEED", "LEVEL"},
-};
-
 engine::ServicesCatalogue catalogue(const Globals& g) {
   engine::ServicesCatalogue c;
-  for (const Board& b : boards) c.leaderboards.push_back({g.*b.id, b.title, b.unit});
+  // The leaderboards in menu order.
+  for (const ModeRules& m : g.modes)
+    c.leaderboards.push_back({g.*m.leaderboardID, m.leaderboard.title, m.leaderboard.unit});
   for (const Achievement& a : achievements())
     c.achievements.push_back(
         {std::string(a.serviceID), std::string(a.name), std::string(a.description), std::string(a.picture)});

@@ -28,7 +28,7 @@ void installNextAchievement(engine::Engine& engine, Globals& g) {
       return;
     }
     if (!g.gameMode) return;
-    if (const ModeRules* rules = modeNamed(*g.gameMode)) engine.scenes().open(rules->resultsScene);
+    if (const ModeRules* rules = modeNamed(g.modes, *g.gameMode)) engine.scenes().open(rules->resultsScene);
   };
 }
 

@@ -34,23 +34,23 @@ void Round::extendListener(const engine::TouchEvent& e) {
 
 void Round::doExtend() {
   g_.analyticsEvent("Use Extend");
-  gain(rules_.extendGain, layout_.budgetGain);
+  gain(extendGain(rules_), layout_.budgetGain);
   powerUps_.showAvailable(PowerUp::Extend, false);
   setStock(PowerUp::Extend, g_.totalExtend - 1);
   extendUsed = true;
   switch (rules_.budget) {
     case Budget::Moves:
-      // Six on, one spent by doMoves, which also shows the new count: five more in all.
-      movesLeft += 6;
+      // One more than the gain, as doMoves spends one and shows the new count.
+      movesLeft += rules_.extendAmount + 1;
       doMoves();
       break;
     case Budget::Time:
-      timeLeft += 10;
+      timeLeft += rules_.extendAmount;
       formatTime();
       break;
     case Budget::Shrink:
-      // The shrink of 600 frames back, not capped at full size.
-      board_.imageScale += 1.0 / (levelSeconds * 60) * 600;
+      // The shrink of that many seconds (of 60 frames) back, not capped at full size.
+      board_.imageScale += 1.0 / (levelSeconds * 60) * (rules_.extendAmount * 60);
       growImagesTo(static_cast<float>(board_.imageScale));
       break;
   }

@@ -17,7 +17,10 @@ Round::Round(engine::Scene& scene, Globals& g, const ModeRules& rules, const Gam
       board_(board),
       hud_(hud),
       powerUps_(powerUps),
-      labels_(labels) {}
+      labels_(labels) {
+  if (rules.budget == Budget::Moves) movesLeft = rules.startBudget;
+  if (rules.budget == Budget::Time) timeLeft = rules.startBudget;
+}
 
 bool Round::running() const {
   switch (rules_.budget) {

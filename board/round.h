@@ -24,12 +24,15 @@ class Round {
   Round(engine::Scene& scene, Globals& g, const ModeRules& rules, const GameLayout& layout, Board& board, Hud& hud,
         PowerUpView& powerUps, engine::Group& labels);
 
+  /// Speed mode: the points the first level needs.
+  static constexpr int firstLevelTarget = 5;
+
   // Round state, reset at every create.
-  int movesLeft = 20;
-  int timeLeft = 60;
+  int movesLeft = 0;  ///< the mode's startBudget in moves mode
+  int timeLeft = 0;   ///< the mode's startBudget in timed mode
   bool clockRunning = true;
   engine::TimerId tickTimer;
-  int levelPoints = 0, levelTarget = 5;
+  int levelPoints = 0, levelTarget = firstLevelTarget;
   double levelSeconds = 15;
   bool applyShrink = true;
   bool extendUsed = false;

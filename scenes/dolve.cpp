@@ -64,10 +64,10 @@ void GameScreen::create() {
 }
 
 void GameScreen::buildHud() {
-  std::string budget = rules_.budget == Budget::Moves  ? "20"
-                       : rules_.budget == Budget::Time ? "60"
-                                                       : std::to_string(g_.totalScore);
-  std::string score = rules_.budget == Budget::Shrink ? "0 / 5" : "0";
+  // The level stands in totalScore in speed mode.
+  bool shrink = rules_.budget == Budget::Shrink;
+  std::string budget = std::to_string(shrink ? g_.totalScore : rules_.startBudget);
+  std::string score = shrink ? "0 / " + std::to_string(Round::firstLevelTarget) : "0";
   hud_ = std::make_unique<Hud>(*topGroup_, g_, rules_, budget, score);
 }
 

@@ -43,7 +43,7 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
 }
 
 void EndGame::create() {
-  rules_ = g_.gameMode ? modeNamed(*g_.gameMode) : nullptr;
+  rules_ = g_.gameMode ? modeNamed(g_.modes, *g_.gameMode) : nullptr;
   if (!rules_) {
     std::cerr << "dolve: \"endgame\" was opened with no round to evaluate\n";
     return;

@@ -1,7 +1,5 @@
 #include "scenes/gamescore.h"
 
-#include <vector>
-
 #include "engine/engine.h"
 
 namespace dolve {
@@ -25,38 +23,8 @@ float resultRaise(engine::Platform p) {
 
 }  // namespace
 
-std::span<const ResultsTexts> resultsScreens() {
-  static const std::vector<ResultsTexts> rows{
-      {
-          .mode = "moves",
-          .title = "MOVES MODE",
-          .newBestLine = "NEW HIGH SCORE!",
-          .bestLine = "HIGH SCORE: ",
-          .shareBefore = "My best score in Moves mode is ",
-          .shareAfter = ". Can you Dolve better?",
-      },
-      {
-          .mode = "timed",
-          .title = "TIMED MODE",
-          .newBestLine = "NEW HIGH SCORE!",
-          .bestLine = "HIGH SCORE: ",
-          .shareBefore = "My best score in Timed mode is ",
-          .shareAfter = ". Can you Dolve better?",
-      },
-      {
-          .mode = "speed",
-          .title = "SPEED MODE",
-          .newBestLine = "NEW HIGHEST LEVEL!",
-          .bestLine = "HIGHEST LEVEL: ",
-          .shareBefore = "My highest level in Speed mode is ",
-          .shareAfter = ". Can you Dolve better?",
-      },
-  };
-  return rows;
-}
-
-ResultsScreen::ResultsScreen(engine::Engine& engine, Globals& g, const ResultsTexts& texts, const ModeRules& rules)
-    : StandardScene(engine, g, std::string(texts.title)), texts_(texts), rules_(rules) {}
+ResultsScreen::ResultsScreen(engine::Engine& engine, Globals& g, const ModeRules& rules)
+    : StandardScene(engine, g, rules.menu.label), rules_(rules) {}
 
 void ResultsScreen::build() {
   // The queue of the round's achievements has been played: a share achievement screen opened
@@ -79,7 +47,7 @@ void ResultsScreen::build() {
   if (newBest) best = g_.totalScore;
   buildResult(best, newBest);
 
-  std::string shareText = std::string(texts_.shareBefore) + std::to_string(best) + std::string(texts_.shareAfter);
+  std::string shareText = rules_.results.shareBefore + std::to_string(best) + rules_.results.shareAfter;
   if (android) addShareButton("button_normal.png", "button_over.png", -200, shareText);
   if (engine().platform() == engine::Platform::iOS) addShareIcons(240, shareText);
 
@@ -96,8 +64,8 @@ void ResultsScreen::buildResult(int best, bool newBest) {
   score.setPosition(g_.w / 2, 0);
   engine::TextStyle lineStyle{g_.copyFontFace, 32};
   engine::Text& line =
-      newBest ? center.addText(std::string(texts_.newBestLine), lineStyle, g_.newHighFontColor)
-              : center.addText(std::string(texts_.bestLine) + std::to_string(best), lineStyle, g_.copyFontColor);
+      newBest ? center.addText(rules_.results.newBestLine, lineStyle, g_.newHighFontColor)
+              : center.addText(rules_.results.bestLine + std::to_string(best), lineStyle, g_.copyFontColor);
   line.setPosition(g_.w / 2, 130);
 }
 

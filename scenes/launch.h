@@ -14,8 +14,9 @@
 namespace dolve {
 
 struct GameOptions {
-  std::string firstScene;                  ///< empty: the usual first scene
-  std::vector<std::string> withoutScenes;  ///< scenes left unregistered (tests)
+  std::string firstScene;                     ///< empty: the usual first scene
+  std::vector<std::string> withoutScenes;     ///< scenes left unregistered (tests)
+  std::vector<ModeRules> modes = allModes();  ///< the modes offered, in menu order (a test may add one)
 };
 
 /// Registers every scene on the engine, then runs the start-up on globals and recordsFile,

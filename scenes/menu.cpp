@@ -14,41 +14,6 @@ namespace {
 
 constexpr double leaveDelayMs = 510;  // the slide-out has finished
 
-/// A mode as the menu offers it: its button and its introduction panel.
-struct ModeIntro {
-  const char* mode;  ///< the row of the table of modes: scene and first-play flag
-  const char* label;
-  const char* normalImage;
-  const char* pressedImage;
-  const char* icon;
-  const char* text;
-};
-
-// In menu order, top to bottom.
-const ModeIntro modeIntros[] = {
-    {.mode = "moves",
-     .label = "MOVES MODE",
-     .normalImage = "button_blue_normal.png",
-     .pressedImage = "button_blue_over.png",
-     .icon = "icon_moves.png",
-     .text = "Score as many points as you can in 20 moves. Dolves don't count as moves."},
-    {.mode = "timed",
-     .label = "TIMED MODE",
-     .normalImage = "button_purple_normal.png",
-     .pressedImage = "button_purple_over.png",
-     .icon = "icon_timed.png",
-     .text = "Play Dolve against the clock. Score as many points as you can in 60 seconds."},
-    {.mode = "speed",
-     .label = "SPEED MODE",
-     .normalImage = "button_red_normal.png",
-     .pressedImage = "button_red_over.png",
-     .icon = "icon_speed.png",
-     .text = "Score enough points before the shrinking blocks disappear to reach the next level and keep your game "
-             "going."},
-};
-
-const ModeRules& rulesOf(const ModeIntro& intro) { return *modeNamed(intro.mode); }
-
 enum class Icon { GoogleGames, Leaderboards, Achievements, Settings };
 
 /// An icon of the row and its centre, from the middle of the screen.
@@ -101,7 +66,7 @@ void Menu::create() {
   iconGroup_->y = g_.h + 500;
   buildButtons();
   buildIcons();
-  for (std::size_t i = 0; i < std::size(modeIntros); ++i) buildIntro(i);
+  for (std::size_t i = 0; i < g_.modes.size(); ++i) buildIntro(i);
 
   // Escape, the desktop's back gesture, is the MENU of the panel on screen; at rest the menu
   // has nowhere to go back to.
@@ -118,8 +83,8 @@ void Menu::create() {
 }
 
 void Menu::buildButtons() {
-  for (std::size_t i = 0; i < std::size(modeIntros); ++i) {
-    const ModeIntro& intro = modeIntros[i];
+  for (std::size_t i = 0; i < g_.modes.size(); ++i) {
+    const ModeMenu& intro = g_.modes[i].menu;
     engine::Button& b = standardButton(engine(), g_, *buttonGroup_, intro.label, intro.normalImage, intro.pressedImage,
                                        [this, i](const engine::TouchEvent& e) {
                                          if (leaving_) return;
@@ -174,7 +139,7 @@ void Menu::buildIcons() {
 }
 
 void Menu::buildIntro(std::size_t mode) {
-  const ModeIntro& intro = modeIntros[mode];
+  const ModeMenu& intro = g_.modes[mode].menu;
   engine::Group& panel = view().addGroup();
   panel.x = g_.w + 20;
   intros_.push_back(&panel);
@@ -193,7 +158,7 @@ void Menu::buildIntro(std::size_t mode) {
                                           if (leaving_) return;
                                           if (e.phase == engine::TouchEvent::Phase::Began)
                                             return g_.play(engine(), g_.clickSound);
-                                          leaveTo(rulesOf(modeIntros[mode]).scene);
+                                          leaveTo(g_.modes[mode].scene);
                                         });
   play.setPosition(g_.w / 2, g_.h - 200);
   engine::Button& menu = standardButton(engine(), g_, panel, "MENU", "button_normal.png", "button_over.png",
@@ -218,7 +183,7 @@ void Menu::chooseMode(std::size_t mode) {
   // One introduction at a time: a second choice while a panel opens (its button still under
   // the finger as it slides away) is ignored.
   if (introShown_ >= 0) return;
-  const ModeRules& rules = rulesOf(modeIntros[mode]);
+  const ModeRules& rules = g_.modes[mode];
   if (g_.records.*rules.playedFlag)
     leaveTo(rules.scene);
   else

@@ -26,17 +26,14 @@ struct Entry {
   std::function<std::unique_ptr<engine::Scene>(engine::Engine&, Globals&)> make;
 };
 
-std::vector<Entry> entries() {
+// Each mode's row gives its game screen and its results screen; the rows outlive the scenes.
+std::vector<Entry> entries(const std::vector<ModeRules>& modes) {
   std::vector<Entry> out;
-  for (const ModeRules& rules : allModes()) {
+  for (const ModeRules& rules : modes) {
     const ModeRules* r = &rules;
     out.push_back({rules.scene, [r](engine::Engine& e, Globals& g) { return std::make_unique<GameScreen>(e, g, *r); }});
-  }
-  for (const ResultsTexts& texts : resultsScreens()) {
-    const ResultsTexts* t = &texts;
-    const ModeRules* r = modeNamed(std::string(texts.mode));
-    out.push_back({r->resultsScene,
-                   [t, r](engine::Engine& e, Globals& g) { return std::make_unique<ResultsScreen>(e, g, *t, *r); }});
+    out.push_back(
+        {rules.resultsScene, [r](engine::Engine& e, Globals& g) { return std::make_unique<ResultsScreen>(e, g, *r); }});
   }
   out.push_back({"endgame", [](engine::Engine& e, Globals& g) { return std::make_unique<EndGame>(e, g); }});
   for (const Achievement& a : achievements()) {
@@ -56,14 +53,14 @@ std::vector<Entry> entries() {
 }  // namespace
 
 void registerScenes(engine::SceneManager& scenes, Globals& globals, const std::vector<std::string>& except) {
-  for (auto& entry : entries())
+  for (auto& entry : entries(globals.modes))
     if (std::find(except.begin(), except.end(), entry.name) == except.end())
       scenes.add(entry.name, [&globals, make = entry.make](engine::Engine& e) { return make(e, globals); });
 }
 
 std::vector<std::string> sceneNames() {
   std::vector<std::string> names;
-  for (auto& entry : entries()) names.push_back(entry.name);
+  for (auto& entry : entries(allModes())) names.push_back(entry.name);
   return names;
 }
 

@@ -31,6 +31,7 @@ struct HarnessOptions {
   std::string dataDir;                     ///< empty: a fresh temporary folder
   std::vector<std::string> withoutScenes;  ///< scenes of the game left unregistered
   bool servicesOnline = true;
+  std::vector<dolve::ModeRules> modes = dolve::allModes();  ///< the modes the menu offers, in order
 };
 
 class GameHarness {
@@ -59,8 +60,9 @@ class GameHarness {
     engine->services().setOnline(options_.servicesOnline);
     recordsFile = std::make_unique<dolve::RecordsFile>(engine->storage(), warnings);
     engine->scenes().add("blank", [](engine::Engine& e) { return std::make_unique<engine::Scene>(e); });
-    dolve::assembleGame(*engine, globals, *recordsFile,
-                        {.firstScene = options_.firstScene, .withoutScenes = options_.withoutScenes});
+    dolve::assembleGame(
+        *engine, globals, *recordsFile,
+        {.firstScene = options_.firstScene, .withoutScenes = options_.withoutScenes, .modes = options_.modes});
     engine->settle();
     engine->appEvent(engine::AppEvent::Started);
   }
