@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/achievement_queue.h"
 #include "app/modes.h"
 #include "app/point.h"
 #include "app/records.h"
@@ -53,10 +54,7 @@ struct Globals {
   bool gameNetworkInitSync = false;                     ///< earned achievements sent once since launch
   std::string highscoreID, timedscoreID, speedscoreID;  ///< leaderboards; the achievements' are in their table
 
-  // The achievement queue.
-  std::vector<std::string> achievementsList;  ///< scene names still to show, in order
-  int currentAchievement = 0;                 ///< position of the screen on display; 0 before the first
-  int achievementsListLength = 0;             ///< the list's length when the queue started
+  AchievementQueue achievementQueue;  ///< the achievement screens still to show after a round
 
   // Visible content size, content units.
   float w = 640, h = 960;
@@ -98,8 +96,6 @@ struct Globals {
   engine::Sound clickSound, blockSound, bonusSound, bloopSound, extendSound, levelSound;
 
   // Function slots, installed at start-up unless noted.
-  std::function<engine::Color(float, float, float, float)> convertRGB;
-  std::function<double(double, std::optional<int>)> mathRound;
   std::function<float()> blockSize;
   std::function<void()> nextAchievement;
   std::function<void(const engine::TouchEvent&)> shareListener, twitterListener, facebookListener;
@@ -110,8 +106,8 @@ struct Globals {
   std::function<void(const std::string&, const std::string&)> analyticsScore;
   std::function<void(std::optional<std::string>)> showLeaderboards;
   std::function<void()> showAchievements;
-  std::function<void(const std::string&, int, std::function<void()>)> submitHighscore;
-  std::function<void(const std::string&, std::function<void()>)> submitAchievement;
+  std::function<void(const std::string& board, int score)> submitHighscore;
+  std::function<void(const std::string& id)> submitAchievement;
   std::function<void(const SignInResult&)> gameNetworkLoginCallback;
   Slot closeScene;       ///< the slide-out of the results or achievement screen built last
   Slot googleGamesIcon;  ///< the menu's switch to its signed-in picture, while a menu exists

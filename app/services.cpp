@@ -27,7 +27,7 @@ engine::ServicesCatalogue catalogue(const Globals& g) {
 void firstSync(Globals& g) {
   if (g.gameNetworkInitSync) return;
   for (const Achievement& a : achievements())
-    if (g.records.*a.record) g.submitAchievement(std::string(a.serviceID), {});
+    if (g.records.*a.record) g.submitAchievement(std::string(a.serviceID));
   g.gameNetworkInitSync = true;
 }
 
@@ -52,15 +52,12 @@ void requestSignIn(engine::Engine& engine, Globals& g) {
 void installServices(engine::Engine& engine, Globals& g) {
   engine.services().setCatalogue(catalogue(g));
 
-  g.submitHighscore = [&engine](const std::string& board, int score, std::function<void()> done) {
-    engine.services().submitScore(board, score, engine.tie(), [done = std::move(done)](bool) {
-      if (done) done();
-    });
+  // Nothing waits for the answers: the services keep the best and every unlock.
+  g.submitHighscore = [&engine](const std::string& board, int score) {
+    engine.services().submitScore(board, score, engine.tie(), [](bool) {});
   };
-  g.submitAchievement = [&engine](const std::string& id, std::function<void()> done) {
-    engine.services().unlock(id, 100, false, engine.tie(), [done = std::move(done)](bool) {
-      if (done) done();
-    });
+  g.submitAchievement = [&engine](const std::string& id) {
+    engine.services().unlock(id, 100, false, engine.tie(), [](bool) {});
   };
 
   g.showLeaderboards = [&engine, &g](std::optional<std::string> board) {

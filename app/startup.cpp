@@ -21,10 +21,8 @@ void installAnalytics(engine::Engine& engine, Globals& g) {
 
 void installNextAchievement(engine::Engine& engine, Globals& g) {
   g.nextAchievement = [&engine, &g] {
-    g.currentAchievement += 1;
-    if (g.currentAchievement >= 1 && g.currentAchievement <= g.achievementsListLength &&
-        g.currentAchievement <= static_cast<int>(g.achievementsList.size())) {
-      engine.scenes().open(g.achievementsList[static_cast<std::size_t>(g.currentAchievement - 1)]);
+    if (std::optional<std::string> scene = g.achievementQueue.next()) {
+      engine.scenes().open(*scene);
       return;
     }
     if (!g.gameMode) return;
@@ -72,8 +70,6 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   engine.popups().setStyle(popups);
 
   // 3. Utilities and saving.
-  g.convertRGB = convertRGB;
-  g.mathRound = mathRound;
   g.blockSize = [&engine] { return blockSize(engine.platform(), engine.pixelScale()); };
   g.saveRecords = [&g, &recordsFile] { recordsFile.save(g.records); };
 
@@ -92,7 +88,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
 
   // 9. Game-services state and the achievement queue start empty.
   g.isGameNetwork = false, g.gameNetworkInitSync = false;
-  g.achievementsList.clear(), g.currentAchievement = 0, g.achievementsListLength = 0;
+  g.achievementQueue.clear();
   g.gameMode.reset();
 
   // 10. Leaderboard identifiers (the achievements' are read from their table).

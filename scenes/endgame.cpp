@@ -16,8 +16,8 @@ void earnAchievements(Globals& g, Tested when) {
   for (const Achievement& a : achievements()) {
     if (a.tested != when || g.records.*a.record || !a.condition(round)) continue;
     g.records.*a.record = true;
-    g.achievementsList.emplace_back(a.scene);
-    if (g.isGameNetwork) g.submitAchievement(std::string(a.serviceID), {});
+    g.achievementQueue.add(std::string(a.scene));
+    if (g.isGameNetwork) g.submitAchievement(std::string(a.serviceID));
     giveAward(g, a.award);
   }
 }
@@ -30,7 +30,7 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
   g.analyticsEvent("Game End");
 
   // Every finished game goes to the leaderboard, a new best or not; the services keep the best.
-  if (g.isGameNetwork) g.submitHighscore(g.*rules.leaderboardID, g.totalScore, [] {});
+  if (g.isGameNetwork) g.submitHighscore(g.*rules.leaderboardID, g.totalScore);
   int& stored = g.records.*rules.bestRecord;
   if (g.totalScore > stored) stored = g.totalScore;
 
@@ -56,8 +56,7 @@ void EndGame::didShow() {
     engine().scenes().open(firstScene(g_));
     return;
   }
-  if (!g_.achievementsList.empty()) {
-    g_.achievementsListLength = static_cast<int>(g_.achievementsList.size());
+  if (g_.achievementQueue.start()) {
     g_.nextAchievement();
     return;
   }

@@ -29,9 +29,7 @@ ResultsScreen::ResultsScreen(engine::Engine& engine, Globals& g, const ModeRules
 void ResultsScreen::build() {
   // The queue of the round's achievements has been played: a share achievement screen opened
   // from here comes straight back.
-  g_.achievementsList.clear();
-  g_.currentAchievement = 0;
-  g_.achievementsListLength = 0;
+  g_.achievementQueue.clear();
 
   const bool android = engine().platform() == engine::Platform::Android;
   addMenuButton();

@@ -13,9 +13,7 @@ Settings::Settings(engine::Engine& engine, Globals& globals)
     : StandardScene(engine, globals, "SETTINGS", CloseScene::Leave) {}
 
 void Settings::build() {
-  g_.achievementsList.clear();
-  g_.currentAchievement = 0;
-  g_.achievementsListLength = 0;
+  g_.achievementQueue.clear();
 
   // The content layer's top stands at h / 2 - 300: the first label's top is there, and each
   // line below is placed by its centre, 80 units from a label to its switch and 100 from a

@@ -266,8 +266,8 @@ TEST(ServicesViews, AScoreOfOneLaunchIsInTheNextLaunchsLeaderboard) {
   testing_support::TempDir keep;
   {
     ViewGame first(keep.path());
-    first.game.globals.submitHighscore(first.game.globals.highscoreID, 137, [] {});
-    first.game.globals.submitHighscore(first.game.globals.speedscoreID, 12, [] {});
+    first.game.globals.submitHighscore(first.game.globals.highscoreID, 137);
+    first.game.globals.submitHighscore(first.game.globals.speedscoreID, 12);
     first.game.wait(100);
   }
   ViewGame next(keep.path());
@@ -279,7 +279,7 @@ TEST(ServicesViews, AScoreOfOneLaunchIsInTheNextLaunchsLeaderboard) {
 
 TEST(ServicesViews, AchievementsShowUnlockedAndLocked) {
   ViewGame game;
-  game.game.globals.submitAchievement(idOf(&dolve::Records::combo10), {});
+  game.game.globals.submitAchievement(idOf(&dolve::Records::combo10));
   game.game.wait(100);
   game.game.tap(ControlsScene::x(), ControlsScene::y(1));
   ASSERT_TRUE(game.game.engine->services().viewOpen());

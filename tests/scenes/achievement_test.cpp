@@ -157,8 +157,8 @@ TEST_F(AchievementScreen, TheContentStandsWhereEachPlatformAndLayoutPutsIt) {
 
 TEST_F(AchievementScreen, CloseSlidesOutAndMovesOnOnce) {
   start();
-  g().achievementsList = {"achievement-combo5", "achievement-combo10"};
-  g().achievementsListLength = 2;
+  g().achievementQueue = dolve::AchievementQueue({"achievement-combo5", "achievement-combo10"});
+  g().achievementQueue.start();
   g().nextAchievement();
   game->wait(600);
   ASSERT_EQ(current(), "achievement-combo5");
@@ -173,7 +173,7 @@ TEST_F(AchievementScreen, CloseSlidesOutAndMovesOnOnce) {
   EXPECT_EQ(current(), "achievement-combo5");
   game->wait(1);
   EXPECT_EQ(current(), "achievement-combo10") << "the queue moved on by one, not two";
-  EXPECT_EQ(g().currentAchievement, 2);
+  EXPECT_EQ(g().achievementQueue.currentAchievement(), 2);
   EXPECT_FALSE(view) << "the closed screen is gone";
   EXPECT_EQ(clicks(), 1);
 }

@@ -154,8 +154,8 @@ TEST_F(BackKey, EscapeIsTheWayBackThatEachScreenOrOverlayOffers) {
       {"an achievement screen",
        Platform::Other,
        [this] {
-         g().achievementsList = {"achievement-combo5"};
-         g().achievementsListLength = 1;
+         g().achievementQueue = dolve::AchievementQueue({"achievement-combo5"});
+         g().achievementQueue.start();
          show("achievement-combo5");
        },
        1,

@@ -16,10 +16,10 @@ class EndGame : public testing_support::ScreenTest {
   void start(engine::Platform platform = engine::Platform::Other) {
     startGame(platform);
     submittedScores.clear(), unlocked.clear(), saves = 0;
-    g().submitHighscore = [this](const std::string& id, int score, std::function<void()>) {
+    g().submitHighscore = [this](const std::string& id, int score) {
       submittedScores.push_back(id + " " + std::to_string(score));
     };
-    g().submitAchievement = [this](const std::string& id, std::function<void()>) { unlocked.push_back(id); };
+    g().submitAchievement = [this](const std::string& id) { unlocked.push_back(id); };
     auto save = g().saveRecords;
     g().saveRecords = [this, save] {
       ++saves;
@@ -72,7 +72,7 @@ TEST_F(EndGame, TheFirstGameEverEarnsFourAchievementsAndSavesOnce) {
 
     EXPECT_EQ(analyticsWithPoints(), (Strings{"Moves End", "Moves Score: 100-199", "Game End"}));
     const Strings queue{"achievement-firstgame", "achievement-combo5", "achievement-combo10", "achievement-score100"};
-    EXPECT_EQ(g().achievementsList, queue);
+    EXPECT_EQ(g().achievementQueue.achievementsList(), queue);
     EXPECT_EQ(g().totalPaint, paint + 2);
     EXPECT_EQ(g().totalExtend, extend + 1);
     EXPECT_EQ(g().gamesPlayed, 1);
@@ -131,7 +131,7 @@ TEST_F(EndGame, ScoreBucketsTheBestAndTheScoreAchievementsAtTheirBounds) {
     EXPECT_EQ(g().records.*rules.bestRecord, c.bestAfter);
     EXPECT_EQ(submittedScores, Strings{g().*rules.leaderboardID + " " + std::to_string(c.score)})
         << "sent after every game, a new best or not";
-    EXPECT_EQ(g().achievementsList, c.queue);
+    EXPECT_EQ(g().achievementQueue.achievementsList(), c.queue);
   }
 }
 
@@ -180,7 +180,7 @@ TEST_F(EndGame, AchievementsComeInTableOrderAndNeverTwice) {
     g().gamesPlayed = g().records.gamesPlayed = c.gamesBefore;
     int paint = g().totalPaint, extend = g().totalExtend;
     finish("moves", c.score, c.combo);
-    EXPECT_EQ(g().achievementsList, c.queue);
+    EXPECT_EQ(g().achievementQueue.achievementsList(), c.queue);
     EXPECT_EQ(unlocked, idsOf(c.queue));
     EXPECT_EQ(g().totalPaint - paint, c.paintGained);
     EXPECT_EQ(g().totalExtend - extend, c.extendGained);
@@ -210,7 +210,7 @@ TEST_F(EndGame, HandsOverToTheQueueOrToTheResultsScreenOfTheMode) {
     finish(c.mode, 1);
     game->frame();
     EXPECT_EQ(current(), c.next);
-    EXPECT_EQ(g().achievementsListLength, c.firstGame ? 1 : 0);
+    EXPECT_EQ(g().achievementQueue.achievementsListLength(), c.firstGame ? 1 : 0);
     EXPECT_EQ(scenesOpened(), (Strings{"blank", "endgame", c.next}));
   }
 }
@@ -220,15 +220,15 @@ TEST_F(EndGame, AQueueOfThreePlaysThroughToTheResultsScreen) {
   finish("timed", 120, 10);
   game->wait(600);
   const Strings queue{"achievement-combo5", "achievement-combo10", "achievement-score100"};
-  ASSERT_EQ(g().achievementsList, queue);
+  ASSERT_EQ(g().achievementQueue.achievementsList(), queue);
   for (const std::string& scene : queue) {
     EXPECT_EQ(current(), scene);
     press("CLOSE");
     game->wait(1100);  // the slide-out, then the next screen's slide-in: its CLOSE is on screen
   }
   EXPECT_EQ(current(), "gamescore-timed");
-  EXPECT_TRUE(g().achievementsList.empty()) << "the results screen emptied the queue";
-  EXPECT_EQ(g().currentAchievement, 0);
+  EXPECT_TRUE(g().achievementQueue.achievementsList().empty()) << "the results screen emptied the queue";
+  EXPECT_EQ(g().achievementQueue.currentAchievement(), 0);
 }
 
 TEST_F(EndGame, NextAchievementOpensNothingWhenNoGameWasPlayed) {

@@ -98,12 +98,13 @@ TEST_F(ResultsScreen, ASecondShowingForTheSameRoundShowsTheRoundsResultAsTheBest
 TEST_F(ResultsScreen, BuildingItEmptiesTheAchievementQueue) {
   start();
   roundOver("timed", 10, 0);
-  g().achievementsList = {"achievement-firstgame", "achievement-combo5"};
-  g().currentAchievement = 2, g().achievementsListLength = 2;
+  g().achievementQueue = dolve::AchievementQueue({"achievement-firstgame", "achievement-combo5"});
+  g().achievementQueue.start();
+  g().achievementQueue.next(), g().achievementQueue.next();
   show("gamescore-timed");
-  EXPECT_TRUE(g().achievementsList.empty());
-  EXPECT_EQ(g().currentAchievement, 0);
-  EXPECT_EQ(g().achievementsListLength, 0);
+  EXPECT_TRUE(g().achievementQueue.achievementsList().empty());
+  EXPECT_EQ(g().achievementQueue.currentAchievement(), 0);
+  EXPECT_EQ(g().achievementQueue.achievementsListLength(), 0);
   g().nextAchievement();  // as the share achievement screen's CLOSE does
   game->wait(600);
   EXPECT_EQ(scenesOpened().back(), "gamescore-timed");

@@ -51,8 +51,8 @@ TEST_F(Interrupted, AScreenLeftWhileSlidingInKeepsLeavingEveryFrame) {
     SCOPED_TRACE(std::string(c.scene) + " " + c.button + " at " + std::to_string(c.after));
     startGame();
     g().gameMode = std::string(c.scene) == "gamescore" ? "moves" : "timed";
-    g().achievementsList = {c.scene};
-    g().achievementsListLength = 1;
+    g().achievementQueue = dolve::AchievementQueue({c.scene});
+    g().achievementQueue.start();
     eng().scenes().open(c.scene);
     eng().settle();
     game->wait(c.after);

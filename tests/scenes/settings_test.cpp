@@ -136,13 +136,13 @@ TEST_F(SettingsTest, TheButtonsLeaveOnceAndTheTutorialStillEndsInTheMenu) {
 }
 
 TEST_F(SettingsTest, BuildingTheScreenEmptiesTheAchievementQueue) {
-  g().achievementsList = {"achievement-combo5"};
-  g().currentAchievement = 1;
-  g().achievementsListLength = 1;
+  g().achievementQueue = dolve::AchievementQueue({"achievement-combo5"});
+  g().achievementQueue.start();
+  g().achievementQueue.next();
   show("settings");
-  EXPECT_TRUE(g().achievementsList.empty());
-  EXPECT_EQ(g().currentAchievement, 0);
-  EXPECT_EQ(g().achievementsListLength, 0);
+  EXPECT_TRUE(g().achievementQueue.achievementsList().empty());
+  EXPECT_EQ(g().achievementQueue.currentAchievement(), 0);
+  EXPECT_EQ(g().achievementQueue.achievementsListLength(), 0);
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ TEST_F(ShareFlow, TheFirstShareFromAResultsScreenComesBackToIt) {
 }
 
 TEST_F(ShareFlow, AShareInTheMiddleOfTheQueueResumesItWithTheNextEntry) {
-  g().achievementsList = {"achievement-combo5", "achievement-combo10"};
-  g().achievementsListLength = 2;
+  g().achievementQueue = dolve::AchievementQueue({"achievement-combo5", "achievement-combo10"});
+  g().achievementQueue.start();
   g().nextAchievement();
   game->wait(600);
   ASSERT_EQ(current(), "achievement-combo5");
