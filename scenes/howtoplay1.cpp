@@ -31,16 +31,18 @@ void HowToPlay1::blockTouched(engine::DisplayObject& block, const engine::TouchE
   if (e.phase == engine::TouchEvent::Phase::Began) return pressBlock(block);
   if (e.phase != engine::TouchEvent::Phase::Ended) return;
   block.setTint(1, 1, 1);
-  const std::string colorname = blockOf(block)->colorname;  // the block may go below
+  // The block may go below: its fields are read first.
+  const std::string colorname = blockOf(block)->colorname;
+  const Cell cell{blockOf(block)->col, blockOf(block)->row};
   if (colorname == "red" && !redsCleared_) {
-    clearColor("red");
+    clearGroupAt(cell);
     floatScore("+3");
     redsCleared_ = true;
     nextInstruction();
     dropBlocks();  // the two greens on top drop beside the third; the yellow stays
     play(g_.blockSound);
   } else if (colorname == "green" && redsCleared_) {
-    clearColor("green");
+    clearGroupAt(cell);
     dropBlocks();
     floatScore("+3");
     play(g_.blockSound);

@@ -18,11 +18,10 @@ const PlacedBlock regrown[] = {
     {"blue", 1, 0}, {"purple", 2, 0}, {"red", 3, 0}, {"green", 2, 1}, {"green", 3, 1}, {"red", 4, 1},
 };
 
-/// A drag a step accepts: the block of one cell carried onto its neighbour makes a block of the
-/// result's colour in the neighbour's cell.
+/// A drag a step accepts: the block of one cell carried onto its neighbour makes, in the
+/// neighbour's cell, the block that the game's mix of the two makes.
 struct Mix {
   Cell from, onto;
-  const char* result;
 };
 
 /// One step of the screen: either it takes one of its mixes, or a tap on its colour.
@@ -33,9 +32,9 @@ struct Step {
 };
 
 const Step steps[] = {
-    {.mixes = {{{2, 1}, {3, 1}, "purple"}, {{3, 1}, {2, 1}, "purple"}}, .tapColor = nullptr, .points = nullptr},
+    {.mixes = {{{2, 1}, {3, 1}}, {{3, 1}, {2, 1}}}, .tapColor = nullptr, .points = nullptr},
     {.mixes = {}, .tapColor = "purple", .points = "+7"},
-    {.mixes = {{{1, 1}, {1, 0}, "green"}, {{1, 0}, {1, 1}, "green"}}, .tapColor = nullptr, .points = nullptr},
+    {.mixes = {{{1, 1}, {1, 0}}, {{1, 0}, {1, 1}}}, .tapColor = nullptr, .points = nullptr},
     {.mixes = {}, .tapColor = "green", .points = "+5"},
 };
 
@@ -108,7 +107,7 @@ bool HowToPlay2::judge(engine::DisplayObject& held) {
 
   if (current.tapColor) {
     if (gesture_.dragging() || f.colorname != current.tapColor) return false;
-    clearColor(current.tapColor);
+    clearGroupAt({f.col, f.row});
     dropBlocks();
     floatScore(current.points);
     play(g_.blockSound);
@@ -128,10 +127,11 @@ bool HowToPlay2::judge(engine::DisplayObject& held) {
     float along = static_cast<float>(mix.onto.col - home.col) * dx + static_cast<float>(mix.onto.row - home.row) * dy;
     if (along <= g_.spacing / 2) continue;
     engine::DisplayObject* target = blockAt(mix.onto.col, mix.onto.row);
-    if (!target) continue;
+    std::optional<std::string> result = mixAt(grid(), home, mix.onto);
+    if (!target || !result) continue;
     target->removeSelf();
     held.removeSelf();
-    addBlock({mix.result, mix.onto.col, mix.onto.row});
+    addBlock({result->c_str(), mix.onto.col, mix.onto.row});
     dropBlocks();
     nextInstruction();
     ++step_;

@@ -66,6 +66,12 @@ engine::DisplayObject* TutorialScreen::blockAt(int col, int row) const {
   return nullptr;
 }
 
+Grid TutorialScreen::grid() const {
+  Grid out(tutorialCols, tutorialRows);
+  for (engine::DisplayObject* b : blocks()) out.set({blockOf(*b)->col, blockOf(*b)->row}, blockOf(*b)->colorname);
+  return out;
+}
+
 std::vector<std::string> TutorialScreen::boardRows() const {
   std::vector<std::string> rows(tutorialRows, std::string(tutorialCols, '.'));
   for (engine::DisplayObject* b : blocks()) {
@@ -113,18 +119,20 @@ void TutorialScreen::nextInstruction() {
   slideTo(engine(), *instructions_[instruction_], g_.w / 2, std::nullopt);
 }
 
-void TutorialScreen::clearColor(const std::string& colorname) {
-  for (engine::DisplayObject* b : blocks())
-    if (blockOf(*b)->colorname == colorname) b->removeSelf();
+void TutorialScreen::clearGroupAt(Cell cell) {
+  for (Cell c : groupAt(grid(), cell))
+    if (engine::DisplayObject* b = blockAt(c.col, c.row)) b->removeSelf();
 }
 
 void TutorialScreen::dropBlocks() {
-  // Two rows: only a top block can fall, and only by one cell.
-  for (int col = 0; col < tutorialCols; ++col) {
-    engine::DisplayObject* top = blockAt(col, 0);
-    if (!top || blockAt(col, 1)) continue;
-    blockOf(*top)->row = 1;
-    engine().tweens().to(*top, engine::TweenDef().toY(cellY(1)).over(350).ease(engine::Easing::OutBounce));
+  // Every block is found before any moves, so a block landing in a cell is never taken for the
+  // one that left it.
+  std::vector<std::pair<engine::DisplayObject*, Cell>> moves;
+  for (const Fall& f : collapse(grid()).falls)
+    if (f.from != f.to) moves.push_back({blockAt(f.from.col, f.from.row), f.to});
+  for (auto [block, to] : moves) {
+    blockOf(*block)->row = to.row;
+    engine().tweens().to(*block, engine::TweenDef().toY(cellY(to.row)).over(350).ease(engine::Easing::OutBounce));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "board/grid.h"
 #include "engine/scene.h"
 
 namespace dolve {
@@ -48,6 +49,8 @@ class TutorialScreen : public engine::Scene {
   std::vector<engine::DisplayObject*> blocks() const;
   /// The block in a cell; null for an empty one.
   engine::DisplayObject* blockAt(int col, int row) const;
+  /// The board as the game's rules read it: the colour in every cell.
+  Grid grid() const;
   /// The board as rows of letters, top row first ("." for an empty cell): "." "G" "G" "Y" ".".
   std::vector<std::string> boardRows() const;
   /// The layer of the blocks, inside the lower one, placed so that column 2 is on the centre line.
@@ -77,10 +80,11 @@ class TutorialScreen : public engine::Scene {
   void addInstructions(const std::vector<std::string>& texts);
   /// Slides the instruction on display out to the left and the next one in.
   void nextInstruction();
-  /// Removes every block of a colour at once.
-  void clearColor(const std::string& colorname);
-  /// Every block that has lost the block below it drops into the empty cell with a bounce
-  /// (350 ms).
+  /// Removes the group at a cell, as a tap in the game does: every block joined to it through
+  /// neighbours of its colour.
+  void clearGroupAt(Cell cell);
+  /// The collapse of the game: every block that has lost the block below it drops into the
+  /// empty cell with a bounce (350 ms).
   void dropBlocks();
   /// Shows rising, fading points ("+3") above the middle of the screen.
   void floatScore(const std::string& text);
