@@ -44,7 +44,7 @@ void installSharing(engine::Engine& engine, Globals& g) {
     if (!sent || g.records.shared) return;
     const Achievement& share = *achievementForRecord(&Records::shared);
     g.closeScene();
-    engine.clock().after(510, engine.tie(),
+    engine.clock().after(leaveDelayMs, engine.tie(),
                          [&engine, scene = std::string(share.scene)] { engine.scenes().open(scene); });
     if (g.isGameNetwork) g.submitAchievement(std::string(share.serviceID));
     g.records.shared = true;

@@ -7,10 +7,6 @@
 
 namespace dolve {
 
-namespace {
-constexpr double leaveDelayMs = 510;  // the slide-out has finished
-}  // namespace
-
 StandardScreen::StandardScreen(engine::Scene& scene, Globals& g, const std::string& title) : scene_(scene), g_(g) {
   engine::Group& view = scene.view();
   titleGroup_ = &view.addGroup();
@@ -59,42 +55,15 @@ void StandardScene::create() {
   screen_ = std::make_unique<StandardScreen>(*this, g_, title_);
   build();
   // The slot empties itself with this scene's tie once the scene is gone.
-  if (closeScene_ == CloseScene::Install) g_.closeScene.install(tie(), [this] { slideAway(); });
+  if (closeScene_ == CloseScene::Install) g_.closeScene.install(tie(), [this] { leaving_.slideOut(); });
 }
 
 void StandardScene::didShow() { screen_->slideIn(); }
 
-void StandardScene::slideAway() {
-  if (leaving_) return;
-  leaving_ = true;
-  screen_->slideOut();
-}
-
-void StandardScene::leave(std::function<void()> then) {
-  if (leaving_) return;
-  slideAway();
-  after(leaveDelayMs, std::move(then));
-}
-
-void StandardScene::leaveTo(const std::string& scene) {
-  if (leaving_) return;
-  if (!engine().scenes().has(scene)) {
-    engine().scenes().open(scene);  // says so on standard error; the screen stays
-    return;
-  }
-  leave([this, scene] { engine().scenes().open(scene); });
-}
-
 engine::Button& StandardScene::addButton(const std::string& label, const std::string& normalImage,
                                          const std::string& pressedImage, float y, std::function<void()> onRelease) {
   engine::Button& b = standardButton(engine(), g_, screen_->bottomGroup(), label, normalImage, pressedImage,
-                                     [this, onRelease = std::move(onRelease)](const engine::TouchEvent& e) {
-                                       if (leaving_) return;
-                                       if (e.phase == engine::TouchEvent::Phase::Began)
-                                         g_.play(engine(), g_.clickSound);
-                                       else
-                                         onRelease();
-                                     });
+                                     leaving_.pressThenRelease(g_, std::move(onRelease)));
   b.setPosition(g_.w / 2, y);
   return b;
 }
@@ -102,7 +71,7 @@ engine::Button& StandardScene::addButton(const std::string& label, const std::st
 engine::Button& StandardScene::addMenuButton() {
   onKey([this](const engine::KeyEvent& e) {
     if (!engine::isBack(e)) return false;
-    if (!leaving_) {
+    if (!leaving()) {
       g_.play(engine(), g_.clickSound);
       leaveTo("menu");
     }
@@ -115,7 +84,7 @@ engine::Button& StandardScene::addShareControl(engine::Group& parent, engine::Bu
                                                std::function<void(const engine::TouchEvent&)> Globals::*listener,
                                                const std::string& text) {
   def.onEvent = [this, listener](const engine::TouchEvent& e) {
-    if (!leaving_ && g_.*listener) (g_.*listener)(e);
+    if (!leaving() && g_.*listener) (g_.*listener)(e);
   };
   engine::Button& b = engine::Button::add(parent, engine(), std::move(def));
   b.setData(std::make_unique<ShareText>(text));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/widgets.h"
 #include "engine/button.h"
 #include "engine/scene.h"
 
@@ -69,7 +70,7 @@ class StandardScene : public engine::Scene {
   StandardScreen& screen() const { return *screen_; }
   /// True from the moment the screen starts to leave (a button or closeScene); its controls
   /// no longer act.
-  bool leaving() const { return leaving_; }
+  bool leaving() const { return leaving_.leaving(); }
 
  protected:
   /// The screen's own content, put into the three layers of screen().
@@ -92,14 +93,13 @@ class StandardScene : public engine::Scene {
   /// Slides out and, 510 ms later, opens the scene. Leaves once: later calls are ignored. A
   /// scene that does not exist is reported and the screen stays, so the player is never left
   /// on an empty screen.
-  void leaveTo(const std::string& scene);
+  void leaveTo(const std::string& scene) { leaving_.leaveTo(scene); }
   /// Slides out and runs then 510 ms later; leaves once.
-  void leave(std::function<void()> then);
+  void leave(std::function<void()> then) { leaving_.leave(std::move(then)); }
 
   Globals& g_;
 
  private:
-  void slideAway();
   engine::Button& addShareControl(engine::Group& parent, engine::ButtonDef def,
                                   std::function<void(const engine::TouchEvent&)> Globals::*listener,
                                   const std::string& text);
@@ -107,7 +107,7 @@ class StandardScene : public engine::Scene {
   std::string title_;
   CloseScene closeScene_;
   std::unique_ptr<StandardScreen> screen_;
-  bool leaving_ = false;
+  Leaving leaving_{*this, [this] { screen_->slideOut(); }};
 };
 
 }  // namespace dolve

@@ -29,6 +29,38 @@ void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional
   engine.tweens().to(layer, def);
 }
 
+bool Leaving::slideOut() {
+  if (leaving_) return false;
+  leaving_ = true;
+  slideOut_();
+  return true;
+}
+
+void Leaving::leave(std::function<void()> then) {
+  if (slideOut()) scene_.after(leaveDelayMs, std::move(then));
+}
+
+void Leaving::leaveTo(const std::string& scene) {
+  if (leaving_) return;
+  engine::Engine& engine = scene_.engine();
+  if (!engine.scenes().has(scene)) {
+    engine.scenes().open(scene);  // says so on standard error; the screen stays
+    return;
+  }
+  leave([&engine, scene] { engine.scenes().open(scene); });
+}
+
+std::function<void(const engine::TouchEvent&)> Leaving::pressThenRelease(const Globals& g,
+                                                                         std::function<void()> act) const {
+  return [this, &g, act = std::move(act)](const engine::TouchEvent& e) {
+    if (leaving_) return;
+    if (e.phase == engine::TouchEvent::Phase::Began)
+      g.play(scene_.engine(), g.clickSound);
+    else
+      act();
+  };
+}
+
 void showPressed(engine::DisplayObject& control, bool pressed) {
   float grey = pressed ? 0.8f : 1.0f;
   control.setTint(grey, grey, grey);

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "engine/button.h"
+#include "engine/scene.h"
 
 namespace dolve {
 
@@ -25,5 +26,34 @@ void showPressed(engine::DisplayObject& control, bool pressed);
 
 /// Slides a layer to x and/or y the way every screen does: 500 ms with exponential ease-out.
 void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y);
+
+/// From a screen's first slide-out to the next scene: the slide has finished.
+inline constexpr double leaveDelayMs = 510;
+
+/// A screen's way out, taken once: the slide-out now, the next scene leaveDelayMs later. Every
+/// later leave is ignored, and so is every control asking through pressThenRelease.
+class Leaving {
+ public:
+  /// slideOut moves the screen's layers out of view.
+  Leaving(engine::Scene& scene, std::function<void()> slideOut) : scene_(scene), slideOut_(std::move(slideOut)) {}
+  /// True from the first slide-out on.
+  bool leaving() const { return leaving_; }
+  /// Slides out, leaving the next scene to whoever asked; false once leaving.
+  bool slideOut();
+  /// Slides out and runs then once the slide-out has finished.
+  void leave(std::function<void()> then);
+  /// Slides out and opens scene once the slide-out has finished. A scene that does not exist
+  /// is refused (the engine says so) and the screen stays: leaving to nowhere would strand the
+  /// player on an empty screen.
+  void leaveTo(const std::string& scene);
+  /// A standard button's handler: the click on press, act on release over the button; nothing
+  /// at all once leaving.
+  std::function<void(const engine::TouchEvent&)> pressThenRelease(const Globals& g, std::function<void()> act) const;
+
+ private:
+  engine::Scene& scene_;
+  std::function<void()> slideOut_;
+  bool leaving_ = false;
+};
 
 }  // namespace dolve

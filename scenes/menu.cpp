@@ -1,6 +1,5 @@
 #include "scenes/menu.h"
 
-#include <iostream>
 #include <optional>
 
 #include "app/modes.h"
@@ -11,8 +10,6 @@
 namespace dolve {
 
 namespace {
-
-constexpr double leaveDelayMs = 510;  // the slide-out has finished
 
 enum class Icon { GoogleGames, Leaderboards, Achievements, Settings };
 
@@ -71,7 +68,7 @@ void Menu::create() {
   // Escape, the desktop's back gesture, is the MENU of the panel on screen; at rest the menu
   // has nowhere to go back to.
   onKey([this](const engine::KeyEvent& e) {
-    if (!engine::isBack(e) || introShown_ < 0 || leaving_) return false;
+    if (!engine::isBack(e) || introShown_ < 0 || leaving()) return false;
     g_.play(engine(), g_.clickSound);
     hideIntro();
     return true;
@@ -86,12 +83,7 @@ void Menu::buildButtons() {
   for (std::size_t i = 0; i < g_.modes.size(); ++i) {
     const ModeMenu& intro = g_.modes[i].menu;
     engine::Button& b = standardButton(engine(), g_, *buttonGroup_, intro.label, intro.normalImage, intro.pressedImage,
-                                       [this, i](const engine::TouchEvent& e) {
-                                         if (leaving_) return;
-                                         if (e.phase == engine::TouchEvent::Phase::Began)
-                                           return g_.play(engine(), g_.clickSound);
-                                         chooseMode(i);
-                                       });
+                                       leaving_.pressThenRelease(g_, [this, i] { chooseMode(i); }));
     b.setPosition(g_.w / 2, 100.0f * static_cast<float>(i));
   }
 }
@@ -111,7 +103,7 @@ void Menu::buildIcons() {
     // touch that leaves the icon before it ends leaves it grey and does nothing; one that the
     // platform takes away whitens it and does nothing.
     icon->onTouch = [this, icon, which = place.icon](const engine::TouchEvent& e) {
-      if (leaving_) return;
+      if (leaving()) return;
       if (e.phase == engine::TouchEvent::Phase::Began) {
         icon->setTint(0.7f, 0.7f, 0.7f);
         g_.play(engine(), g_.clickSound);
@@ -128,7 +120,7 @@ void Menu::buildIcons() {
           if (g_.showAchievements) g_.showAchievements();
           break;
         case Icon::Settings:
-          leaveTo("settings");
+          leaving_.leaveTo("settings");
           break;
         case Icon::GoogleGames:
           googleGamesPressed();
@@ -153,21 +145,12 @@ void Menu::buildIntro(std::size_t mode) {
       intro.text, {g_.copyFontFace, g_.copyFontSize, g_.copyW, engine::TextStyle::Align::Center}, g_.copyFontColor);
   placeTop(text, g_.w / 2, title.y + 55);
 
-  engine::Button& play = standardButton(engine(), g_, panel, "PLAY", intro.normalImage, intro.pressedImage,
-                                        [this, mode](const engine::TouchEvent& e) {
-                                          if (leaving_) return;
-                                          if (e.phase == engine::TouchEvent::Phase::Began)
-                                            return g_.play(engine(), g_.clickSound);
-                                          leaveTo(g_.modes[mode].scene);
-                                        });
+  engine::Button& play =
+      standardButton(engine(), g_, panel, "PLAY", intro.normalImage, intro.pressedImage,
+                     leaving_.pressThenRelease(g_, [this, mode] { leaving_.leaveTo(g_.modes[mode].scene); }));
   play.setPosition(g_.w / 2, g_.h - 200);
   engine::Button& menu = standardButton(engine(), g_, panel, "MENU", "button_normal.png", "button_over.png",
-                                        [this](const engine::TouchEvent& e) {
-                                          if (leaving_) return;
-                                          if (e.phase == engine::TouchEvent::Phase::Began)
-                                            return g_.play(engine(), g_.clickSound);
-                                          hideIntro();
-                                        });
+                                        leaving_.pressThenRelease(g_, [this] { hideIntro(); }));
   menu.setPosition(g_.w / 2, g_.h - 100);
 }
 
@@ -185,7 +168,7 @@ void Menu::chooseMode(std::size_t mode) {
   if (introShown_ >= 0) return;
   const ModeRules& rules = g_.modes[mode];
   if (g_.records.*rules.playedFlag)
-    leaveTo(rules.scene);
+    leaving_.leaveTo(rules.scene);
   else
     showIntro(mode);
 }
@@ -207,20 +190,12 @@ void Menu::hideIntro() {
   introShown_ = -1;
 }
 
-void Menu::leaveTo(const std::string& scene) {
-  if (leaving_) return;
-  if (!engine().scenes().has(scene)) {
-    // Leaving to nowhere would strand the player on an empty screen; the menu stays.
-    std::cerr << "dolve: the menu has no scene \"" << scene << "\" to open\n";
-    return;
-  }
-  leaving_ = true;
+void Menu::slideOut() {
   // Each layer keeps its x: a panel on screen drops out of view, the others stay off to the right.
   slideTo(engine(), *logo_, std::nullopt, -200.0f);
   slideTo(engine(), *buttonGroup_, std::nullopt, g_.h + 400);
   slideTo(engine(), *iconGroup_, std::nullopt, g_.h + 500);
   for (engine::Group* panel : intros_) slideTo(engine(), *panel, std::nullopt, g_.h + 100);
-  after(leaveDelayMs, [this, scene] { engine().scenes().open(scene); });
 }
 
 void Menu::googleGamesPressed() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/widgets.h"
 #include "engine/scene.h"
 
 namespace dolve {
@@ -28,7 +29,7 @@ class Menu : public engine::Scene {
   /// The Google Play Games icon; null where the platform has none.
   engine::Sprite* googleGamesIcon() const { return googleGames_; }
   /// True from the moment the menu starts to leave; its controls no longer act.
-  bool leaving() const { return leaving_; }
+  bool leaving() const { return leaving_.leaving(); }
   /// The panel on screen, or -1 while the menu itself is.
   int introShown() const { return introShown_; }
 
@@ -40,7 +41,7 @@ class Menu : public engine::Scene {
   void chooseMode(std::size_t mode);
   void showIntro(std::size_t mode);
   void hideIntro();
-  void leaveTo(const std::string& scene);
+  void slideOut();
   void googleGamesPressed();
 
   Globals& g_;
@@ -49,7 +50,7 @@ class Menu : public engine::Scene {
   engine::Group* iconGroup_ = nullptr;
   std::vector<engine::Group*> intros_;
   engine::Sprite* googleGames_ = nullptr;
-  bool leaving_ = false;
+  Leaving leaving_{*this, [this] { slideOut(); }};
   int introShown_ = -1;
 };
 

@@ -1,6 +1,5 @@
 #include "scenes/tutorial.h"
 
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "app/widgets.h"
@@ -10,7 +9,6 @@
 namespace dolve {
 
 namespace {
-constexpr double leaveDelayMs = 510;  // the slide-out has finished
 constexpr int tutorialCols = 5, tutorialRows = 2;
 constexpr float instructionTop = 210;  // below the centre line of the board's top row
 }  // namespace
@@ -151,17 +149,9 @@ void TutorialScreen::pressBlock(engine::DisplayObject& block) {
   pressed_ = engine::Ref<engine::DisplayObject>(block);
 }
 
-void TutorialScreen::endScene(const std::string& scene) {
-  if (leaving_) return;
-  if (!engine().scenes().has(scene)) {
-    // Leaving to nowhere would strand the player on an empty screen; the screen stays.
-    std::cerr << "dolve: the tutorial has no scene \"" << scene << "\" to open\n";
-    return;
-  }
-  leaving_ = true;
+void TutorialScreen::slideOut() {
   slideTo(engine(), *upper_, std::nullopt, places_.upperHidden);
   slideTo(engine(), *lower_, std::nullopt, places_.lowerHidden);
-  after(leaveDelayMs, [this, scene] { engine().scenes().open(scene); });
 }
 
 }  // namespace dolve

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/widgets.h"
 #include "board/grid.h"
 #include "engine/scene.h"
 
@@ -43,7 +44,7 @@ class TutorialScreen : public engine::Scene {
   engine::Group& upper() const { return *upper_; }
   engine::Group& lower() const { return *lower_; }
   /// True once endScene has started; the screen then does nothing more.
-  bool leaving() const { return leaving_; }
+  bool leaving() const { return leaving_.leaving(); }
 
   /// The blocks of the board, in drawing order.
   std::vector<engine::DisplayObject*> blocks() const;
@@ -95,7 +96,7 @@ class TutorialScreen : public engine::Scene {
   /// Plays a sound if sound is on.
   void play(const engine::Sound& sound) { g_.play(engine(), sound); }
   /// Slides the layers back out of view and opens the scene 510 ms later; once only.
-  void endScene(const std::string& scene);
+  void endScene(const std::string& scene) { leaving_.leaveTo(scene); }
 
   Globals& g_;
 
@@ -107,7 +108,9 @@ class TutorialScreen : public engine::Scene {
   engine::Ref<engine::DisplayObject> pressed_;
   std::vector<engine::Text*> instructions_;
   std::size_t instruction_ = 0;
-  bool leaving_ = false;
+  void slideOut();
+
+  Leaving leaving_{*this, [this] { slideOut(); }};
 };
 
 }  // namespace dolve
