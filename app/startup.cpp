@@ -105,9 +105,8 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
 
   // 12. In-memory game fields from the records, then the board constants.
   g.totalScore = 0, g.bestCombo = 0;
-  g.currentHighScore = g.records.highscore;
-  g.currentTimedScore = g.records.timedscore;
-  g.currentSpeedScore = g.records.speedscore;
+  // currentHighScore from highscore, currentTimedScore from timedscore and so on, by the rows.
+  for (const ModeRules& m : g.modes) g.*m.bestField = g.records.*m.bestRecord;
   g.totalPaint = g.records.paintItems;
   g.totalExtend = g.records.extendItems;
   g.vibrateEnabled = g.records.vibrateEnabled;
