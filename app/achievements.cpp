@@ -179,12 +179,10 @@ void giveAward(Globals& g, const Award& award) {
     case Stock::None:
       break;
     case Stock::Paint:
-      g.totalPaint += award.amount;
-      g.records.paintItems = g.totalPaint;
+      g.setTotalPaint(g.totalPaint + award.amount);
       break;
     case Stock::Extend:
-      g.totalExtend += award.amount;
-      g.records.extendItems = g.totalExtend;
+      g.setTotalExtend(g.totalExtend + award.amount);
       break;
   }
 }

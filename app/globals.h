@@ -112,6 +112,14 @@ struct Globals {
   Slot closeScene;       ///< the slide-out of the results or achievement screen built last
   Slot googleGamesIcon;  ///< the menu's switch to its signed-in picture, while a menu exists
 
+  // The writers of the fields the records keep a copy of: the field first, then its record, as
+  // every change does; saving is the caller's (a round saves at once, the evaluation at its end).
+  void setTotalPaint(int value) { totalPaint = value, records.paintItems = totalPaint; }
+  void setTotalExtend(int value) { totalExtend = value, records.extendItems = totalExtend; }
+  void setGamesPlayed(int value) { gamesPlayed = value, records.gamesPlayed = gamesPlayed; }
+  void setSoundEnabled(bool on) { soundEnabled = on, records.soundEnabled = soundEnabled; }
+  void setVibrateEnabled(bool on) { vibrateEnabled = on, records.vibrateEnabled = vibrateEnabled; }
+
   /// Plays a sound if sound is on.
   void play(engine::Engine& engine, const engine::Sound& sound) const {
     if (soundEnabled) engine.play(sound);

@@ -49,14 +49,12 @@ bool Round::resume() {
 void Round::gain(const std::string& text, Point at) { showGain(scene_.engine(), g_, labels_, text, at.x, at.y); }
 
 void Round::setStock(PowerUp p, int value) {
-  // The four steps of every stock change: globals, the count beside the button, the record, the file.
-  if (p == PowerUp::Paint) {
-    g_.totalPaint = value;
-    g_.records.paintItems = value;
-  } else {
-    g_.totalExtend = value;
-    g_.records.extendItems = value;
-  }
+  // The four steps of every stock change: globals and the record, the count beside the button,
+  // the file.
+  if (p == PowerUp::Paint)
+    g_.setTotalPaint(value);
+  else
+    g_.setTotalExtend(value);
   powerUps_.showCount(p, value);
   g_.saveRecords();
 }

@@ -35,8 +35,7 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
   if (g.totalScore > stored) stored = g.totalScore;
 
   earnAchievements(g, Tested::BeforeCounting);
-  g.gamesPlayed += 1;
-  g.records.gamesPlayed = g.gamesPlayed;
+  g.setGamesPlayed(g.gamesPlayed + 1);
   earnAchievements(g, Tested::AfterCounting);
 
   g.saveRecords();

@@ -47,7 +47,7 @@ void Settings::build() {
 
 void Settings::switchSound() {
   bool on = !g_.records.soundEnabled;
-  g_.soundEnabled = g_.records.soundEnabled = on;
+  g_.setSoundEnabled(on);
   sound_->setText(onOff(on));
   if (on) g_.play(engine(), g_.clickSound);
   g_.saveRecords();
@@ -55,7 +55,7 @@ void Settings::switchSound() {
 
 void Settings::switchVibration() {
   bool on = !g_.records.vibrateEnabled;
-  g_.vibrateEnabled = g_.records.vibrateEnabled = on;
+  g_.setVibrateEnabled(on);
   vibration_->setText(onOff(on));
   if (on) engine().vibrate();
   g_.saveRecords();
