@@ -264,9 +264,11 @@ Module.dolvePage = (function () {
   // The best loaded variant for the resolution in use, starting to load what is missing. A
   // frame drawn while a picture it wants is still on its way is not yet the first frame.
   var frameComplete = true;
+  page.drawnPictures = {};  // every picture file a frame has drawn, for the test hook
   function pictureFor(id, hi) {
     var p = pictures[id];
     if (!p) return null;
+    page.drawnPictures[p.file] = true;
     var wanted = hi && p.hiState !== 'missing' ? 'hiState' : 'loState';
     if (p[wanted] !== 'ready' && p[wanted] !== 'missing') frameComplete = false;
     if (hi) {
@@ -745,6 +747,7 @@ Module.dolvePage = (function () {
   };
   hook.firstFrameMs = function () { return page.firstFrameMs; };
   hook.soundsStarted = function () { return page.soundsStarted; };
+  hook.drawnPictures = function () { return Object.keys(page.drawnPictures).sort(); };
   hook.view = function () { return page.view; };
   // Where a point of the content area is on the page, in CSS pixels.
   hook.toPage = function (x, y) {

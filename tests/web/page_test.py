@@ -98,6 +98,18 @@ def check_loading_screen(session):
     started(browser)
     if browser.evaluate("getComputedStyle(document.getElementById('loading')).display") != "none":
         problems.append("the loading screen is still over the game after its first frame")
+    # Every picture a new player's first screen draws was asked for by index.html at once.
+    game = wt.WebGame(browser)
+    game.run("wait 2000")
+    drawn = browser.evaluate("dolve.drawnPictures()")
+    preloaded = browser.evaluate("Array.prototype.map.call(document.querySelectorAll('link[rel=preload][as=image]'),"
+                                 " function (l) { return l.getAttribute('href').replace('assets/', ''); })")
+    scene = game.run("dump -")[0]["scene"]
+    if not drawn:
+        problems.append("the first screen (%s) drew no pictures" % scene)
+    missing = [f for f in drawn if f not in preloaded]
+    if missing:
+        problems.append("the first screen (%s) draws %s, which index.html does not preload" % (scene, missing))
     return problems
 
 
