@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "engine/engine.h"
+#include "engine/text_entry.h"
 
 namespace dolve {
 
@@ -23,22 +24,55 @@ void Settings::build() {
   engine::TextStyle label{g_.copyFontFace, g_.copyFontSize, 0, engine::TextStyle::Align::Center};
   engine::TextStyle value{g_.subtitleFontFace, g_.subtitleFontSize, 0, engine::TextStyle::Align::Center};
   float y = 0;
-  auto addSetting = [&](const char* name, bool on, void (Settings::*flip)()) {
+  // With shared leaderboards two more lines follow (the name, another device): the two
+  // switches then share a line, in two columns, and every line stands closer.
+  bool account = engine().services().shared();
+  const float toControl = account ? 56 : 80, toNext = account ? 76 : 100;
+  const float left = account ? g_.w / 4 : g_.w / 2, right = account ? g_.w * 3 / 4 : g_.w / 2;
+  auto addHeading = [&](const char* name, float x) {
     engine::Text& heading = center.addText(name, label, g_.copyFontColor);
     if (y == 0) y = heading.size().height / 2;
-    heading.setPosition(g_.w / 2, y);
-    y += 80;
-    engine::Text& control = center.addText(onOff(on), value);
-    control.setPosition(g_.w / 2, y);
-    y += 100;
-    // The text itself is the switch: no click, no tint; it acts when a touch ends on it.
-    control.onTouch = [this, flip](const engine::TouchEvent& e) {
-      if (e.phase == engine::TouchEvent::Phase::Ended && !leaving()) (this->*flip)();
+    heading.setPosition(x, y);
+  };
+  // The text itself is the control: no click, no tint; it acts when a touch ends on it.
+  auto addControl = [&](const std::string& text, engine::TextStyle style, float x, void (Settings::*act)()) {
+    engine::Text& control = center.addText(text, style);
+    control.setPosition(x, y);
+    control.onTouch = [this, act](const engine::TouchEvent& e) {
+      if (e.phase == engine::TouchEvent::Phase::Ended && !leaving()) (this->*act)();
     };
     return &control;
   };
-  sound_ = addSetting("SOUND", g_.soundEnabled, &Settings::switchSound);
-  vibration_ = addSetting("VIBRATION", g_.vibrateEnabled, &Settings::switchVibration);
+  if (account) {
+    addHeading("SOUND", left);
+    addHeading("VIBRATION", right);
+    y += toControl;
+    sound_ = addControl(onOff(g_.soundEnabled), value, left, &Settings::switchSound);
+    vibration_ = addControl(onOff(g_.vibrateEnabled), value, right, &Settings::switchVibration);
+    y += toNext;
+  } else {
+    addHeading("SOUND", left);
+    y += toControl;
+    sound_ = addControl(onOff(g_.soundEnabled), value, left, &Settings::switchSound);
+    y += toNext;
+    addHeading("VIBRATION", right);
+    y += toControl;
+    vibration_ = addControl(onOff(g_.vibrateEnabled), value, right, &Settings::switchVibration);
+    y += toNext;
+  }
+  if (account) {
+    // The name other players see, and the codes that take the account to another device.
+    engine::TextStyle small = value;
+    small.size = value.size * 0.7f;
+    addHeading("NAME", g_.w / 2);
+    y += toControl;
+    name_ = addControl(engine().services().playerName(), small, g_.w / 2, &Settings::changeName);
+    y += toNext;
+    addHeading("ANOTHER DEVICE", g_.w / 2);
+    y += toControl;
+    addControl("GET CODE", small, left, &Settings::showTransferCode);
+    addControl("ENTER CODE", small, right, &Settings::enterTransferCode);
+  }
 
   addMenuButton();
   addButton("HOW TO PLAY", "button_normal.png", "button_over.png", -100, [this] { leaveTo("howtoplay1"); });
@@ -59,6 +93,57 @@ void Settings::switchVibration() {
   vibration_->setText(onOff(on));
   if (on) engine().vibrate();
   g_.saveRecords();
+}
+
+engine::TextEntryDef Settings::entry(const std::string& title) const {
+  engine::TextEntryDef d;
+  d.title = title;
+  d.titleFont = g_.titleFontFace;
+  d.bodyFont = g_.copyFontFace;
+  d.key = g_.titleBarColor;
+  d.dimText = g_.copyFontColor;
+  return d;
+}
+
+void Settings::changeName() {
+  engine::TextEntryDef d = entry("YOUR NAME");
+  d.text = engine().services().playerName();
+  d.maxLength = 20;
+  d.done = [this](std::optional<std::string> name) {
+    if (!name) return;
+    engine().services().rename(*name, tie(), [this](bool ok, const std::string& text) {
+      if (ok && name_) name_->setText(text);
+      if (!ok) engine().popups().alert(tie(), "Name Not Changed", text, {"OK"});
+    });
+  };
+  engine::openTextEntry(engine(), tie(), std::move(d));
+}
+
+void Settings::showTransferCode() {
+  engine().services().makeTransferCode(tie(), [this](bool ok, const std::string& text) {
+    if (ok)
+      engine().popups().alert(tie(), "Transfer Code " + text,
+                              "Enter it on your other device within 10 minutes to play there with this account.",
+                              {"OK"});
+    else
+      engine().popups().alert(tie(), "No Transfer Code", text, {"OK"});
+  });
+}
+
+void Settings::enterTransferCode() {
+  engine::TextEntryDef d = entry("TRANSFER CODE");
+  d.keys = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";  // the server's codes have no look-alikes
+  d.maxLength = 8;
+  d.space = false;
+  d.done = [this](std::optional<std::string> code) {
+    if (!code) return;
+    engine().services().redeemTransferCode(*code, tie(), [this](bool ok, const std::string& text) {
+      if (ok && name_) name_->setText(text);
+      engine().popups().alert(tie(), ok ? "Account Moved" : "Code Not Taken",
+                              ok ? "This device now plays as " + text + "." : text, {"OK"});
+    });
+  };
+  engine::openTextEntry(engine(), tie(), std::move(d));
 }
 
 void Settings::rate() { engine().openUrl(storePage(engine().platform())); }

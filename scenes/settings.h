@@ -1,9 +1,12 @@
 #pragma once
 /// The settings screen ("settings"): sound and vibration switched on and off (each switch is
 /// its ON or OFF text), the store page for rating, the tutorial again, and the way back to
-/// the menu. A standard screen.
+/// the menu. A standard screen. With shared leaderboards (the game's server) it also shows the
+/// name other players see, which a tap changes, and the transfer codes that take the account
+/// to another device.
 
 #include "app/standard_screen.h"
+#include "engine/text_entry.h"
 
 namespace dolve {
 
@@ -20,9 +23,14 @@ class Settings : public StandardScene {
   void switchSound();
   void switchVibration();
   void rate();
+  void changeName();
+  void showTransferCode();
+  void enterTransferCode();
+  engine::TextEntryDef entry(const std::string& title) const;
 
   engine::Text* sound_ = nullptr;
   engine::Text* vibration_ = nullptr;
+  engine::Text* name_ = nullptr;
 };
 
 }  // namespace dolve

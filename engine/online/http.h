@@ -14,42 +14,30 @@
 #include <utility>
 #include <vector>
 
+#include "engine/online_transport.h"
+
 namespace engine::online {
 
-struct HttpRequest {
-  std::string url;
-  std::string body;                  ///< sent as the POST body
-  std::vector<std::string> headers;  ///< "Name: value"
-  long timeoutMs = 5000;             ///< the whole exchange, connection included
-};
-
-struct HttpResponse {
-  long status = 0;    ///< the HTTP status; 0 when no answer came
-  std::string body;   ///< at most maxBody bytes
-  std::string error;  ///< why no answer came (connection refused, timed out...); empty otherwise
-  bool answered() const { return error.empty() && status != 0; }
-};
-
-class HttpClient {
+class HttpClient : public Transport {
  public:
   /// A longer answer is cut here and counted as failed.
   static constexpr std::size_t maxBody = 1 << 20;
 
   HttpClient();
   /// Stops the worker; requests still under way are dropped.
-  ~HttpClient();
+  ~HttpClient() override;
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
   /// Queues a POST; returns its id, which take() reports with the answer.
-  std::uint64_t post(HttpRequest request);
+  std::uint64_t post(HttpRequest request) override;
   /// The requests finished since the last call, in the order they finished.
-  std::vector<std::pair<std::uint64_t, HttpResponse>> take();
+  std::vector<std::pair<std::uint64_t, HttpResponse>> take() override;
   /// Requests queued or under way (not yet taken).
-  std::size_t pending() const;
+  std::size_t pending() const override;
   /// Blocks the caller until an answer is ready to take or maxMs of real time have passed;
   /// only for a headless run that waits for the network on purpose.
-  bool waitForAnswer(double maxMs);
+  bool waitForAnswer(double maxMs) override;
 
  private:
   struct Worker;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "engine/online/http.h"
+#include "engine/online/sqlite_store.h"
 #include "engine/sdl/layout.h"
 
 namespace engine::sdl {
@@ -61,7 +63,9 @@ std::unique_ptr<SqliteProfile> openProfile(const RunConfig& config) {
 
 std::unique_ptr<online::OnlineProfile> openOnline(const RunConfig& config, SqliteProfile& local) {
   if (config.servicesUrl.empty()) return nullptr;
-  return std::make_unique<online::OnlineProfile>(config.servicesUrl, local, config.dataDir, std::cerr);
+  return std::make_unique<online::OnlineProfile>(
+      config.servicesUrl, local, std::make_unique<online::HttpClient>(),
+      std::make_unique<online::SqliteOnlineStore>(config.dataDir, config.servicesUrl, std::cerr), std::cerr);
 }
 
 void connectServices(Engine& engine, ServicesBackend& profile, const RunConfig& config) {

@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/local/sqlite_profile.h"
-#include "engine/online/online_profile.h"
+#include "engine/online_profile.h"
 #include "engine/script.h"
 
 namespace engine::sdl {

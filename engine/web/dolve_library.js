@@ -2,6 +2,25 @@
 // arguments to the page's half of the backend, Module.dolvePage (page.js).
 
 mergeInto(LibraryManager.library, {
+  // A POST to the game's server; the answer goes back through dolve_fetch_done. The timeout
+  // aborts the request, which then counts as no answer.
+  dolve_fetch: function (id, url, body, headers, timeoutMs) {
+    var h = {};
+    UTF8ToString(headers).split('\n').forEach(function (line) {
+      var i = line.indexOf(':');
+      if (i > 0) h[line.slice(0, i).trim()] = line.slice(i + 1).trim();
+    });
+    var controller = new AbortController();
+    var timer = setTimeout(function () { controller.abort(); }, timeoutMs);
+    var done = function (status, text, error) {
+      clearTimeout(timer);
+      Module.ccall('dolve_fetch_done', null, ['number', 'number', 'string', 'string'], [id, status, text, error]);
+    };
+    fetch(UTF8ToString(url), {method: 'POST', headers: h, body: UTF8ToString(body), signal: controller.signal,
+                              cache: 'no-store', credentials: 'omit', redirect: 'error'})
+      .then(function (r) { return r.text().then(function (t) { done(r.status, t, ''); }); })
+      .catch(function (e) { done(0, '', String((e && e.name) || 'failed')); });
+  },
   dolve_page_option: function (name) {
     var v = Module.dolvePage.option(UTF8ToString(name));
     if (v === null) return 0;

@@ -3,6 +3,9 @@
 /// are device pixels unless named otherwise; colours from 0 to 1.
 
 extern "C" {
+/// POSTs to the game's server with fetch; the page answers through dolve_fetch_done(id, status,
+/// body, error). headers are "Name: value" lines.
+void dolve_fetch(double id, const char* url, const char* body, const char* headers, int timeoutMs);
 /// The value of ?name= in the page's address (malloc'd, the caller frees it), or null.
 char* dolve_page_option(const char* name);
 /// The page's size in CSS pixels, and the canvas's in device pixels (out[0], out[1]).

@@ -13,11 +13,14 @@
 #include <sstream>
 
 #include "engine/keys.h"
+#include "engine/online_profile.h"
 #include "engine/script.h"
 #include "engine/viewport.h"
 #include "engine/web/canvas_renderer.h"
+#include "engine/web/fetch_transport.h"
 #include "engine/web/fit.h"
 #include "engine/web/js.h"
+#include "engine/web/json_online_store.h"
 #include "engine/web/web_backend.h"
 #include "engine/web/web_profile.h"
 
@@ -40,7 +43,11 @@ class Page {
     ec.dataDir = config.dataDir;
     engine_ = std::make_unique<Engine>(ec, backend_);
     profile_ = std::make_unique<WebProfile>(engine_->storage(), "Player", std::cerr);
-    engine_->services().setBackend(profile_.get());
+    if (!config.servicesUrl.empty())
+      online_ = std::make_unique<online::OnlineProfile>(
+          config.servicesUrl, *profile_, std::make_unique<FetchTransport>(),
+          std::make_unique<JsonOnlineStore>(engine_->storage(), config.servicesUrl, std::cerr), std::cerr);
+    engine_->services().setBackend(online_ ? static_cast<ServicesBackend*>(online_.get()) : profile_.get());
     engine_->services().setOnline(config.servicesOnline);
     // Only headless runs dump the record; a long session should not grow it forever.
     engine_->events().setEnabled(config.headless);
@@ -190,6 +197,7 @@ class Page {
   WebBackend backend_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<WebProfile> profile_;
+  std::unique_ptr<online::OnlineProfile> online_;  // over profile_
   CanvasRenderer renderer_;
   Viewport view_;
   std::ostringstream scriptOut_;
@@ -222,6 +230,13 @@ PageConfig pageConfig() {
   if (given && services != "online" && services != "offline")
     std::cerr << "dolve: ?services takes online or offline; starting online\n";
   c.servicesOnline = !given || services != "offline";
+  std::string url = pageOption("services-url", &given);
+  bool http = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+  bool printable = std::all_of(url.begin(), url.end(), [](char ch) { return ch > ' ' && ch < 127; });
+  if (given && http && printable && url.size() <= 2000)
+    c.servicesUrl = url;
+  else if (given)
+    std::cerr << "dolve: ?services-url takes an http:// or https:// address; playing with the local profile\n";
   if (!pageOption("script").empty() && !c.headless) std::cerr << "dolve: ?script runs only with ?headless; ignored\n";
   return c;
 }

@@ -3,6 +3,7 @@
 ///   ?platform=android|ios|other   the phone branch (default other)
 ///   ?seed=N                       the clock starts at N whole seconds (default: the time now)
 ///   ?services=online|offline      whether the game services sign in (default online)
+///   ?services-url=URL             the game's server (shared leaderboards, a device account)
 ///   ?headless                     the virtual clock, moved only by a script, as `--headless`
 ///   ?script=LINES                 headless script lines the page runs once the game has started
 /// The browser's animation frames drive the clock (standing still while the page is hidden);
@@ -21,6 +22,8 @@ struct PageConfig {
   long long seedSeconds = 0;
   bool headless = false;
   bool servicesOnline = true;
+  /// The game's server (?services-url=); empty: the local profile only.
+  std::string servicesUrl;
   std::string dataDir = "/data";  ///< mirrored in the browser's local storage by the page
 };
 

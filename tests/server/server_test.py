@@ -163,6 +163,33 @@ def transfer(servers, dolve, work, data_a):
             check(g.quit() == 0, "the game in %s ended cleanly" % os.path.basename(g.data_dir))
 
 
+def rename_in_settings(servers, dolve, data_a):
+    """The settings screen's NAME: a tap, keys on the screen, OK; the server keeps the name."""
+    url = servers.url
+    a = Game(dolve, data_a, url, seed=5005, scene="settings")
+    try:
+        a.run("wait 1000")
+        a.sync()
+        old = account_of(data_a, url)[1]
+        state = a.dump()
+        check(old in a.texts(state), "settings shows the account's name (%s)" % old)
+        a.tap_text(state, old)
+        a.run("wait 100")
+        state = a.dump()
+        check("YOUR NAME" in a.texts(state), "a tap on the name opens the text field")
+        for key in ("DELETE", "Z", "Q", "OK"):
+            a.tap_text(a.dump(), key)
+            a.run("wait 50")
+        a.sync()
+        new = old[:-1] + "ZQ"
+        check(account_of(data_a, url)[1] == new, "the new name %s is the account's" % new)
+        name = servers.psql('SELECT "displayName" FROM "_User" WHERE "displayName" = \'%s\'' % new).strip()
+        check(name == new, "and the server's")
+        check(new in a.texts(), "and settings shows it")
+    finally:
+        check(a.quit() == 0, "the game in %s ended cleanly" % os.path.basename(data_a))
+
+
 def attacks(servers):
     """What a client can try by hand; each is refused and changes nothing."""
     rest = Rest(servers.url)
@@ -268,6 +295,7 @@ def main():
         print("server at " + servers.url, flush=True)
         data_a = two_devices(servers, dolve, work)
         transfer(servers, dolve, work, data_a)
+        rename_in_settings(servers, dolve, data_a)
         attacks(servers)
     finally:
         servers.stop()

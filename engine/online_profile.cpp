@@ -1,23 +1,12 @@
-#include "engine/online/online_profile.h"
-
-#include <sqlite3.h>
+#include "engine/online_profile.h"
 
 #include <chrono>
-#include <filesystem>
 #include <ostream>
 #include <random>
 
 namespace engine::online {
 
 namespace {
-
-const char* schema = R"sql(
-  CREATE TABLE IF NOT EXISTS online_account (
-    server TEXT PRIMARY KEY, device TEXT NOT NULL, session TEXT NOT NULL, name TEXT NOT NULL);
-  CREATE TABLE IF NOT EXISTS online_queue (
-    seq INTEGER PRIMARY KEY AUTOINCREMENT,
-    server TEXT NOT NULL, kind TEXT NOT NULL, target TEXT NOT NULL, value INTEGER NOT NULL, key TEXT NOT NULL);
-)sql";
 
 // Parse Server's error codes that the client tells apart.
 constexpr int rateLimited = 100;  // Parse's rate limiter answers with "connection failed"
@@ -39,35 +28,6 @@ std::string randomHex(int bytes) {
 std::string scopeName(BoardScope s) { return s == BoardScope::AllTime ? "all" : "week"; }
 std::string standingKey(const std::string& board, BoardScope s) { return board + "|" + scopeName(s); }
 
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (db) sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  explicit operator bool() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-  Statement& text(int i, const std::string& s) {
-    sqlite3_bind_text(stmt_, i, s.c_str(), -1, SQLITE_TRANSIENT);
-    return *this;
-  }
-  Statement& number(int i, long long v) {
-    sqlite3_bind_int64(stmt_, i, v);
-    return *this;
-  }
-  bool run() { return stmt_ && sqlite3_step(stmt_) == SQLITE_DONE; }
-  bool row() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
-  std::string column(int i) {
-    const unsigned char* t = sqlite3_column_text(stmt_, i);
-    return t ? reinterpret_cast<const char*>(t) : "";
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
 std::vector<RankedEntry> readEntries(const nlohmann::json& list) {
   std::vector<RankedEntry> out;
   if (!list.is_array()) return out;
@@ -86,82 +46,40 @@ std::vector<RankedEntry> readEntries(const nlohmann::json& list) {
 
 }  // namespace
 
-OnlineProfile::OnlineProfile(std::string url, ServicesBackend& local, const std::string& folder, std::ostream& warnings)
-    : url_(std::move(url)), local_(local), warnings_(warnings) {
+OnlineProfile::OnlineProfile(std::string url, ServicesBackend& local, std::unique_ptr<Transport> transport,
+                             std::unique_ptr<OnlineStore> store, std::ostream& warnings)
+    : url_(std::move(url)), local_(local), warnings_(warnings), http_(std::move(transport)), store_(std::move(store)) {
   while (!url_.empty() && url_.back() == '/') url_.pop_back();
-  std::string path = (std::filesystem::path(folder) / "services.db").string();
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
-      sqlite3_busy_timeout(db_, 2000) != SQLITE_OK ||
-      sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    warnings_ << "dolve: cannot keep the online queue in " << path << " ("
-              << (db_ ? sqlite3_errmsg(db_) : "out of memory") << "); scores made offline will not be sent later\n";
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-  // The file holds the account's secret: the player's own, readable by nobody else.
-  std::error_code ec;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::replace, ec);
-  load();
+  Account a = store_->account();
+  deviceId_ = a.device, session_ = a.session, name_ = a.name;
 }
 
-OnlineProfile::~OnlineProfile() {
-  if (db_) sqlite3_close(db_);
-}
-
-void OnlineProfile::load() {
-  Statement s(db_, "SELECT device, session, name FROM online_account WHERE server = ?1");
-  if (s && s.text(1, url_).row()) {
-    deviceId_ = s.column(0), session_ = s.column(1), name_ = s.column(2);
-  }
-}
+OnlineProfile::~OnlineProfile() = default;
 
 void OnlineProfile::saveAccount() {
-  Statement s(db_,
-              "INSERT INTO online_account (server, device, session, name) VALUES (?1, ?2, ?3, ?4) "
-              "ON CONFLICT (server) DO UPDATE SET device = ?2, session = ?3, name = ?4");
-  if (!s.text(1, url_).text(2, deviceId_).text(3, session_).text(4, name_).run())
-    warnings_ << "dolve: cannot keep the online account in services.db\n";
+  if (!store_->saveAccount({deviceId_, session_, name_})) warnings_ << "dolve: cannot keep the online account\n";
 }
 
 std::string OnlineProfile::playerName() const { return name_.empty() ? "Player" : name_; }
 
 void OnlineProfile::enqueue(const std::string& kind, const std::string& target, long long value) {
-  Statement s(db_, "INSERT INTO online_queue (server, kind, target, value, key) VALUES (?1, ?2, ?3, ?4, ?5)");
-  if (!s.text(1, url_).text(2, kind).text(3, target).number(4, value).text(5, randomHex(16)).run())
+  if (!store_->add(kind, target, value, randomHex(16)))
     warnings_ << "dolve: cannot queue a " << kind << " for the server\n";
 }
 
-std::optional<OnlineProfile::Entry> OnlineProfile::head() const {
-  Statement s(db_, "SELECT seq, kind, target, value, key FROM online_queue WHERE server = ?1 ORDER BY seq LIMIT 1");
-  if (!s || !s.text(1, url_).row()) return std::nullopt;
-  Entry e;
-  e.seq = sqlite3_column_int64(s.get(), 0);
-  e.kind = s.column(1), e.target = s.column(2), e.key = s.column(4);
-  e.value = sqlite3_column_int64(s.get(), 3);
-  return e;
-}
-
-int OnlineProfile::queued() const {
-  Statement s(db_, "SELECT COUNT(*) FROM online_queue WHERE server = ?1");
-  return s && s.text(1, url_).row() ? sqlite3_column_int(s.get(), 0) : 0;
-}
-
-void OnlineProfile::dropEntry(long long seq) {
-  Statement(db_, "DELETE FROM online_queue WHERE seq = ?1").number(1, seq).run();
-}
+int OnlineProfile::queued() const { return store_->size(); }
 
 bool OnlineProfile::addScore(const std::string& board, long long value, double timeMs) {
   bool kept = local_.addScore(board, value, timeMs);
   enqueue("score", board, value);
-  return kept || db_;
+  return kept || store_->usable();
 }
 
 bool OnlineProfile::unlock(const std::string& id, double timeMs) {
   bool kept = local_.unlock(id, timeMs);
   // Sent once: the server keeps the first unlock and ignores the rest.
   if (!serverUnlocked_.count(id)) enqueue("unlock", id, 0);
-  return kept || db_;
+  return kept || store_->usable();
 }
 
 std::vector<ScoreEntry> OnlineProfile::best(const std::string& board, int n) const {
@@ -186,7 +104,7 @@ std::uint64_t OnlineProfile::call(const std::string& path, const nlohmann::json&
   r.timeoutMs = timeoutMs;
   r.headers = {"Content-Type: application/json", "X-Parse-Application-Id: dolve"};
   if (!session_.empty() && path != "users") r.headers.push_back("X-Parse-Session-Token: " + session_);
-  std::uint64_t id = http_.post(std::move(r));
+  std::uint64_t id = http_->post(std::move(r));
   handlers_[id] = std::move(handler);
   return id;
 }
@@ -231,7 +149,7 @@ void OnlineProfile::fetchProfile() {
 }
 
 void OnlineProfile::sendHead() {
-  std::optional<Entry> e = head();
+  std::optional<QueuedCall> e = store_->head();
   if (!e) return;
   sending_ = true;
   nlohmann::json body;
@@ -249,7 +167,7 @@ void OnlineProfile::sendHead() {
     sending_ = false;
     if (j) {
       if (kind == "unlock") serverUnlocked_.emplace(target, now_);
-      dropEntry(seq);
+      store_->drop(seq);
       changed_ = true;
       return;
     }
@@ -262,7 +180,7 @@ void OnlineProfile::sendHead() {
       // Refused for good (a bad board, a score out of bounds): sending it again cannot help.
       warnings_ << "dolve: the server refused a " << kind << " ("
                 << (body.is_object() ? body.value("error", r.body) : r.body) << "); dropped it\n";
-      dropEntry(seq);
+      store_->drop(seq);
     }
   });
 }
@@ -291,7 +209,7 @@ const Standing* OnlineProfile::standing(const std::string& board, BoardScope sco
 }
 
 bool OnlineProfile::step() {
-  for (auto& [id, r] : http_.take()) {
+  for (auto& [id, r] : http_->take()) {
     auto h = handlers_.find(id);
     if (h == handlers_.end()) continue;
     Handler handler = std::move(h->second);
@@ -330,17 +248,18 @@ bool OnlineProfile::poll(double nowMs) {
 }
 
 bool OnlineProfile::busy() const {
-  return http_.pending() > 0 || !handlers_.empty() || queued() > 0 || session_.empty();
+  return http_->pending() > 0 || !handlers_.empty() || queued() > 0 || session_.empty();
 }
 
 void OnlineProfile::settle(double maxRealMs) {
   auto start = std::chrono::steady_clock::now();
   for (;;) {
     step();
-    if (http_.pending() == 0 && handlers_.empty()) return;
+    if (http_->pending() == 0 && handlers_.empty()) return;
     double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (spent >= maxRealMs) return;
-    http_.waitForAnswer(maxRealMs - spent);
+    // A transport that cannot wait (the page) leaves the answers to later frames.
+    if (!http_->waitForAnswer(maxRealMs - spent)) return;
   }
 }
 

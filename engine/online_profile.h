@@ -1,7 +1,7 @@
 #pragma once
 /// The online game-services backend: the player's device account on the game's server (Parse
 /// Server, through its cloud functions), with the local profile underneath. Every score and
-/// unlock is kept locally first and queued in services.db with an idempotency key; the queue
+/// unlock is kept locally first and queued (in services.db, or the page's storage) with an idempotency key; the queue
 /// is sent in order, one call at a time, and an entry leaves it only when the server has kept it
 /// (or refused it for good), so nothing made offline is lost or counted twice. A server that
 /// cannot be reached or takes more than 5 s makes the backend offline: the views then show
@@ -19,10 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/online/http.h"
+#include "engine/online_transport.h"
 #include "engine/services_backend.h"
-
-struct sqlite3;
 
 namespace engine::online {
 
@@ -36,11 +34,12 @@ class OnlineProfile : public ServicesBackend {
   static constexpr double rateLimitedMs = 60000;
 
   /// url is the server's Parse address ("http://127.0.0.1:1337/parse"); local keeps what the
-  /// device knows; the queue and the account go in folder/services.db.
-  OnlineProfile(std::string url, ServicesBackend& local, const std::string& folder, std::ostream& warnings);
+  /// device knows; transport carries the calls and store keeps the account and the queue.
+  OnlineProfile(std::string url, ServicesBackend& local, std::unique_ptr<Transport> transport,
+                std::unique_ptr<OnlineStore> store, std::ostream& warnings);
   ~OnlineProfile() override;
 
-  bool available() const override { return local_.available() || db_ != nullptr; }
+  bool available() const override { return local_.available() || store_->usable(); }
   std::string playerName() const override;
   bool addScore(const std::string& board, long long value, double timeMs) override;
   bool unlock(const std::string& id, double timeMs) override;
@@ -62,18 +61,9 @@ class OnlineProfile : public ServicesBackend {
   int queued() const;
 
  private:
-  struct Call;
-  struct Entry {
-    long long seq = 0;
-    std::string kind, target, key;
-    long long value = 0;
-  };
   using Handler = std::function<void(const HttpResponse&, const nlohmann::json* result)>;
 
-  void load();
   void saveAccount();
-  std::optional<Entry> head() const;
-  void dropEntry(long long seq);
   void enqueue(const std::string& kind, const std::string& target, long long value);
   std::uint64_t call(const std::string& path, const nlohmann::json& body, Handler handler);
   void signUp();
@@ -86,8 +76,8 @@ class OnlineProfile : public ServicesBackend {
   std::string url_;
   ServicesBackend& local_;
   std::ostream& warnings_;
-  sqlite3* db_ = nullptr;
-  HttpClient http_;
+  std::unique_ptr<Transport> http_;
+  std::unique_ptr<OnlineStore> store_;
   std::map<std::uint64_t, Handler> handlers_;
 
   // The account: the device secret, the session and the name.

@@ -1,0 +1,111 @@
+#include "engine/online/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <ostream>
+
+namespace engine::online {
+
+namespace {
+
+const char* schema = R"sql(
+  CREATE TABLE IF NOT EXISTS online_account (
+    server TEXT PRIMARY KEY, device TEXT NOT NULL, session TEXT NOT NULL, name TEXT NOT NULL);
+  CREATE TABLE IF NOT EXISTS online_queue (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    server TEXT NOT NULL, kind TEXT NOT NULL, target TEXT NOT NULL, value INTEGER NOT NULL, key TEXT NOT NULL);
+)sql";
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (db) sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  explicit operator bool() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+  Statement& text(int i, const std::string& s) {
+    sqlite3_bind_text(stmt_, i, s.c_str(), -1, SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& number(int i, long long v) {
+    sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  bool run() { return stmt_ && sqlite3_step(stmt_) == SQLITE_DONE; }
+  bool row() { return stmt_ && sqlite3_step(stmt_) == SQLITE_ROW; }
+  std::string column(int i) {
+    const unsigned char* t = sqlite3_column_text(stmt_, i);
+    return t ? reinterpret_cast<const char*>(t) : "";
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace
+
+SqliteOnlineStore::SqliteOnlineStore(const std::string& folder, std::string url, std::ostream& warnings)
+    : url_(std::move(url)) {
+  std::string path = (std::filesystem::path(folder) / "services.db").string();
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+      sqlite3_busy_timeout(db_, 2000) != SQLITE_OK ||
+      sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    warnings << "dolve: cannot keep the online queue in " << path << " ("
+             << (db_ ? sqlite3_errmsg(db_) : "out of memory") << "); scores made offline will not be sent later\n";
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  // The file holds the account's secret: the player's own, readable by nobody else.
+  std::error_code ec;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace, ec);
+}
+
+SqliteOnlineStore::~SqliteOnlineStore() {
+  if (db_) sqlite3_close(db_);
+}
+
+Account SqliteOnlineStore::account() const {
+  Account a;
+  Statement s(db_, "SELECT device, session, name FROM online_account WHERE server = ?1");
+  if (s && s.text(1, url_).row()) a = {s.column(0), s.column(1), s.column(2)};
+  return a;
+}
+
+bool SqliteOnlineStore::saveAccount(const Account& a) {
+  Statement s(db_,
+              "INSERT INTO online_account (server, device, session, name) VALUES (?1, ?2, ?3, ?4) "
+              "ON CONFLICT (server) DO UPDATE SET device = ?2, session = ?3, name = ?4");
+  return s.text(1, url_).text(2, a.device).text(3, a.session).text(4, a.name).run();
+}
+
+bool SqliteOnlineStore::add(const std::string& kind, const std::string& target, long long value,
+                            const std::string& key) {
+  Statement s(db_, "INSERT INTO online_queue (server, kind, target, value, key) VALUES (?1, ?2, ?3, ?4, ?5)");
+  return s.text(1, url_).text(2, kind).text(3, target).number(4, value).text(5, key).run();
+}
+
+std::optional<QueuedCall> SqliteOnlineStore::head() const {
+  Statement s(db_, "SELECT seq, kind, target, value, key FROM online_queue WHERE server = ?1 ORDER BY seq LIMIT 1");
+  if (!s || !s.text(1, url_).row()) return std::nullopt;
+  QueuedCall c;
+  c.seq = sqlite3_column_int64(s.get(), 0);
+  c.kind = s.column(1), c.target = s.column(2), c.key = s.column(4);
+  c.value = sqlite3_column_int64(s.get(), 3);
+  return c;
+}
+
+void SqliteOnlineStore::drop(long long seq) {
+  Statement(db_, "DELETE FROM online_queue WHERE seq = ?1").number(1, seq).run();
+}
+
+int SqliteOnlineStore::size() const {
+  Statement s(db_, "SELECT COUNT(*) FROM online_queue WHERE server = ?1");
+  return s && s.text(1, url_).row() ? sqlite3_column_int(s.get(), 0) : 0;
+}
+
+}  // namespace engine::online

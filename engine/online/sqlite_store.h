@@ -1,0 +1,36 @@
+#pragma once
+/// The desktop's store of the online account and queue: two tables in the local profile's
+/// services.db, on a connection of their own. The file holds the account's secret, so it is
+/// made readable by its owner only.
+
+#include <iosfwd>
+#include <string>
+
+#include "engine/online_transport.h"
+
+struct sqlite3;
+
+namespace engine::online {
+
+class SqliteOnlineStore : public OnlineStore {
+ public:
+  /// The account and queue of the server at url, in folder/services.db.
+  SqliteOnlineStore(const std::string& folder, std::string url, std::ostream& warnings);
+  ~SqliteOnlineStore() override;
+  SqliteOnlineStore(const SqliteOnlineStore&) = delete;
+  SqliteOnlineStore& operator=(const SqliteOnlineStore&) = delete;
+
+  bool usable() const override { return db_ != nullptr; }
+  Account account() const override;
+  bool saveAccount(const Account& account) override;
+  bool add(const std::string& kind, const std::string& target, long long value, const std::string& key) override;
+  std::optional<QueuedCall> head() const override;
+  void drop(long long seq) override;
+  int size() const override;
+
+ private:
+  std::string url_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace engine::online

@@ -1,0 +1,74 @@
+#pragma once
+/// What the online backend needs from the machine, so that the desktop and the page each give
+/// their own: a way to POST off the game's thread (libcurl on the desktop, the browser's fetch
+/// on the page), and a store for the account and the queue of calls not yet sent (services.db
+/// on the desktop, local storage on the page).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine::online {
+
+struct HttpRequest {
+  std::string url;
+  std::string body;                  ///< sent as the POST body
+  std::vector<std::string> headers;  ///< "Name: value"
+  long timeoutMs = 5000;             ///< the whole exchange, connection included
+};
+
+struct HttpResponse {
+  long status = 0;    ///< the HTTP status; 0 when no answer came
+  std::string body;   ///< the answer's body
+  std::string error;  ///< why no answer came (connection refused, timed out...); empty otherwise
+  bool answered() const { return error.empty() && status != 0; }
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  /// Queues a POST; returns its id, which take() reports with the answer. Never waits.
+  virtual std::uint64_t post(HttpRequest request) = 0;
+  /// The requests finished since the last call, in the order they finished.
+  virtual std::vector<std::pair<std::uint64_t, HttpResponse>> take() = 0;
+  /// Requests queued or under way (not yet taken).
+  virtual std::size_t pending() const = 0;
+  /// Blocks until an answer is ready or maxMs of real time have passed; only a headless run
+  /// waits on purpose, and a transport that cannot block returns false at once.
+  virtual bool waitForAnswer(double maxMs) = 0;
+};
+
+/// The device account on one server.
+struct Account {
+  std::string device;   ///< the device secret that signs the account in
+  std::string session;  ///< the current session, empty when there is none
+  std::string name;     ///< the name others see, as the server last said
+};
+
+/// A call waiting to be sent: a score or an unlock, with its idempotency key.
+struct QueuedCall {
+  long long seq = 0;
+  std::string kind;    ///< "score" or "unlock"
+  std::string target;  ///< the board or the achievement
+  long long value = 0;
+  std::string key;
+};
+
+class OnlineStore {
+ public:
+  virtual ~OnlineStore() = default;
+  /// False when nothing can be kept (the queue then lives only as long as the run).
+  virtual bool usable() const = 0;
+  virtual Account account() const = 0;
+  virtual bool saveAccount(const Account& account) = 0;
+  /// Adds a call at the end of the queue.
+  virtual bool add(const std::string& kind, const std::string& target, long long value, const std::string& key) = 0;
+  /// The first call of the queue.
+  virtual std::optional<QueuedCall> head() const = 0;
+  virtual void drop(long long seq) = 0;
+  virtual int size() const = 0;
+};
+
+}  // namespace engine::online

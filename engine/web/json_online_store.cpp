@@ -1,0 +1,61 @@
+#include "engine/web/json_online_store.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace engine::web {
+
+JsonOnlineStore::JsonOnlineStore(JsonStore& store, std::string url, std::ostream& warnings)
+    : store_(store), url_(std::move(url)), warnings_(warnings) {
+  JsonStore::Loaded loaded = store_.load(fileName);
+  if (loaded.status != JsonStore::Loaded::Status::Loaded || !loaded.value.is_object()) return;
+  others_ = loaded.value;
+  auto mine = others_.find(url_);
+  if (mine == others_.end() || !mine->is_object()) return;
+  const nlohmann::json& m = *mine;
+  auto text = [](const nlohmann::json& j, const char* k) {
+    auto it = j.find(k);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  account_ = {text(m, "device"), text(m, "session"), text(m, "name")};
+  if (auto q = m.find("queue"); q != m.end() && q->is_array())
+    for (const auto& e : *q) {
+      if (!e.is_object() || !e.contains("value") || !e["value"].is_number_integer()) continue;
+      queue_.push_back({nextSeq_++, text(e, "kind"), text(e, "target"), e["value"].get<long long>(), text(e, "key")});
+    }
+  others_.erase(url_);
+}
+
+bool JsonOnlineStore::save() {
+  nlohmann::json all = others_;
+  nlohmann::json queue = nlohmann::json::array();
+  for (const auto& c : queue_)
+    queue.push_back({{"kind", c.kind}, {"target", c.target}, {"value", c.value}, {"key", c.key}});
+  all[url_] = {{"device", account_.device}, {"session", account_.session}, {"name", account_.name}, {"queue", queue}};
+  std::string error;
+  if (store_.save(fileName, all, &error)) return true;
+  warnings_ << "dolve: " << error << "\n";
+  return false;
+}
+
+bool JsonOnlineStore::saveAccount(const online::Account& account) {
+  account_ = account;
+  return save();
+}
+
+bool JsonOnlineStore::add(const std::string& kind, const std::string& target, long long value, const std::string& key) {
+  queue_.push_back({nextSeq_++, kind, target, value, key});
+  return save();
+}
+
+std::optional<online::QueuedCall> JsonOnlineStore::head() const {
+  if (queue_.empty()) return std::nullopt;
+  return queue_.front();
+}
+
+void JsonOnlineStore::drop(long long seq) {
+  std::erase_if(queue_, [seq](const online::QueuedCall& c) { return c.seq == seq; });
+  save();
+}
+
+}  // namespace engine::web

@@ -1,0 +1,39 @@
+#pragma once
+/// The page's store of the online account and queue: online.json in the documents folder
+/// (mirrored in local storage, as the records are), written whole at every change.
+
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/online_transport.h"
+#include "engine/storage.h"
+
+namespace engine::web {
+
+class JsonOnlineStore : public online::OnlineStore {
+ public:
+  static constexpr const char* fileName = "online.json";
+
+  JsonOnlineStore(JsonStore& store, std::string url, std::ostream& warnings);
+  bool usable() const override { return true; }
+  online::Account account() const override { return account_; }
+  bool saveAccount(const online::Account& account) override;
+  bool add(const std::string& kind, const std::string& target, long long value, const std::string& key) override;
+  std::optional<online::QueuedCall> head() const override;
+  void drop(long long seq) override;
+  int size() const override { return static_cast<int>(queue_.size()); }
+
+ private:
+  bool save();
+
+  JsonStore& store_;
+  std::string url_;
+  std::ostream& warnings_;
+  nlohmann::json others_ = nlohmann::json::object();  // other servers' entries, kept as they were
+  online::Account account_;
+  std::vector<online::QueuedCall> queue_;
+  long long nextSeq_ = 1;
+};
+
+}  // namespace engine::web
