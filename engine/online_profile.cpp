@@ -172,14 +172,14 @@ void OnlineProfile::sendHead() {
       return;
     }
     if (!r.answered() || r.status >= 500) return;  // offline: kept, tried again later
-    auto body = nlohmann::json::parse(r.body, nullptr, false);
-    int code = body.is_object() ? body.value("code", 0) : 0;
+    auto answer = nlohmann::json::parse(r.body, nullptr, false);
+    int code = answer.is_object() ? answer.value("code", 0) : 0;
     if (code == rateLimited) {
       retryAt_ = now_ + rateLimitedMs;
     } else if (code != invalidSession) {
       // Refused for good (a bad board, a score out of bounds): sending it again cannot help.
       warnings_ << "dolve: the server refused a " << kind << " ("
-                << (body.is_object() ? body.value("error", r.body) : r.body) << "); dropped it\n";
+                << (answer.is_object() ? answer.value("error", r.body) : r.body) << "); dropped it\n";
       store_->drop(seq);
     }
   });
