@@ -5,6 +5,7 @@
 namespace engine {
 
 Button::Button(Stage& stage, ButtonDef def) : Group(stage), def_(std::move(def)) {
+  focusable = true;
   normal_ = &addImage(def_.normalImage, def_.width, def_.height);
   pressedImage_ = &addImage(def_.pressedImage, def_.width, def_.height);
   pressedImage_->visible = false;

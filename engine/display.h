@@ -93,6 +93,8 @@ class DisplayObject {
 
   /// Called for each touch phase while the finger is over this object (see Touches).
   std::function<void(const TouchEvent&)> onTouch;
+  /// A control the keyboard's focus ring can land on (see FocusRing).
+  bool focusable = false;
 
   /// Sets x and y together.
   void setPosition(float px, float py) { x = px, y = py; }

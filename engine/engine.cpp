@@ -10,6 +10,7 @@ Engine::Engine(const EngineConfig& config, Backend& backend)
       stage_(backend),
       tweens_(clock_),
       touches_(stage_),
+      focus_(stage_, touches_, config.contentWidth, config.contentHeight),
       scenes_(*this),
       popups_(*this),
       services_(*this),
@@ -86,6 +87,7 @@ void Engine::runFrame() {
   clock_.beginFrame();
   tweens_.update();
   clock_.runFrameCallbacks();
+  focus_.follow();
   settle();
 }
 
@@ -113,6 +115,8 @@ void Engine::advanceFrame() {
 }
 
 void Engine::touchBegan(float x, float y) {
+  // A finger takes over from the keyboard.
+  focus_.hide();
   touches_.began(x, y, clock_.now());
   settle();
 }
@@ -141,8 +145,11 @@ bool Engine::keyPressed(KeyEvent e) {
   } else if (e.key == Key::Q && e.ctrl) {
     events_.record("quit");
     requestQuit();
+  } else if (keys_.deliver(e, touches_.modalRoot())) {
+    // The screen used the key for its own: the ring is not where the player looks.
+    focus_.hide();
   } else {
-    used = keys_.deliver(e, touches_.modalRoot());
+    used = focus_.key(e);
   }
   settle();
   return used;

@@ -15,6 +15,7 @@
 #include "engine/clock.h"
 #include "engine/display.h"
 #include "engine/events.h"
+#include "engine/focus.h"
 #include "engine/keys.h"
 #include "engine/popups.h"
 #include "engine/random.h"
@@ -59,6 +60,7 @@ class Engine {
   Stage& stage() { return stage_; }
   Touches& touches() { return touches_; }
   Keys& keys() { return keys_; }
+  FocusRing& focus() { return focus_; }
   SceneManager& scenes() { return scenes_; }
   Popups& popups() { return popups_; }
   GameServices& services() { return services_; }
@@ -112,8 +114,9 @@ class Engine {
   /// The platform took the touch under way away (focus lost, app suspended).
   void touchCancelled();
   /// A key press at the current clock time. F11 toggles the window's fullscreen and Ctrl+Q
-  /// asks to quit; every other press goes to the key handlers (see Keys). Returns true when
-  /// something used the press (a web page leaves an unused Back to the browser).
+  /// asks to quit; every other press goes to the key handlers (see Keys), and one that none of
+  /// them used to the focus ring (see FocusRing). Returns true when something used the press
+  /// (a web page leaves an unused Back to the browser).
   bool keyPressed(KeyEvent e);
 
   /// Asks the runner to end the run, as the window's close button does.
@@ -137,6 +140,7 @@ class Engine {
   Tweens tweens_;
   Touches touches_;
   Keys keys_;
+  FocusRing focus_;
   SceneManager scenes_;
   Popups popups_;
   GameServices services_;

@@ -72,6 +72,7 @@ Group& Popups::build(const std::string& title, const std::string& message, const
     int number = static_cast<int>(i) + 1;
     Ref<Rect> faceRef(face);
     const Group* popup = &g;  // compared by address only: the popups below may come and go
+    b.focusable = true;
     b.onTouch = [this, armed, number, faceRef, popup](const TouchEvent& e) {
       if (e.phase == TouchEvent::Phase::Began) {
         armed->button = number;

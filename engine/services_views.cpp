@@ -132,6 +132,7 @@ void GameServices::openView(const std::string& title, const std::function<float(
   Ref<Rect> faceRef(face);
   Color normal = c.bar, pressed{std::min(1.0f, c.bar.r + 0.15f), std::min(1.0f, c.bar.g + 0.15f),
                                 std::min(1.0f, c.bar.b + 0.15f), c.bar.a};
+  close.focusable = true;
   close.onTouch = [this, state, faceRef, pressed](const TouchEvent& e) {
     if (e.phase == TouchEvent::Phase::Began) {
       state->armed = true;

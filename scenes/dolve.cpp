@@ -51,6 +51,7 @@ void GameScreen::create() {
   pauseButton_ = &bottomGroup_->addImage("button_pause_normal.png", 74, 74);
   pauseButton_->x = layout_.pauseX;
   pauseButton_->onTouch = [this](const engine::TouchEvent& e) { pauseListener(e); };
+  pauseButton_->focusable = true;
   buildHud();
   bar_ = std::make_unique<PowerUpBar>(
       engine(), g_, layout_, PaintLayers{*topGroup_, *bottomGroup_, *paintGroup_, *paintTopGroup_, *paintBackground_});
@@ -61,6 +62,10 @@ void GameScreen::create() {
   bar_->extend.button->onTouch = [this](const engine::TouchEvent& e) { round_->extendListener(e); };
   bar_->paint.button->onTouch = [this](const engine::TouchEvent& e) { round_->paintListener(e); };
   for (auto& swatch : bar_->swatches) swatch->onTouch = [this](const engine::TouchEvent& e) { round_->doPaint(e); };
+  bar_->extend.button->focusable = true;
+  bar_->paint.button->focusable = true;
+  for (auto& swatch : bar_->swatches) swatch->focusable = true;
+  cursor_ = std::make_unique<BoardCursor>(*this, board_->blockGroup(), view, g_.cols, g_.rows, g_.spacing);
 }
 
 void GameScreen::buildHud() {
@@ -108,7 +113,7 @@ void GameScreen::didShow() {
     slideTo(engine(), *bottomGroup_, std::nullopt, layout_.barInPlay);
     onFrame([this] { round_->gameLoop(); }, [this] { return round_->gameLoopBusy(); });
     onScreenTouch([this](const engine::TouchEvent& e) { round_->touchListener(e); });
-    onKey([this](const engine::KeyEvent& e) { return pauseKey(e); });
+    onKey([this](const engine::KeyEvent& e) { return gameKey(e); });
     onAppEvent([this](engine::AppEvent e) {
       if (e == engine::AppEvent::FocusLost || e == engine::AppEvent::Suspended) pauseOnLeave();
     });
@@ -123,6 +128,7 @@ void GameScreen::willHide() {
 
 void GameScreen::pause() {
   if (!round_->pause()) return;
+  cursor_->hide();
   slideTo(engine(), board_->blockGroup(), layout_.boardPausedX, std::nullopt);
   slideTo(engine(), *pauseGroup_, layout_.pauseMenuIn, std::nullopt);
 }
@@ -154,6 +160,18 @@ void GameScreen::togglePause() {
     resume();
   else
     pause();
+}
+
+bool GameScreen::gameKey(const engine::KeyEvent& e) {
+  using engine::Key;
+  bool arrow = e.key == Key::Left || e.key == Key::Right || e.key == Key::Up || e.key == Key::Down;
+  // The arrows belong to the board while the round plays, except in the palette before a colour
+  // is chosen, where they go round the colours; a paused round leaves them to its menu.
+  bool boardKeys = !board_->paused() && (!round_->paintMode || round_->paintColorChosen);
+  if (arrow && boardKeys) return cursor_->key(e);
+  if ((e.key == Key::Enter || e.key == Key::Space) && cursor_->shown() && !e.ctrl && !e.alt) return cursor_->key(e);
+  if (e.key == Key::Tab) cursor_->hide();
+  return pauseKey(e);
 }
 
 bool GameScreen::pauseKey(const engine::KeyEvent& e) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/board_cursor.h"
 #include "app/globals.h"
 #include "app/modes.h"
 #include "board/board.h"
@@ -31,6 +32,7 @@ class GameScreen : public engine::Scene {
   Round& round() { return *round_; }
   Hud& hud() { return *hud_; }
   PowerUpBar& bar() { return *bar_; }
+  BoardCursor& cursor() { return *cursor_; }
   const GameLayout& layout() const { return layout_; }
   /// True while the pause menu is up.
   bool paused() const { return board_->paused(); }
@@ -54,6 +56,8 @@ class GameScreen : public engine::Scene {
   void resume();
   /// What a release of the pause button does: pauses a running round, resumes a paused one.
   void togglePause();
+  /// The screen's keys: the board's cursor, then pausing.
+  bool gameKey(const engine::KeyEvent& e);
   /// Escape, Space and P do what the pause button does.
   bool pauseKey(const engine::KeyEvent& e);
   /// The player left the window: a running round pauses; any other state is left as it is.
@@ -66,6 +70,7 @@ class GameScreen : public engine::Scene {
   std::unique_ptr<Hud> hud_;
   std::unique_ptr<PowerUpBar> bar_;
   std::unique_ptr<Round> round_;
+  std::unique_ptr<BoardCursor> cursor_;
 
   engine::Rect* paintBackground_ = nullptr;
   engine::Group* paintTopGroup_ = nullptr;

@@ -65,6 +65,12 @@ void HowToPlay3::slidIn() {
   onScreenTouch([this](const engine::TouchEvent& e) {
     if (e.phase == engine::TouchEvent::Phase::Ended) endScene("howtoplay4");
   });
+  // Enter or Space is a tap anywhere.
+  onKey([this](const engine::KeyEvent& e) {
+    if ((e.key != engine::Key::Enter && e.key != engine::Key::Space) || e.ctrl || e.alt) return false;
+    engine::keyTap(engine().touches(), g_.w / 2, g_.h / 2, e.time);
+    return true;
+  });
 }
 
 }  // namespace dolve

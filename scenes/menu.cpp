@@ -102,6 +102,7 @@ void Menu::buildIcons() {
     // Grey from the touch's beginning; white again, and acting, when a touch ends on it. A
     // touch that leaves the icon before it ends leaves it grey and does nothing; one that the
     // platform takes away whitens it and does nothing.
+    icon->focusable = true;
     icon->onTouch = [this, icon, which = place.icon](const engine::TouchEvent& e) {
       if (leaving()) return;
       if (e.phase == engine::TouchEvent::Phase::Began) {

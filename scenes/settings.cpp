@@ -38,6 +38,7 @@ void Settings::build() {
   auto addControl = [&](const std::string& text, engine::TextStyle style, float x, void (Settings::*act)()) {
     engine::Text& control = center.addText(text, style);
     control.setPosition(x, y);
+    control.focusable = true;
     control.onTouch = [this, act](const engine::TouchEvent& e) {
       if (e.phase == engine::TouchEvent::Phase::Ended && !leaving()) (this->*act)();
     };

@@ -38,6 +38,11 @@ void TutorialScreen::create() {
     pressed_.reset();
   });
   build();
+  // The keyboard plays the scripted board as the game's: a cursor whose keys are touches.
+  if (!blocks().empty()) {
+    cursor_ = std::make_unique<BoardCursor>(*this, *board_, view(), tutorialCols, tutorialRows, g_.spacing);
+    onKey([this](const engine::KeyEvent& e) { return !leaving_ && cursor_->key(e); });
+  }
 }
 
 void TutorialScreen::didShow() {

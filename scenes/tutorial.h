@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "app/board_cursor.h"
 #include "app/globals.h"
 #include "app/widgets.h"
 #include "board/grid.h"
@@ -60,6 +63,9 @@ class TutorialScreen : public engine::Scene {
   float cellX(int col) const;
   float cellY(int row) const;
 
+  /// The keyboard's cursor over the board; null on a screen without blocks.
+  BoardCursor* cursor() const { return cursor_.get(); }
+
   /// The instruction on display: its position in the list.
   std::size_t instruction() const { return instruction_; }
   const std::vector<engine::Text*>& instructions() const { return instructions_; }
@@ -106,6 +112,7 @@ class TutorialScreen : public engine::Scene {
   engine::Group* lower_ = nullptr;
   engine::Group* board_ = nullptr;
   engine::Ref<engine::DisplayObject> pressed_;
+  std::unique_ptr<BoardCursor> cursor_;
   std::vector<engine::Text*> instructions_;
   std::size_t instruction_ = 0;
   void slideOut();
