@@ -74,8 +74,8 @@ void BoardCursor::drag(int dc, int dr) {
   // The board carries the block on its next frame; the finger lets go just after it.
   double wait = engine.clock().nextFrameTime() - engine.now() + 1;
   scene_.after(wait, [this, to] {
-    engine::Engine& engine = scene_.engine();
-    engine.touches().ended(to.x, to.y, engine.now());
+    engine::Engine& later = scene_.engine();
+    later.touches().ended(to.x, to.y, later.now());
     touching_ = false;
   });
   // The cursor goes with the finger, as far as the board reaches.

@@ -8,6 +8,7 @@
 /// theme constants, event sounds, function slots.
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ struct Globals {
   // Persistent records.
   Records records;
   std::function<void()> saveRecords;  ///< writes records to records.json, at once
+
+  // The round in progress, kept in round.json to be resumed after a close.
+  std::function<std::optional<nlohmann::json>()> loadRound;  ///< the kept round, if any
+  std::function<void(const nlohmann::json&)> saveRound;      ///< keeps the round, at once
+  std::function<void()> removeRound;                         ///< forgets the kept round
+  std::function<void(const std::string&)> setAsideRound;     ///< a kept round that cannot be resumed, and why
+  std::optional<nlohmann::json> resumeRound;  ///< the kept round the next game screen opens with (CONTINUE)
 
   // Board geometry.
   int cols = 6, rows = 7;

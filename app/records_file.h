@@ -23,6 +23,9 @@ class RecordsFile {
   /// Writes them atomically; false when that failed.
   bool save(Records& records);
 
+  /// Where the warnings go.
+  std::ostream& warnings() const { return warnings_; }
+
   static constexpr const char* fileName = "records.json";
   /// How many damaged files are kept at most.
   static constexpr int maxSetAside = 10;

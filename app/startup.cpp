@@ -5,6 +5,7 @@
 #include "app/config.h"
 #include "app/helpers.h"
 #include "app/modes.h"
+#include "app/round_file.h"
 #include "app/services.h"
 #include "app/sharing.h"
 
@@ -72,6 +73,12 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   // 3. Utilities and saving.
   g.blockSize = [&engine] { return blockSize(engine.platform(), engine.pixelScale()); };
   g.saveRecords = [&g, &recordsFile] { recordsFile.save(g.records); };
+  auto roundFile = std::make_shared<RoundFile>(engine.storage(), recordsFile.warnings());
+  g.loadRound = [roundFile] { return roundFile->read(); };
+  g.saveRound = [roundFile](const nlohmann::json& round) { roundFile->save(round); };
+  g.removeRound = [roundFile] { roundFile->remove(); };
+  g.setAsideRound = [roundFile](const std::string& why) { roundFile->setAside(why); };
+  g.resumeRound.reset();
 
   // 4 and 5. Load, taking defaults for absent keys (and for values of the wrong type).
   g.records = recordsFile.read();
@@ -122,7 +129,8 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   installSharing(engine, g);
 
   // 14. Application events: the start begins the game-services sign-in; nothing is saved on
-  // suspend or exit, every change was saved when it was made.
+  // suspend or exit, every change was saved when it was made (the game screen keeps its round
+  // then).
   engine.setAppEventHandler([&engine, &g](engine::AppEvent e) {
     if (e == engine::AppEvent::Started) beginSignIn(engine, g);
   });

@@ -81,6 +81,13 @@ engine::DisplayObject& Board::addBlock(int col, int row, float x, float y) {
   return block;
 }
 
+engine::DisplayObject& Board::placeBlock(int col, int row, const std::string& colorname) {
+  engine::DisplayObject& block = makeBlock(colorNamed(colorname), col, row, cellX(col), cellY(row));
+  block.visible = false;
+  if (rules_.blockIsGroup) imageOf(block).setScale(static_cast<float>(imageScale));
+  return block;
+}
+
 void Board::refill(const std::vector<Cell>& cells) {
   // New blocks are made hidden straight in their cells; they do not fall in.
   for (Cell c : cells) addBlock(c.col, c.row, cellX(c.col), cellY(c.row));

@@ -49,6 +49,12 @@ class Board {
   ColorPair setColor(const std::string& colorname) const { return colorNamed(colorname); }
   /// Makes a hidden block of a random colour for cell (col, row) at (x, y) and appends it.
   engine::DisplayObject& addBlock(int col, int row, float x, float y);
+  /// Makes a hidden block of a colour in its cell, drawing no number (a resumed board).
+  engine::DisplayObject& placeBlock(int col, int row, const std::string& colorname);
+  /// The colour generator's state, to carry its sequence on in a later launch.
+  std::string generatorState() const { return random_.state(); }
+  /// Carries the colour generator on from a kept state; false (nothing changes) for a bad one.
+  bool setGeneratorState(const std::string& state) { return random_.setState(state); }
   /// Pops in every hidden block and frees the board after the refill of a move (the first
   /// call pops the first fill in from the bottom row up). bloop: the round still runs, so the
   /// refill's sound plays.

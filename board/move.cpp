@@ -61,6 +61,7 @@ void Round::removeItems(const std::vector<engine::Ref<engine::DisplayObject>>& g
   }
   if (g_.bestCombo < n) g_.bestCombo = n;
   endIfDead();
+  if (n < 3) settled();
 }
 
 void Round::checkCollision(engine::DisplayObject& held, Cell target) {
@@ -69,6 +70,7 @@ void Round::checkCollision(engine::DisplayObject& held, Cell target) {
   board_.putBack(held);
   board_.free();
   endIfDead();
+  settled();
 }
 
 void Round::settle() {
@@ -79,8 +81,15 @@ void Round::settle() {
 }
 
 void Round::showBlocks() {
+  bool first = board_.firstShow();
   board_.showBlocks(running());
   endIfDead();
+  // The first fill is no move: a round is kept once it has been played.
+  if (!first) settled();
+}
+
+void Round::settled() {
+  if (!ended() && board_.boardReady() && onSettled) onSettled();
 }
 
 void Round::gameLoop() {

@@ -54,6 +54,7 @@ void Round::doExtend() {
       growImagesTo(static_cast<float>(board_.imageScale));
       break;
   }
+  settled();
 }
 
 void Round::paintListener(const engine::TouchEvent& e) {
@@ -101,6 +102,7 @@ void Round::changeColor(engine::DisplayObject& block) {
   }
   endPaint();
   endIfDead();
+  settled();
 }
 
 void Round::endPaint() {

@@ -3,6 +3,8 @@
 
 #include "board/round.h"
 
+#include <algorithm>
+
 #include "board/rules.h"
 #include "engine/engine.h"
 
@@ -107,7 +109,16 @@ void Round::doMoves() {
   if (movesLeft <= 0) endGame();
 }
 
+void Round::startClock(double firstMs) {
+  nextTickAt = scene_.engine().now() + firstMs;
+  tickTimer = scene_.after(firstMs, [this] {
+    tickTimer = scene_.every(1000, [this] { doTime(); });
+    doTime();
+  });
+}
+
 void Round::doTime() {
+  nextTickAt = scene_.engine().now() + 1000;
   if (!clockRunning) return;
   timeLeft -= 1;
   formatTime();
@@ -116,6 +127,60 @@ void Round::doTime() {
     clockRunning = false;
     endGame();
   }
+}
+
+SavedRound Round::saved() const {
+  SavedRound s;
+  s.mode = rules_.mode;
+  Grid grid = board_.grid();
+  for (int row = 0; row < grid.rows(); ++row) {
+    std::string line;
+    for (int col = 0; col < grid.cols(); ++col) line += letterOf(grid.at({col, row}));
+    s.rows.push_back(line);
+  }
+  s.generator = board_.generatorState();
+  s.score = g_.totalScore;
+  s.bestCombo = g_.bestCombo;
+  s.movesLeft = movesLeft;
+  s.timeLeft = timeLeft;
+  s.msToTick = std::clamp(nextTickAt - scene_.engine().now(), 0.0, 1000.0);
+  s.levelPoints = levelPoints;
+  s.levelTarget = levelTarget;
+  s.levelSeconds = levelSeconds;
+  s.imageScale = board_.imageScale;
+  s.extendUsed = extendUsed;
+  s.extendBonusGiven = extendBonusGiven;
+  return s;
+}
+
+void Round::restore(const SavedRound& s) {
+  g_.totalScore = s.score;
+  g_.bestCombo = s.bestCombo;
+  movesLeft = s.movesLeft;
+  timeLeft = s.timeLeft;
+  levelPoints = s.levelPoints;
+  levelTarget = s.levelTarget;
+  levelSeconds = s.levelSeconds;
+  board_.imageScale = s.imageScale;
+  extendUsed = s.extendUsed;
+  extendBonusGiven = s.extendBonusGiven;
+  // What the HUD and the power-up bar show for it.
+  switch (rules_.budget) {
+    case Budget::Moves:
+      hud_.setBudget(std::to_string(movesLeft));
+      hud_.setBudgetLabel(movesLeft == 1 ? "MOVE LEFT" : "MOVES LEFT");
+      hud_.setScore(std::to_string(g_.totalScore));
+      break;
+    case Budget::Time:
+      formatTime();
+      hud_.setScore(std::to_string(g_.totalScore));
+      break;
+    case Budget::Shrink:
+      formatLevel();
+      hud_.setScore(std::to_string(levelPoints) + " / " + std::to_string(levelTarget));
+      break;
+  }
+  if (extendUsed) powerUps_.showAvailable(PowerUp::Extend, false);
 }
 
 void Round::formatTime() { hud_.setBudget(std::to_string(timeLeft)); }
@@ -179,6 +244,8 @@ void Round::endGame() {
   // The clock stops with the round, however it ended.
   clockRunning = false;
   board_.endRound();
+  // A round that has ended is no longer offered.
+  if (g_.removeRound) g_.removeRound();
   scene_.after(rules_.endDelay, [this] { scene_.engine().scenes().open("endgame"); });
 }
 

@@ -14,6 +14,7 @@
 #include "board/hud.h"
 #include "board/layout.h"
 #include "board/power_up_view.h"
+#include "board/saved_round.h"
 #include "engine/scene.h"
 
 namespace dolve {
@@ -39,6 +40,18 @@ class Round {
   bool extendBonusGiven = false;
   bool paintMode = false, paintColorChosen = false;
   std::optional<std::string> paintColor;
+  /// Timed mode: the clock time of the next tick.
+  double nextTickAt = 0;
+
+  /// Hears every move that has settled (and a used extend): the round can be kept as it stands.
+  std::function<void()> onSettled;
+
+  /// The round as it stands, to be kept.
+  SavedRound saved() const;
+  /// Takes a kept round's state and shows it (the board's blocks are placed by the screen).
+  void restore(const SavedRound& saved);
+  /// Timed mode: starts the clock's ticks, the first in firstMs, then every 1000 ms.
+  void startClock(double firstMs);
 
   // The round's course.
 
@@ -105,6 +118,8 @@ class Round {
   void removeItems(const std::vector<engine::Ref<engine::DisplayObject>>& group);
   void checkCollision(engine::DisplayObject& held, Cell target);
   void settle();
+  /// The move has settled: tells onSettled, unless the round is over.
+  void settled();
   /// Ends the round when its board is ready but no move can change it and no paint is left.
   void endIfDead();
   void showNoMoreMoves();

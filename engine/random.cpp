@@ -1,5 +1,7 @@
 #include "engine/random.h"
 
+#include <sstream>
+
 namespace engine {
 
 int Random::uniform(int lo, int hi) {
@@ -11,6 +13,23 @@ int Random::uniform(int lo, int hi) {
   do v = static_cast<std::uint32_t>(gen_());
   while (v > limit);
   return lo + static_cast<int>(v % range);
+}
+
+std::string Random::state() const {
+  std::ostringstream out;
+  out << gen_;
+  return out.str();
+}
+
+bool Random::setState(const std::string& text) {
+  std::istringstream in(text);
+  std::mt19937 g;
+  in >> g;
+  if (in.fail()) return false;
+  in >> std::ws;
+  if (!in.eof()) return false;  // more than a state
+  gen_ = g;
+  return true;
 }
 
 }  // namespace engine

@@ -208,6 +208,12 @@ bool JsonStore::setAside(const std::string& name, const std::string& suffix, int
   return true;
 }
 
+bool JsonStore::remove(const std::string& name, std::string* error) const {
+  std::string file = path(name);
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) return fail(error, "cannot remove " + file);
+  return true;
+}
+
 std::string writeFile(const std::string& path, std::string_view bytes) {
   auto failed = [&](const char* what) {
     return std::string("cannot ") + what + " " + path + ": " + std::strerror(errno);

@@ -40,6 +40,9 @@ class JsonStore {
   bool setAside(const std::string& name, const std::string& suffix, int maxCopies, std::string* keptAs = nullptr,
                 std::string* error = nullptr) const;
 
+  /// Removes a file of the folder; a file that is not there counts as removed.
+  bool remove(const std::string& name, std::string* error = nullptr) const;
+
   /// The full path of a file of the folder.
   std::string path(const std::string& name) const;
   const std::string& folder() const { return folder_; }

@@ -12,14 +12,22 @@ GameScreen::GameScreen(engine::Engine& engine, Globals& globals, const ModeRules
       layout_(GameLayout::of(globals.w, globals.h, globals.spacing, globals.cols, globals.rows)) {}
 
 void GameScreen::create() {
+  // A kept round that CONTINUE opens: this screen carries it on instead of a new one.
+  if (g_.resumeRound) {
+    resume_ = savedRoundFromJson(*g_.resumeRound, g_.cols, g_.rows);
+    g_.resumeRound.reset();
+    if (resume_ && resume_->mode != rules_.mode) resume_.reset();
+  }
   // 1. The first round ever of this mode is remembered, even if it is then quit.
   if (!(g_.records.*rules_.playedFlag)) {
     g_.records.*rules_.playedFlag = true;
     g_.saveRecords();
   }
-  // 2. Analytics.
-  g_.analyticsEvent(rules_.startEvent);
-  g_.analyticsEvent("Game Start");
+  // 2. Analytics: a resumed round is no new game.
+  if (!resume_) {
+    g_.analyticsEvent(rules_.startEvent);
+    g_.analyticsEvent("Game Start");
+  }
   // 3. The shared results of the round.
   g_.gameMode = rules_.mode;
   g_.totalScore = rules_.startScore;
@@ -65,6 +73,11 @@ void GameScreen::create() {
   bar_->extend.button->focusable = true;
   bar_->paint.button->focusable = true;
   for (auto& swatch : bar_->swatches) swatch->focusable = true;
+  round_->onSettled = [this] { keepRound(); };
+  if (resume_) {
+    round_->restore(*resume_);
+    board_->setGeneratorState(resume_->generator);
+  }
   cursor_ = std::make_unique<BoardCursor>(*this, board_->blockGroup(), view, g_.cols, g_.rows, g_.spacing);
 }
 
@@ -99,6 +112,14 @@ void GameScreen::buildPauseMenu() {
 }
 
 void GameScreen::willShow() {
+  if (resume_) {
+    // The kept board, as it stood.
+    for (int col = 0; col < g_.cols; ++col)
+      for (int row = 0; row < g_.rows; ++row)
+        board_->placeBlock(col, row,
+                           colorOfLetter(resume_->rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]));
+    return;
+  }
   // The first fill: column by column, top to bottom, hidden until they pop in.
   for (int col = 0; col < g_.cols; ++col)
     for (int row = 0; row < g_.rows; ++row)
@@ -116,9 +137,20 @@ void GameScreen::didShow() {
     onKey([this](const engine::KeyEvent& e) { return gameKey(e); });
     onAppEvent([this](engine::AppEvent e) {
       if (e == engine::AppEvent::FocusLost || e == engine::AppEvent::Suspended) pauseOnLeave();
+      // The system may end a game in the background, and a closed window ends it for sure.
+      if (e == engine::AppEvent::Suspended || e == engine::AppEvent::Exiting) keepRound();
     });
-    if (rules_.budget == Budget::Time) round_->tickTimer = every(1000, [this] { round_->doTime(); });
+    if (rules_.budget == Budget::Time) round_->startClock(resume_ ? resume_->msToTick : 1000);
+    // A resumed round waits behind its pause menu until the player is ready.
+    if (resume_) pause();
   });
+}
+
+void GameScreen::keepRound() {
+  // As it stands between moves: mid-move, the last settled one stays kept.
+  if (round_->ended()) return;
+  if (board_->state() != BoardLock::State::Idle && !board_->paused()) return;
+  g_.saveRound(toJson(round_->saved()));
 }
 
 void GameScreen::willHide() {
@@ -197,11 +229,13 @@ void GameScreen::resumeListener(const engine::TouchEvent& e) {
 void GameScreen::restartListener(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) return g_.play(engine(), g_.clickSound);
   g_.analyticsEvent("Game Restart");
+  g_.removeRound();
   engine().scenes().open(rules_.scene);
 }
 
 void GameScreen::quitListener(const engine::TouchEvent& e) {
   if (e.phase == engine::TouchEvent::Phase::Began) return g_.play(engine(), g_.clickSound);
+  g_.removeRound();
   engine().scenes().open("menu");
 }
 

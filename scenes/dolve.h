@@ -14,6 +14,7 @@
 #include "board/hud.h"
 #include "board/layout.h"
 #include "board/round.h"
+#include "board/saved_round.h"
 #include "engine/scene.h"
 #include "scenes/power_up_bar.h"
 
@@ -62,6 +63,8 @@ class GameScreen : public engine::Scene {
   bool pauseKey(const engine::KeyEvent& e);
   /// The player left the window: a running round pauses; any other state is left as it is.
   void pauseOnLeave();
+  /// Keeps the round in the data folder as it stands, if it can be resumed from here.
+  void keepRound();
 
   Globals& g_;
   const ModeRules& rules_;
@@ -71,6 +74,7 @@ class GameScreen : public engine::Scene {
   std::unique_ptr<PowerUpBar> bar_;
   std::unique_ptr<Round> round_;
   std::unique_ptr<BoardCursor> cursor_;
+  std::optional<SavedRound> resume_;  // the kept round this screen carries on
 
   engine::Rect* paintBackground_ = nullptr;
   engine::Group* paintTopGroup_ = nullptr;

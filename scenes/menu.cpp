@@ -5,6 +5,7 @@
 #include "app/modes.h"
 #include "app/services.h"
 #include "app/widgets.h"
+#include "board/saved_round.h"
 #include "engine/engine.h"
 
 namespace dolve {
@@ -79,11 +80,30 @@ void Menu::create() {
   });
 }
 
+void Menu::findKeptRound() {
+  std::optional<nlohmann::json> kept = g_.loadRound ? g_.loadRound() : std::nullopt;
+  if (!kept) return;
+  std::optional<SavedRound> round = savedRoundFromJson(*kept, g_.cols, g_.rows);
+  if (!round || !modeNamed(round->mode)) {
+    g_.setAsideRound("it does not hold a round that can be played on");
+    return;
+  }
+  kept_ = std::move(kept);
+  keptMode_ = round->mode;
+}
+
 void Menu::buildButtons() {
+  findKeptRound();
   for (std::size_t i = 0; i < g_.modes.size(); ++i) {
     const ModeMenu& intro = g_.modes[i].menu;
-    engine::Button& b = standardButton(engine(), g_, *buttonGroup_, intro.label, intro.normalImage, intro.pressedImage,
-                                       leaving_.pressThenRelease(g_, [this, i] { chooseMode(i); }));
+    // The mode of the kept round offers to carry it on.
+    bool resumes = kept_ && keptMode_ == g_.modes[i].mode;
+    engine::Button& b =
+        standardButton(engine(), g_, *buttonGroup_, resumes ? "CONTINUE" : intro.label, intro.normalImage,
+                       intro.pressedImage, leaving_.pressThenRelease(g_, [this, i, resumes] {
+                         if (resumes) return continueRound(i);
+                         chooseMode(i);
+                       }));
     b.setPosition(g_.w / 2, 100.0f * static_cast<float>(i));
   }
 }
@@ -161,6 +181,11 @@ void Menu::didShow() {
     slideTo(engine(), *buttonGroup_, std::nullopt, g_.h / 2 - 20);
     slideTo(engine(), *iconGroup_, std::nullopt, g_.h - 55);
   });
+}
+
+void Menu::continueRound(std::size_t mode) {
+  g_.resumeRound = kept_;
+  leaving_.leaveTo(g_.modes[mode].scene);
 }
 
 void Menu::chooseMode(std::size_t mode) {

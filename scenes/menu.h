@@ -38,6 +38,10 @@ class Menu : public engine::Scene {
   void buildIcons();
   void buildIntro(std::size_t mode);
 
+  /// Reads the kept round, if any; one that cannot be played on is set aside.
+  void findKeptRound();
+  /// CONTINUE: the kept round's game screen opens with it.
+  void continueRound(std::size_t mode);
   void chooseMode(std::size_t mode);
   void showIntro(std::size_t mode);
   void hideIntro();
@@ -52,6 +56,8 @@ class Menu : public engine::Scene {
   engine::Sprite* googleGames_ = nullptr;
   Leaving leaving_{*this, [this] { slideOut(); }};
   int introShown_ = -1;
+  std::optional<nlohmann::json> kept_;  // the kept round, offered by its mode's button
+  std::string keptMode_;
 };
 
 }  // namespace dolve

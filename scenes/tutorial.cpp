@@ -41,7 +41,7 @@ void TutorialScreen::create() {
   // The keyboard plays the scripted board as the game's: a cursor whose keys are touches.
   if (!blocks().empty()) {
     cursor_ = std::make_unique<BoardCursor>(*this, *board_, view(), tutorialCols, tutorialRows, g_.spacing);
-    onKey([this](const engine::KeyEvent& e) { return !leaving_ && cursor_->key(e); });
+    onKey([this](const engine::KeyEvent& e) { return !leaving() && cursor_->key(e); });
   }
 }
 

@@ -1,0 +1,323 @@
+// A round closed before its end is kept in the data folder and carried on at the next start:
+// offered by the menu's CONTINUE, opened paused, as it stood; gone once it has ended, been quit
+// or restarted; a file that cannot be resumed is set aside with one warning. Each launch is a
+// new engine on the same data folder, driven as a player would.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "app/round_file.h"
+#include "board/grid.h"
+#include "tests/support/game_screen_fixture.h"
+#include "tests/support/screen_fixture.h"
+
+namespace {
+
+using testing_support::boardRows;
+using Rows = std::vector<std::string>;
+
+class Resume : public ::testing::Test {
+ public:
+  /// A launch on the test's data folder; the tutorial is long done.
+  void launch(const std::string& firstScene, double startMs = 7000) {
+    game.reset();
+    if (!std::filesystem::exists(folder.file("records.json")))
+      std::ofstream(folder.file("records.json")) << R"({"tutorialComplete": true})";
+    testing_support::HarnessOptions o;
+    o.dataDir = folder.path();
+    o.firstScene = firstScene;
+    o.startMs = startMs;
+    game = std::make_unique<testing_support::GameHarness>(o);
+    game->start();
+    game->wait(600);
+  }
+  /// The window is closed (the close button, Ctrl+Q): the runner tells the game it exits.
+  void close() {
+    game->engine->appEvent(engine::AppEvent::Exiting);
+    game.reset();
+  }
+  /// The process is killed: nothing more runs.
+  void kill() { game.reset(); }
+
+  engine::Engine& eng() { return *game->engine; }
+  dolve::Globals& g() { return game->globals; }
+  std::string current() { return eng().scenes().currentName(); }
+  dolve::GameScreen& screen() { return *static_cast<dolve::GameScreen*>(eng().scenes().current()); }
+  bool kept() { return std::filesystem::exists(folder.file(dolve::RoundFile::fileName)); }
+
+  void tapAt(dolve::Point p) { game->tap(p.x, p.y); }
+  void tapCell(int col, int row) { tapAt(testing_support::cellPoint(screen(), g(), col, row)); }
+  void pressButton(const std::string& label) {
+    auto found = testing_support::buttonsNamed(eng(), label);
+    ASSERT_EQ(found.size(), 1u) << label;
+    engine::Placement p = engine::placementOf(*found.front());
+    game->tap(static_cast<float>(p.tx), static_cast<float>(p.ty));
+  }
+  /// The menu's CONTINUE, then the pause menu's RESUME.
+  void continueRound() {
+    ASSERT_EQ(current(), "menu");
+    pressButton("CONTINUE");
+    game->wait(1500);
+    ASSERT_TRUE(current().rfind("dolve", 0) == 0) << current();
+    ASSERT_TRUE(screen().paused()) << "a resumed round opens paused";
+    tapAt(screen().layout().pauseMenu(0));
+    game->wait(600);
+    ASSERT_FALSE(screen().paused());
+  }
+
+  /// One move of a simple player: the largest group if it clears, else the first mix to the
+  /// right, else a tap on a single; then the move settles.
+  void move() {
+    dolve::Grid grid = screen().board().grid();
+    std::vector<dolve::Cell> best;
+    std::optional<dolve::Cell> mix;
+    for (int row = 0; row < grid.rows(); ++row)
+      for (int col = 0; col < grid.cols(); ++col) {
+        auto group = dolve::groupAt(grid, {col, row});
+        if (group.size() > best.size()) best = group;
+        if (!mix && dolve::mixAt(grid, {col, row}, {col + 1, row})) mix = dolve::Cell{col, row};
+      }
+    if (best.size() >= 3) {
+      tapCell(best[0].col, best[0].row);
+    } else if (mix) {
+      dolve::Point p = testing_support::cellPoint(screen(), g(), mix->col, mix->row);
+      eng().touchBegan(p.x, p.y);
+      for (int i = 1; i <= 18; ++i) {
+        game->frame();
+        eng().touchMoved(p.x + g().spacing * static_cast<float>(i) / 18, p.y);
+      }
+      game->frame();
+      eng().touchEnded(p.x + g().spacing, p.y);
+    } else {
+      tapCell(0, 0);
+    }
+    game->wait(700);
+  }
+  bool playing() { return current().rfind("dolve", 0) == 0 && screen().round().running() && !screen().round().ended(); }
+  /// Plays on to the round's end and through its screens; returns the score.
+  int playToTheEnd() {
+    for (int i = 0; i < 60 && playing(); ++i) move();
+    int score = g().totalScore;
+    game->wait(4000);  // the evaluation and its saves
+    return score;
+  }
+
+  testing_support::TempDir folder;
+  std::unique_ptr<testing_support::GameHarness> game;
+  double settledScale = -1;  ///< the blocks' shrink when the last move settled
+};
+
+TEST_F(Resume, ARoundClosedAfterAnyMoveAndResumedEndsAsThePlayedThroughOne) {
+  launch("dolve");
+  int score = playToTheEnd();
+  nlohmann::json records = game->storedRecords();
+  EXPECT_FALSE(kept()) << "an ended round is not kept";
+  ASSERT_GT(score, 0);
+
+  // Closing points drawn from a seeded generator, the first and the last moves among them.
+  std::mt19937 pick(22);
+  std::vector<int> points = {1, 19};
+  for (int i = 0; i < 5; ++i) points.push_back(static_cast<int>(pick() % 18) + 2);
+  for (int k : points) {
+    SCOPED_TRACE("closed after move " + std::to_string(k));
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path());
+    launch("dolve");
+    for (int i = 0; i < k && playing(); ++i) move();
+    Rows board = boardRows(screen());
+    int scoreThen = g().totalScore;
+    close();
+    ASSERT_TRUE(kept());
+
+    launch("", 900000);  // another day: the clock is no seed of the kept board
+    continueRound();
+    EXPECT_EQ(boardRows(screen()), board);
+    EXPECT_EQ(g().totalScore, scoreThen);
+    EXPECT_EQ(playToTheEnd(), score);
+    EXPECT_EQ(game->storedRecords(), records);
+    EXPECT_FALSE(kept());
+  }
+}
+
+TEST_F(Resume, EachModeClosedOrKilledMidRoundIsOfferedAndResumesAsItWas) {
+  struct Case {
+    const char* what;
+    const char* scene;
+    std::function<void(Resume&)> play;  // brings the round to where it is closed
+    bool killed;                        // SIGKILL: no word to the game; else the window is closed
+  };
+  const Case cases[] = {
+      {"a moves round closed by Ctrl+Q after its fifth move", "dolve",
+       [](Resume& t) {
+         for (int i = 0; i < 5; ++i) t.move();
+         ASSERT_EQ(t.screen().round().movesLeft, 15);
+         engine::KeyEvent q;
+         q.key = engine::Key::Q, q.ctrl = true;
+         t.eng().keyPressed(q);
+         ASSERT_TRUE(t.eng().quitRequested());
+       },
+       false},
+      {"a timed round closed by the window's close button at 31 s", "dolve-timed",
+       [](Resume& t) {
+         double start = t.eng().now() - 600;
+         for (int i = 0; i < 4; ++i) t.move();
+         t.game->wait(start + 31000 - t.eng().now());
+         ASSERT_EQ(t.screen().round().timeLeft, 30);
+       },
+       false},
+      {"a speed round killed in level 3", "dolve-speed",
+       [](Resume& t) {
+         for (int i = 0; i < 30 && t.playing() && t.g().totalScore < 3; ++i) t.move();
+         ASSERT_EQ(t.g().totalScore, 3) << "level 3";
+         // A move of level 3, kept as it settled; the blocks shrink on until the kill.
+         dolve::Round& r = t.screen().round();
+         r.onSettled = [&t, &r, keep = r.onSettled] {
+           t.settledScale = t.screen().board().imageScale;
+           keep();
+         };
+         t.move();
+         ASSERT_GT(t.settledScale, t.screen().board().imageScale);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path());
+    launch(c.scene);
+    c.play(*this);
+    dolve::Round& r = screen().round();
+    Rows board = boardRows(screen());
+    const int score = g().totalScore, movesLeft = r.movesLeft, timeLeft = r.timeLeft, levelPoints = r.levelPoints,
+              levelTarget = r.levelTarget, paint = g().totalPaint, extend = g().totalExtend;
+    const double imageScale = screen().board().imageScale, toTick = r.nextTickAt - eng().now();
+    const std::string generator = screen().board().generatorState();
+    if (c.killed)
+      kill();
+    else
+      close();
+
+    launch("");
+    EXPECT_EQ(testing_support::buttonsNamed(eng(), "CONTINUE").size(), 1u);
+    pressButton("CONTINUE");
+    game->wait(1500);
+    ASSERT_EQ(current(), c.scene);
+    dolve::Round& again = screen().round();
+    EXPECT_TRUE(screen().paused());
+    EXPECT_EQ(screen().pauseGroup().x, screen().layout().pauseMenuIn) << "its pause menu is up";
+    EXPECT_EQ(boardRows(screen()), board);
+    EXPECT_EQ(screen().board().generatorState(), generator) << "the same next blocks";
+    EXPECT_EQ(g().totalScore, score);
+    EXPECT_EQ(again.movesLeft, movesLeft);
+    EXPECT_EQ(again.timeLeft, timeLeft);
+    EXPECT_EQ(again.levelPoints, levelPoints);
+    EXPECT_EQ(again.levelTarget, levelTarget);
+    EXPECT_EQ(g().totalPaint, paint);
+    EXPECT_EQ(g().totalExtend, extend);
+    EXPECT_EQ(screen().board().imageScale, c.killed ? settledScale : imageScale);
+    if (std::string(c.scene) == "dolve-timed") {
+      // Kept at the close to the millisecond: the clock ticks from the screen's start (1 ms
+      // after it opened) as far off as the next tick was.
+      double opened = eng().events().ofType("scene").back()["t"];
+      double phase = std::fmod(again.nextTickAt - (opened + 1) - toTick, 1000);
+      EXPECT_NEAR(phase, 0, 1e-6) << again.nextTickAt << " " << opened << " " << toTick;
+    }
+  }
+}
+
+TEST_F(Resume, TheRoundsEndQuitAndRestartForgetTheKeptRound) {
+  struct Case {
+    const char* what;
+    std::function<void(Resume&)> act;
+  };
+  const Case cases[] = {
+      {"QUIT",
+       [](Resume& t) {
+         t.tapAt(t.screen().layout().pauseButton());
+         t.game->wait(600);
+         t.tapAt(t.screen().layout().pauseMenu(2));
+       }},
+      {"RESTART",
+       [](Resume& t) {
+         t.tapAt(t.screen().layout().pauseButton());
+         t.game->wait(600);
+         t.tapAt(t.screen().layout().pauseMenu(1));
+       }},
+      {"the round's end", [](Resume& t) { t.playToTheEnd(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    launch("dolve");
+    move();
+    ASSERT_TRUE(kept());
+    c.act(*this);
+    game->wait(700);
+    EXPECT_FALSE(kept());
+    kill();  // so that nothing keeps the round RESTART opened
+    launch("");
+    EXPECT_TRUE(testing_support::buttonsNamed(eng(), "CONTINUE").empty());
+    EXPECT_EQ(testing_support::buttonsNamed(eng(), "MOVES MODE").size(), 1u);
+  }
+}
+
+TEST_F(Resume, AFileThatCannotBeResumedIsSetAsideWithOneWarning) {
+  launch("dolve");
+  move();
+  close();
+  std::ifstream in(folder.file(dolve::RoundFile::fileName));
+  nlohmann::json good = nlohmann::json::parse(in);
+  in.close();
+  auto with = [&](const char* key, nlohmann::json value) {
+    nlohmann::json j = good;
+    j["round"][key] = std::move(value);
+    return j.dump();
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"release\": "},
+      {"not a kept round", "[1, 2, 3]"},
+      {"another release's",
+       [&] {
+         nlohmann::json j = good;
+         j["release"] = "0.9.0";
+         return j.dump();
+       }()},
+      {"a board of the wrong size", with("board", nlohmann::json::array({"RRRRRR"}))},
+      {"a cell of no colour",
+       with("board", nlohmann::json::array({"RRRRRX", "RRRRRR", "RRRRRR", "RRRRRR", "RRRRRR", "RRRRRR", "RRRRRR"}))},
+      {"an unknown mode", with("mode", "zen")},
+      {"a generator that is no generator", with("generator", "12 34")},
+      {"moves of the wrong type", with("movesLeft", "15")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& entry : std::filesystem::directory_iterator(folder.path()))
+      if (entry.path().filename().string().rfind("round.json", 0) == 0) std::filesystem::remove(entry.path());
+    std::ofstream(folder.file(dolve::RoundFile::fileName)) << c.text;
+    launch("");
+    EXPECT_TRUE(testing_support::buttonsNamed(eng(), "CONTINUE").empty());
+    EXPECT_FALSE(kept());
+    EXPECT_TRUE(std::filesystem::exists(folder.file("round.json.bad")));
+    std::string said = game->warnings.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("round.json"), std::string::npos) << said;
+    // The menu built again says nothing more.
+    eng().scenes().open("settings");
+    game->wait(700);
+    eng().scenes().open("menu");
+    game->wait(700);
+    EXPECT_EQ(game->warnings.str(), said);
+  }
+  // The kept round itself resumes.
+  std::ofstream(folder.file(dolve::RoundFile::fileName)) << good.dump();
+  launch("");
+  continueRound();
+}
+
+}  // namespace
