@@ -91,8 +91,9 @@ void BoardCursor::show() {
   engine::addFrame(frame, {0, 0, 0, 0.6f});
   engine::addFrame(frame, {1, 1, 1, 1});
   frame_ = engine::Ref<engine::Group>(frame);
-  // It follows the board as the board slides (a pause, a resume).
-  follow_ = scene_.onFrame([this] { place(); });
+  // It follows the board as the board slides (a pause, a resume). Only a slide moves it, and a
+  // slide keeps the frames coming by itself, so the cursor keeps no window awake.
+  follow_ = scene_.onFrame([this] { place(); }, [] { return false; });
   place();
 }
 
