@@ -4,17 +4,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "bare_frame.h"
+
 int main(int argc, char** argv) {
   if (argc != 2 || SDL_Init(0) != 0) return 1;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 640, 960, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
   if (!renderer) return 1;
-  SDL_SetRenderDrawColor(renderer, 33, 33, 33, 255);
-  SDL_RenderClear(renderer);
-  SDL_Rect r{80, 172, 72, 72};
-  SDL_SetRenderDrawColor(renderer, 222, 59, 54, 255);
-  SDL_RenderFillRect(renderer, &r);
-  SDL_RenderPresent(renderer);
+  drawBareFrame(renderer);
   int code = IMG_SavePNG(surface, argv[1]) == 0 ? 0 : 1;
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);

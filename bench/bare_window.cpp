@@ -6,18 +6,7 @@
 
 #include <cstring>
 
-namespace {
-
-void draw(SDL_Renderer* renderer) {
-  SDL_SetRenderDrawColor(renderer, 33, 33, 33, 255);
-  SDL_RenderClear(renderer);
-  SDL_Rect r{80, 172, 72, 72};
-  SDL_SetRenderDrawColor(renderer, 222, 59, 54, 255);
-  SDL_RenderFillRect(renderer, &r);
-  SDL_RenderPresent(renderer);
-}
-
-}  // namespace
+#include "bare_frame.h"
 
 int main(int argc, char** argv) {
   bool software = argc > 1 && std::strcmp(argv[1], "software") == 0;
@@ -26,10 +15,10 @@ int main(int argc, char** argv) {
   SDL_Renderer* renderer =
       window ? SDL_CreateRenderer(window, -1, software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_PRESENTVSYNC) : nullptr;
   if (!renderer) return 1;
-  draw(renderer);
+  drawBareFrame(renderer);
   SDL_Event e;
   while (SDL_WaitEvent(&e) && e.type != SDL_QUIT)
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) draw(renderer);
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) drawBareFrame(renderer);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

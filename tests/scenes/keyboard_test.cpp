@@ -9,6 +9,7 @@
 #include "scenes/tutorial.h"
 #include "tests/support/game_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/simple_player.h"
 
 namespace {
 
@@ -195,8 +196,7 @@ TEST_F(BoardKeys, ARoundPlayedByKeysIsTheRoundPlayedByTouches) {
     int score = 0;
     std::string scene;
   };
-  // A simple player: the largest group if it clears, else the first mix to the right, else a
-  // tap on a single. byKeys: the same choices made with the cursor.
+  // The simple player; byKeys: the same choices made with the cursor.
   auto play = [this](bool byKeys) {
     withoutScenes = {};
     testing_support::HarnessOptions o;
@@ -204,17 +204,7 @@ TEST_F(BoardKeys, ARoundPlayedByKeysIsTheRoundPlayedByTouches) {
     startGame(o);
     Game out;
     for (int move = 0; move < 40 && eng().scenes().currentName() == "dolve" && round().running(); ++move) {
-      dolve::Grid grid = board().grid();
-      std::vector<dolve::Cell> best;
-      std::optional<dolve::Cell> mix;
-      for (int row = 0; row < grid.rows(); ++row)
-        for (int col = 0; col < grid.cols(); ++col) {
-          auto group = dolve::groupAt(grid, {col, row});
-          if (group.size() > best.size()) best = group;
-          if (!mix && dolve::mixAt(grid, {col, row}, {col + 1, row})) mix = dolve::Cell{col, row};
-        }
-      dolve::Cell at = best.size() >= 3 ? best[0] : mix ? *mix : dolve::Cell{0, 0};
-      bool drag = best.size() < 3 && mix;
+      auto [at, drag] = testing_support::simpleMove(board().grid());
       if (byKeys) {
         cursorTo(at.col, at.row);
         pressKey(*game, drag ? "shift+right" : "enter");

@@ -4,6 +4,7 @@
 
 #include "board/grid.h"
 #include "tests/support/game_screen_fixture.h"
+#include "tests/support/simple_player.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ class Replay : public testing_support::GameScreenTest {
     nlohmann::json events;
   };
 
-  /// Plays a moves round as a simple player does: the largest group if it clears, else the
-  /// first mix, else a tap on a single. otherDraws numbers are drawn from the engine's own
+  /// Plays a moves round as the simple player does. otherDraws numbers are drawn from the engine's own
   /// generator before each move, as anything else in the game might.
   Game play(int otherDraws) {
     testing_support::HarnessOptions o;
@@ -29,22 +29,11 @@ class Replay : public testing_support::GameScreenTest {
     Game out;
     for (int move = 0; move < 40 && round().running(); ++move) {
       for (int i = 0; i < otherDraws; ++i) eng().random().uniform(0, 1000);
-      dolve::Grid grid = board().grid();
-      std::vector<dolve::Cell> best;
-      std::optional<std::pair<dolve::Cell, dolve::Cell>> mix;
-      for (int row = 0; row < grid.rows(); ++row)
-        for (int col = 0; col < grid.cols(); ++col) {
-          auto group = dolve::groupAt(grid, {col, row});
-          if (group.size() > best.size()) best = group;
-          if (!mix && dolve::mixAt(grid, {col, row}, {col + 1, row})) mix = {{col, row}, {col + 1, row}};
-        }
-      if (best.size() >= 3) {
-        tapCell(best[0].col, best[0].row);
-      } else if (mix) {
-        dragCell(mix->first.col, mix->first.row, g().spacing, 0);
-      } else {
-        tapCell(0, 0);
-      }
+      auto [at, drag] = testing_support::simpleMove(board().grid());
+      if (drag)
+        dragCell(at.col, at.row, g().spacing, 0);
+      else
+        tapCell(at.col, at.row);
       settle();
       out.boards.push_back(boardRows(screen()));
     }

@@ -13,6 +13,7 @@
 #include "board/grid.h"
 #include "tests/support/game_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/simple_player.h"
 
 namespace {
 
@@ -68,22 +69,13 @@ class Resume : public ::testing::Test {
     ASSERT_FALSE(screen().paused());
   }
 
-  /// One move of a simple player: the largest group if it clears, else the first mix to the
-  /// right, else a tap on a single; then the move settles.
+  /// One move of the simple player; then the move settles.
   void move() {
-    dolve::Grid grid = screen().board().grid();
-    std::vector<dolve::Cell> best;
-    std::optional<dolve::Cell> mix;
-    for (int row = 0; row < grid.rows(); ++row)
-      for (int col = 0; col < grid.cols(); ++col) {
-        auto group = dolve::groupAt(grid, {col, row});
-        if (group.size() > best.size()) best = group;
-        if (!mix && dolve::mixAt(grid, {col, row}, {col + 1, row})) mix = dolve::Cell{col, row};
-      }
-    if (best.size() >= 3) {
-      tapCell(best[0].col, best[0].row);
-    } else if (mix) {
-      dolve::Point p = testing_support::cellPoint(screen(), g(), mix->col, mix->row);
+    auto [at, drag] = testing_support::simpleMove(screen().board().grid());
+    if (!drag) {
+      tapCell(at.col, at.row);
+    } else {
+      dolve::Point p = testing_support::cellPoint(screen(), g(), at.col, at.row);
       eng().touchBegan(p.x, p.y);
       for (int i = 1; i <= 18; ++i) {
         game->frame();
@@ -91,8 +83,6 @@ class Resume : public ::testing::Test {
       }
       game->frame();
       eng().touchEnded(p.x + g().spacing, p.y);
-    } else {
-      tapCell(0, 0);
     }
     game->wait(700);
   }
