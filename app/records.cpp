@@ -80,7 +80,8 @@ Records recordsFromJson(const nlohmann::json& table) {
   if (!table.is_object()) return r;
   for (auto& [name, value] : table.items()) {
     if (name == "version") {
-      r.version = wholeNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      // Any number is a version, whole or not (12.5 is below 13); anything else is none.
+      if (value.is_number()) r.version = value.get<double>();
       continue;
     }
     const Key* key = nullptr;
@@ -111,7 +112,14 @@ nlohmann::json recordsToJson(const Records& r) {
     else
       out[k.name] = r.*std::get<bool Records::*>(k.field);
   }
-  if (r.version) out["version"] = *r.version;
+  if (r.version) {
+    // Written as the whole number it nearly always is (17), not as 17.0.
+    double v = *r.version;
+    if (v == std::floor(v) && std::abs(v) < 1e15)
+      out["version"] = static_cast<std::int64_t>(v);
+    else
+      out["version"] = v;
+  }
   return out;
 }
 

@@ -34,7 +34,7 @@ struct Records {
   bool movesPlayed = false;
   bool timedPlayed = false;
   bool speedPlayed = false;
-  std::optional<int> version;  ///< format version; 17 after every start
+  std::optional<double> version;  ///< format version; 17 after every start
 
   /// Members of the file that the game does not use, kept as they were.
   nlohmann::json unknown = nlohmann::json::object();

@@ -66,4 +66,12 @@ void showPressed(engine::DisplayObject& control, bool pressed) {
   control.setTint(grey, grey, grey);
 }
 
+void unpressWhenTouchEnds(engine::Engine& engine, engine::DisplayObject& control) {
+  engine::DisplayObject* self = &control;  // the handler goes with the control
+  engine.touches().addScreenHandler(control, [self](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchEvent::Phase::Ended || e.phase == engine::TouchEvent::Phase::Cancelled)
+      showPressed(*self, false);
+  });
+}
+
 }  // namespace dolve

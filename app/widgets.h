@@ -23,6 +23,9 @@ void placeTop(engine::Text& text, float x, float top);
 /// The press look of an image control: grey 0.8 while the finger is down on it, white again
 /// when the touch ends.
 void showPressed(engine::DisplayObject& control, bool pressed);
+/// Makes a control's press look end with its touch wherever the touch ends (off the control,
+/// off the screen, or taken away): its own handler only hears the end over it.
+void unpressWhenTouchEnds(engine::Engine& engine, engine::DisplayObject& control);
 
 /// Slides a layer to x and/or y the way every screen does: 500 ms with exponential ease-out.
 void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y);

@@ -70,6 +70,7 @@ void Round::paintListener(const engine::TouchEvent& e) {
     powerUps_.openPalette();
     paintMode = true;
     board_.setPaintMode(true);
+    hideBand();  // the board it covers is the one to paint
   }
 }
 
@@ -114,7 +115,13 @@ void Round::endPaint() {
 }
 
 void Round::paintBgListener(const engine::TouchEvent& e) {
-  if (e.phase == engine::TouchEvent::Phase::Ended) endPaint();
+  if (e.phase == engine::TouchEvent::Phase::Ended) leavePaintMode();
+}
+
+void Round::leavePaintMode() {
+  if (!paintMode) return;
+  endPaint();
+  endIfDead();  // still dead: the band comes back
 }
 
 }  // namespace dolve

@@ -10,6 +10,10 @@
 
 namespace dolve {
 
+namespace {
+constexpr double deadBoardHoldMs = 1750;  // 250 ms of fade-in, then 1.5 s to read the band
+}  // namespace
+
 Round::Round(engine::Scene& scene, Globals& g, const ModeRules& rules, const GameLayout& layout, Board& board, Hud& hud,
              PowerUpView& powerUps, engine::Group& labels)
     : scene_(scene),
@@ -221,32 +225,50 @@ void Round::shrinkStep() {
 }
 
 void Round::endIfDead() {
-  // A paint can open a dead board, so with paint in stock the round goes on.
-  if (ended() || !board_.boardReady() || g_.totalPaint > 0 || anyMoveLeft(board_.grid())) return;
-  showNoMoreMoves();
-  endGame();
+  if (ended() || !board_.boardReady() || anyMoveLeft(board_.grid())) return;
+  // A paint can open a dead board, so with paint in stock the round goes on, and says so.
+  if (g_.totalPaint > 0) {
+    if (!paintMode) showBand("Only a paint can open the board");
+    return;
+  }
+  hideBand();
+  showBand({});
+  // Our own end, so our own timing: the band's fade-in, then long enough to read it, the
+  // board standing still meanwhile.
+  endGame(deadBoardHoldMs);
 }
 
-void Round::showNoMoreMoves() {
-  // A dark band across the board with the reason on it, on view until "endgame" opens.
+void Round::showBand(const std::string& line) {
+  if (deadBand_) return;
+  // A dark band across the board with the reason on it.
   engine::Group& banner = labels_.addGroup();
   banner.setPosition(layout_.boardCentre.x, layout_.boardCentre.y);
-  engine::Rect& band = banner.addRect(layout_.w, 110, {0, 0, 0, 1});
+  engine::Rect& band = banner.addRect(layout_.w, line.empty() ? 110 : 150, {0, 0, 0, 1});
   band.alpha = 0.75f;
-  banner.addText("NO MORE MOVES", {g_.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
+  engine::Text& title = banner.addText("NO MORE MOVES", {g_.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
+  if (!line.empty()) {
+    title.y = -22;
+    banner.addText(line, {g_.copyFontFace, 28, 0, engine::TextStyle::Align::Center}).y = 36;
+  }
   banner.alpha = 0;
   banner.setScale(0.8f);
   scene_.engine().tweens().to(banner, engine::TweenDef().toAlpha(1).toScale(1).over(250).ease(engine::Easing::OutExpo));
+  deadBand_ = engine::Ref<engine::Group>(banner);
 }
 
-void Round::endGame() {
+void Round::hideBand() {
+  if (engine::Group* band = deadBand_.get()) band->removeSelf();
+  deadBand_.reset();
+}
+
+void Round::endGame(double delayMs) {
   if (ended()) return;
   // The clock stops with the round, however it ended.
   clockRunning = false;
   board_.endRound();
   // A round that has ended is no longer offered.
   if (g_.removeRound) g_.removeRound();
-  scene_.after(rules_.endDelay, [this] { scene_.engine().scenes().open("endgame"); });
+  scene_.after(delayMs >= 0 ? delayMs : rules_.endDelay, [this] { scene_.engine().scenes().open("endgame"); });
 }
 
 }  // namespace dolve

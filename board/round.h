@@ -94,7 +94,8 @@ class Round {
   /// Speed mode, every frame: the blocks shrink while the board takes touches.
   void shrinkStep();
   /// Ends the round: the board locks for good and "endgame" opens after the mode's delay.
-  void endGame();
+  /// Ends the round; "endgame" opens after the mode's delay, or after delayMs when given.
+  void endGame(double delayMs = -1);
 
   // The power-ups (powerups.cpp).
 
@@ -112,6 +113,8 @@ class Round {
   void endPaint();
   /// The touch handler of the near-transparent background: a touch that ends off the palette.
   void paintBgListener(const engine::TouchEvent& e);
+  /// Closes an open palette without painting, as a tap on the background does.
+  void leavePaintMode();
 
  private:
   // The steps of a move, in the order they run (move.cpp).
@@ -120,9 +123,12 @@ class Round {
   void settle();
   /// The move has settled: tells onSettled, unless the round is over.
   void settled();
-  /// Ends the round when its board is ready but no move can change it and no paint is left.
+  /// Ends the round when its board is ready but no move can change it and no paint is left;
+  /// with paint in stock, says that only a paint can open it.
   void endIfDead();
-  void showNoMoreMoves();
+  /// The dark band across the board with its words; kept in deadBand_.
+  void showBand(const std::string& line);
+  void hideBand();
 
   void setStock(PowerUp p, int value);
   void award(PowerUp p);
@@ -139,6 +145,7 @@ class Round {
   Hud& hud_;
   PowerUpView& powerUps_;
   engine::Group& labels_;
+  engine::Ref<engine::Group> deadBand_;
 };
 
 }  // namespace dolve

@@ -83,6 +83,12 @@ Group& Popups::build(const std::string& title, const std::string& message, const
         armed->button = 0;
       }
     };
+    // A touch that began here and ends anywhere else ends the pressed look too.
+    engine_.touches().addScreenHandler(b, [this, armed, faceRef](const TouchEvent& e) {
+      if (e.phase != TouchEvent::Phase::Ended && e.phase != TouchEvent::Phase::Cancelled) return;
+      if (faceRef) faceRef->fill = style_.button;
+      armed->button = 0;
+    });
   }
   return g;
 }

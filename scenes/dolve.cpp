@@ -60,6 +60,7 @@ void GameScreen::create() {
   pauseButton_->x = layout_.pauseX;
   pauseButton_->onTouch = [this](const engine::TouchEvent& e) { pauseListener(e); };
   pauseButton_->focusable = true;
+  unpressWhenTouchEnds(engine(), *pauseButton_);
   buildHud();
   bar_ = std::make_unique<PowerUpBar>(
       engine(), g_, layout_, PaintLayers{*topGroup_, *bottomGroup_, *paintGroup_, *paintTopGroup_, *paintBackground_});
@@ -209,16 +210,21 @@ bool GameScreen::gameKey(const engine::KeyEvent& e) {
 bool GameScreen::pauseKey(const engine::KeyEvent& e) {
   using engine::Key;
   if (e.ctrl || e.alt || (e.key != Key::Escape && e.key != Key::Space && e.key != Key::P)) return false;
-  // In paint mode the pause button is out of view, and so out of reach.
-  if (round_->paintMode) return false;
   g_.play(engine(), g_.clickSound);
+  if (round_->paintMode) {
+    // Escape leaves paint mode, as a tap on the background does; Space and P leave it and pause.
+    round_->leavePaintMode();
+    if (e.key == Key::Escape) return true;
+  }
   togglePause();
   return true;
 }
 
 void GameScreen::pauseOnLeave() {
-  // Only a running round pauses: pause() refuses a board that is not idle.
-  if (!board_->paused() && !round_->paintMode) togglePause();
+  // Only a running round pauses: pause() refuses a board that is not idle. An open palette
+  // closes first, keeping its stock, so the clock never runs on behind it.
+  if (round_->paintMode) round_->leavePaintMode();
+  if (!board_->paused()) togglePause();
 }
 
 void GameScreen::resumeListener(const engine::TouchEvent& e) {

@@ -22,6 +22,7 @@ PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayou
     out.button = engine::Ref<engine::Sprite>(button);
     out.count = engine::Ref<engine::Text>(count);
     if (stock <= 0) button.setFrame(2);
+    unpressWhenTouchEnds(engine, button);
   };
   addPowerUp("powerup_extend.png", layout_.extendX, g.totalExtend, extend);
   addPowerUp("powerup_paint.png", layout_.paintX, g.totalPaint, paint);
@@ -39,6 +40,12 @@ PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayou
   engine::Text& hint = layers_.paintTopGroup.addText(
       "Select a color, then paint a block", {g.copyFontFace, 28, 0, engine::TextStyle::Align::Center}, g.copyFontColor);
   hint.setPosition(layout_.w / 2, 0);
+  // How to leave: any touch off the palette and the board's blocks, or Escape on a desktop.
+  const char* leave = engine.platform() == engine::Platform::Other ? "Tap outside the board or press Esc to cancel"
+                                                                   : "Tap outside the board to cancel";
+  engine::Text& how =
+      layers_.paintTopGroup.addText(leave, {g.copyFontFace, 22, 0, engine::TextStyle::Align::Center}, g.copyFontColor);
+  how.setPosition(layout_.w / 2, 36);
 }
 
 void PowerUpBar::showCount(PowerUp p, int count) {

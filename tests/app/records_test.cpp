@@ -55,6 +55,14 @@ TEST(Records, UpgradeAddsPowerUpsOnlyForVersionsBelowThirteen) {
       {R"({)" + flags + R"(, "paintItems": 5, "extendItems": 1})", 5, 1},  // no version: no upgrade
       {R"({"version": 10, "combo5": true})", 3, 2},                        // stock absent: defaults first
       {R"({"version": "12", "combo5": true})", 2, 2},                      // a version that is no number
+      // A version is a number, whole or not.
+      {R"({"version": 12.5, )" + flags + R"(, "paintItems": 5, "extendItems": 1})", 6, 3},
+      {R"({"version": 12.999, )" + flags + R"(, "paintItems": 5, "extendItems": 1})", 6, 3},
+      {R"({"version": -3.5, )" + flags + R"(, "paintItems": 5, "extendItems": 1})", 6, 3},
+      {R"({"version": 13.0, )" + flags + R"(, "paintItems": 5, "extendItems": 1})", 5, 1},
+      {R"({"version": 13.25, )" + flags + R"(, "paintItems": 5, "extendItems": 1})", 5, 1},
+      {R"({"version": 1e300, )" + flags + R"(, "paintItems": 5, "extendItems": 1})", 5, 1},
+      {R"({"version": -1e300, )" + flags + R"(, "paintItems": 5, "extendItems": 1})", 6, 3},
   };
   for (const Case& c : cases) {
     GameHarness game(GameHarness::blank());

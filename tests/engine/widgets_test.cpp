@@ -168,6 +168,49 @@ TEST_F(PopupTest, AlertIsRecordedAndPressAlertCallsItsHandlerAndCloses) {
   EXPECT_EQ(engine.events().ofType("alert-button").at(0)["button"], 3);
 }
 
+TEST_F(PopupTest, AButtonsPressedLookEndsWithTheTouchWhereverItEnds) {
+  // The face behind a button's label.
+  auto faceOf = [this](const std::string& label) -> engine::Rect* {
+    engine::Rect* found = nullptr;
+    std::function<void(engine::DisplayObject&)> walk = [&](engine::DisplayObject& o) {
+      if (o.kind() != engine::DisplayObject::Kind::Group) return;
+      auto& g = static_cast<engine::Group&>(o);
+      for (auto& c : g.children()) {
+        if (c->kind() == engine::DisplayObject::Kind::Text && static_cast<engine::Text&>(*c).text() == label &&
+            g.child(0).kind() == engine::DisplayObject::Kind::Rect)
+          found = static_cast<engine::Rect*>(&g.child(0));
+        walk(*c);
+      }
+    };
+    walk(engine.stage().overlayLayer());
+    return found;
+  };
+  enum class Ending { OnTheOtherButton, BesideThePanel, OffTheScreen, TakenAway };
+  for (Ending ending : {Ending::OnTheOtherButton, Ending::BesideThePanel, Ending::OffTheScreen, Ending::TakenAway}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    pressed.clear();
+    alert({"Yes", "No"});
+    engine::Rect* yes = faceOf("Yes");
+    ASSERT_TRUE(yes);
+    engine::Color normal = yes->fill;
+    auto [x, y] = where("Yes");
+    engine.touchBegan(x, y);
+    ASSERT_NE(yes->fill, normal);
+    auto [nx, ny] = where("No");
+    std::pair<float, float> to = ending == Ending::OnTheOtherButton ? std::pair{nx, ny}
+                                 : ending == Ending::BesideThePanel ? std::pair{5.0f, 5.0f}
+                                                                    : std::pair{320.0f, 2000.0f};
+    engine.touchMoved(to.first, to.second);
+    if (ending == Ending::TakenAway)
+      engine.touchCancelled();
+    else
+      engine.touchEnded(to.first, to.second);
+    EXPECT_EQ(yes->fill, normal);
+    EXPECT_TRUE(pressed.empty());
+    ASSERT_TRUE(engine.popups().pressAlert(2));
+  }
+}
+
 TEST_F(PopupTest, NothingBelowAnOpenAlertHearsTouches) {
   alert({"Yes", "No"});
   for (auto [x, y] : {std::pair{1.0f, 1.0f}, {320.0f, 480.0f}, {639.0f, 959.0f}}) tap(x, y);

@@ -40,7 +40,8 @@ TEST_F(DeadBoard, EndsTheRoundInEveryModeWhenNoPaintIsLeft) {
     std::string scene;
     double endDelay;
   };
-  for (const Case& c : {Case{"dolve", 310}, Case{"dolve-timed", 50}, Case{"dolve-speed", 50}}) {
+  // The band is held, the board still, long enough to read it: 1.75 s in every mode.
+  for (const Case& c : {Case{"dolve", 1750}, Case{"dolve-timed", 1750}, Case{"dolve-speed", 1750}}) {
     startMode(c.scene);
     g().totalPaint = 0;
     setBoard(screen(), dead);
@@ -56,8 +57,16 @@ TEST_F(DeadBoard, EndsTheRoundInEveryModeWhenNoPaintIsLeft) {
     EXPECT_FALSE(board().boardReady()) << c.scene;
     EXPECT_TRUE(board().ended()) << c.scene;
     EXPECT_TRUE(showsNoMoreMoves()) << c.scene;
+    game->wait(300);
+    Rows before = testing_support::boardRows(screen());
+    float scale = engine::Ref<engine::DisplayObject>(board().blockAt(0, 0))->xScale;
+    float imageScale = dolve::Board::imageOf(*board().blockAt(0, 0)).xScale;
     game->wait(resolved + c.endDelay - 0.5 - eng().now());
     EXPECT_EQ(endgames(), 0) << c.scene;
+    EXPECT_TRUE(showsNoMoreMoves()) << c.scene;
+    EXPECT_EQ(testing_support::boardRows(screen()), before) << c.scene;
+    EXPECT_EQ(board().blockAt(0, 0)->xScale, scale) << "the board stands still: " << c.scene;
+    EXPECT_EQ(dolve::Board::imageOf(*board().blockAt(0, 0)).xScale, imageScale) << c.scene;
     game->wait(1);
     EXPECT_EQ(endgames(), 1) << "the mode's own delay: " << c.scene;
     game->wait(3000);
@@ -68,7 +77,7 @@ TEST_F(DeadBoard, EndsTheRoundInEveryModeWhenNoPaintIsLeft) {
   }
 }
 
-TEST_F(DeadBoard, GoesOnWhilePaintIsInStock) {
+TEST_F(DeadBoard, GoesOnWhilePaintIsInStockAndSaysOnlyAPaintCanOpenIt) {
   for (const std::string scene : {"dolve", "dolve-timed", "dolve-speed"}) {
     startMode(scene);
     ASSERT_GT(g().totalPaint, 0);
@@ -76,7 +85,18 @@ TEST_F(DeadBoard, GoesOnWhilePaintIsInStock) {
     tapCell(2, 3);
     game->wait(400);
     EXPECT_TRUE(board().boardReady()) << scene;
-    EXPECT_FALSE(showsNoMoreMoves()) << scene;
+    EXPECT_TRUE(shows(screen().view(), "Only a paint can open the board")) << scene;
+    EXPECT_EQ(endgames(), 0) << scene;
+    // The palette opens over the board: the band goes, so the board can be seen.
+    press(paintButton());
+    game->wait(500);
+    ASSERT_TRUE(round().paintMode) << scene;
+    EXPECT_FALSE(shows(screen().view(), "Only a paint can open the board")) << scene;
+    // Left without painting, the board is as dead as before: the band comes back.
+    press(cell(2, 3));
+    game->wait(500);
+    EXPECT_FALSE(round().paintMode) << scene;
+    EXPECT_TRUE(shows(screen().view(), "Only a paint can open the board")) << scene;
     EXPECT_EQ(endgames(), 0) << scene;
   }
 }
@@ -93,7 +113,10 @@ TEST_F(DeadBoard, ThePaintThatEmptiesTheStockOnADeadBoardEndsTheRound) {
   game->wait(2);
   EXPECT_TRUE(board().ended());
   EXPECT_TRUE(showsNoMoreMoves());
-  game->wait(50);
+  EXPECT_FALSE(shows(screen().view(), "Only a paint can open the board"));
+  game->wait(1700);  // the release was a frame ago: 1.72 s of the band
+  EXPECT_EQ(endgames(), 0);
+  game->wait(60);
   EXPECT_EQ(endgames(), 1);
 }
 

@@ -132,6 +132,24 @@ TEST_F(GameScreen, TheExtendAwardComesOnceAtTwoHundred) {
   EXPECT_EQ(g().totalExtend, 3) << "once per round";
 }
 
+TEST_F(GameScreen, TheExtendAwardBoundIsTwoHundredItself) {
+  struct Case {
+    const char* mode;
+    int before;  ///< the score before a triple (3 points)
+    int extendAfter;
+  };
+  const Case cases[] = {
+      {"dolve", 196, 2}, {"dolve", 197, 3}, {"dolve", 198, 3}, {"dolve-timed", 196, 2}, {"dolve-timed", 197, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.before));
+    startMode(c.mode);
+    g().totalScore = c.before;
+    clearTriple();
+    EXPECT_EQ(g().totalScore, c.before + 3);
+    EXPECT_EQ(g().totalExtend, c.extendAfter);
+  }
+}
+
 TEST_F(GameScreen, SilentWithSoundAndVibrationOff) {
   g().soundEnabled = false;
   g().vibrateEnabled = false;

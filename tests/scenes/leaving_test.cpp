@@ -65,12 +65,6 @@ TEST_F(Leaving, ThePauseKeysFollowThePauseButtonsRules) {
   EXPECT_FALSE(screen().paused());
   game->wait(700);
   EXPECT_TRUE(board().boardReady());
-
-  // Paint mode: the pause button is out of reach there.
-  press(paintButton());
-  ASSERT_TRUE(round().paintMode);
-  key(Key::P);
-  EXPECT_FALSE(screen().paused());
 }
 
 TEST_F(Leaving, LosingFocusOrMinimisingPausesARunningRound) {
@@ -114,13 +108,6 @@ TEST_F(Leaving, LeavingChangesNothingWhenTheRoundIsNotRunning) {
   game->wait(700);
   EXPECT_TRUE(board().boardReady());
 
-  // Paint mode.
-  press(paintButton());
-  ASSERT_TRUE(round().paintMode);
-  eng().appEvent(AppEvent::FocusLost);
-  EXPECT_FALSE(screen().paused());
-  EXPECT_TRUE(round().paintMode);
-
   // Ended.
   startGame();
   round().movesLeft = 1;
@@ -129,6 +116,98 @@ TEST_F(Leaving, LeavingChangesNothingWhenTheRoundIsNotRunning) {
   game->wait(100);
   eng().appEvent(AppEvent::FocusLost);
   EXPECT_FALSE(screen().paused());
+}
+
+// Paint mode --------------------------------------------------------------------------------
+
+enum class Leave { FocusLost, Minimised, Space, P, Escape };
+
+TEST_F(Leaving, WithThePaletteOpenLeavingPausesAndEscapeClosesThePalette) {
+  struct Case {
+    const char* scene;
+    Leave leave;
+  };
+  const Case cases[] = {
+      {"dolve-timed", Leave::FocusLost}, {"dolve-timed", Leave::Minimised}, {"dolve-timed", Leave::Space},
+      {"dolve-speed", Leave::FocusLost}, {"dolve-speed", Leave::P},         {"dolve", Leave::FocusLost},
+      {"dolve-timed", Leave::Escape},    {"dolve", Leave::Escape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(static_cast<int>(c.leave)));
+    startMode(c.scene);
+    int paint = g().totalPaint;
+    press(paintButton());
+    game->wait(500);
+    ASSERT_TRUE(round().paintMode);
+    press(swatch(2));  // a colour chosen, not yet used
+    int seconds = round().timeLeft;
+    double shrink = board().imageScale;
+    switch (c.leave) {
+      case Leave::FocusLost:
+        eng().appEvent(AppEvent::FocusLost);
+        break;
+      case Leave::Minimised:
+        eng().appEvent(AppEvent::Suspended);
+        eng().appEvent(AppEvent::Resumed);
+        break;
+      case Leave::Space:
+        key(Key::Space);
+        break;
+      case Leave::P:
+        key(Key::P);
+        break;
+      case Leave::Escape:
+        key(Key::Escape);
+        break;
+    }
+    // The palette closes as a tap on the background closes it: nothing spent.
+    EXPECT_FALSE(round().paintMode);
+    EXPECT_EQ(g().totalPaint, paint);
+    game->wait(12000);
+    EXPECT_EQ(screen().paintGroup().y, layout().paletteOut);
+    if (c.leave == Leave::Escape) {
+      // Escape only leaves paint mode; the round goes on.
+      EXPECT_FALSE(screen().paused());
+      EXPECT_TRUE(board().boardReady());
+      if (std::string(c.scene) == "dolve-timed") EXPECT_LT(round().timeLeft, seconds);
+      continue;
+    }
+    EXPECT_TRUE(screen().paused());
+    EXPECT_EQ(round().timeLeft, seconds) << "the clock stood still while the player was away";
+    EXPECT_EQ(board().imageScale, shrink);
+    EXPECT_EQ(screen().pauseGroup().x, 0);
+    press(pauseMenuButton(0));
+    EXPECT_FALSE(screen().paused());
+    EXPECT_TRUE(board().boardReady());
+  }
+}
+
+TEST_F(Leaving, PaintModeSaysHowToLeaveIt) {
+  struct Case {
+    engine::Platform platform;
+    const char* line;
+  };
+  const Case cases[] = {
+      {engine::Platform::Other, "Tap outside the board or press Esc to cancel"},
+      {engine::Platform::Android, "Tap outside the board to cancel"},
+      {engine::Platform::iOS, "Tap outside the board to cancel"},
+  };
+  for (const Case& c : cases) {
+    testing_support::HarnessOptions o;
+    o.platform = c.platform;
+    startGame(o);
+    press(paintButton());
+    game->wait(500);
+    engine::Text* found = nullptr;
+    for (auto& child : screen().paintTopGroup().children())
+      if (child->kind() == engine::DisplayObject::Kind::Text && static_cast<engine::Text&>(*child).text() == c.line)
+        found = static_cast<engine::Text*>(child.get());
+    ASSERT_TRUE(found) << c.line;
+    engine::Placement p = engine::placementOf(*found);
+    EXPECT_GT(p.ty - found->size().height / 2, 0) << "on the screen";
+    EXPECT_LT(p.ty + found->size().height / 2, engine::placementOf(board().blockGroup()).ty - g().spacing / 2)
+        << "above the board";
+  }
 }
 
 }  // namespace
