@@ -71,6 +71,26 @@ void Engine::onAppEvent(Tie owner, std::function<void(AppEvent)> fn) {
   appListeners_.push_back({std::move(owner), std::move(fn)});
 }
 
+void Engine::onWheel(DisplayObject& scope, std::function<void(float dy)> fn) {
+  wheelHandlers_.push_back({Ref<DisplayObject>(scope), std::move(fn)});
+}
+
+void Engine::wheel(float dy) {
+  events_.record("wheel", {{"dy", dy}});
+  std::erase_if(wheelHandlers_, [](const WheelHandler& h) { return !h.scope; });
+  const Group* modal = touches_.modalRoot();
+  for (auto it = wheelHandlers_.rbegin(); it != wheelHandlers_.rend(); ++it) {
+    DisplayObject* scope = it->scope.get();
+    bool inside = !modal;
+    for (const DisplayObject* o = scope; o && !inside; o = o->parent()) inside = o == modal;
+    if (!inside) continue;
+    auto fn = it->fn;  // the handler may add another
+    fn(dy);
+    break;
+  }
+  settle();
+}
+
 void Engine::settle() {
   // A scene change may remove objects, and a new scene's handlers may ask for another change.
   for (int guard = 0; guard < 16; ++guard) {

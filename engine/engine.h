@@ -128,6 +128,13 @@ class Engine {
   /// change; runs after every event.
   void settle();
 
+  /// The mouse wheel turned by dy content units (positive: away from the player, towards the
+  /// top of a list). The newest live wheel handler hears it; none while a modal overlay that
+  /// does not hold its scope is up.
+  void wheel(float dy);
+  /// Adds a wheel handler that lives as long as scope does.
+  void onWheel(DisplayObject& scope, std::function<void(float dy)> fn);
+
  private:
   void runFrame();
 
@@ -154,6 +161,11 @@ class Engine {
     std::function<void(AppEvent)> fn;
   };
   std::vector<AppListener> appListeners_;
+  struct WheelHandler {
+    Ref<DisplayObject> scope;
+    std::function<void(float)> fn;
+  };
+  std::vector<WheelHandler> wheelHandlers_;
   bool suspended_ = false;
   bool quitRequested_ = false;
 };

@@ -144,6 +144,10 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     }
     engine_.touchEnded(x2, y2);
     frame();
+  } else if (cmd == "wheel") {
+    if (!numbers(1, 1, 1) || std::abs(n[0]) > 100000) return bad("wheel takes one distance in units, at most 100000");
+    engine_.wheel(static_cast<float>(n[0]));
+    frame();
   } else if (cmd == "key") {
     auto press = w.size() == 2 ? parseKeyPress(w[1]) : std::nullopt;
     if (!press) return bad("key takes a key name such as escape, space, p, f11 or ctrl+q");

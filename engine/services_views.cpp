@@ -113,12 +113,15 @@ void GameServices::openView(const std::string& title, const std::function<float(
   content.y = top;
   float lowest = std::min(top, h - footHeight - 16 - height);
 
-  // The bars are drawn over the content, so whatever scrolls past them is hidden.
-  Rect& bar = panel.addRect(w, barHeight, c.bar);
-  bar.setPosition(w / 2, barHeight / 2);
+  // The bars are drawn over the content, so whatever scrolls past them is hidden. Each reaches
+  // a little past its edge of the view: a screen whose size is not a whole number of pixels
+  // rounds the drawn area up by a row, and no line of the list may show there.
+  const float beyond = 8;
+  Rect& bar = panel.addRect(w, barHeight + beyond, c.bar);
+  bar.setPosition(w / 2, (barHeight - beyond) / 2);
   panel.addText(title, {c.titleFont, 40, 0, TextStyle::Align::Center}, c.text).setPosition(w / 2, barHeight / 2);
-  Rect& foot = panel.addRect(w, footHeight, c.background);
-  foot.setPosition(w / 2, h - footHeight / 2);
+  Rect& foot = panel.addRect(w, footHeight + beyond, c.background);
+  foot.setPosition(w / 2, h - (footHeight - beyond) / 2);
 
   Group& close = panel.addGroup();
   close.setPosition(w / 2, h - footHeight / 2);
@@ -148,6 +151,10 @@ void GameServices::openView(const std::string& title, const std::function<float(
     return true;
   });
   Ref<Group> contentRef(content);
+  // The mouse wheel scrolls the list as a drag does, within the same bounds.
+  engine_.onWheel(panel, [contentRef, top, lowest](float dy) {
+    if (Group* scrolled = contentRef.get()) scrolled->y = std::clamp(scrolled->y + dy, lowest, top);
+  });
   back.onTouch = [state, contentRef, faceRef, normal, top, lowest](const TouchEvent& e) {
     Group* scrolled = contentRef.get();
     if (!scrolled) return;

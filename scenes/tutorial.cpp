@@ -37,12 +37,45 @@ void TutorialScreen::create() {
     if (engine::DisplayObject* b = pressed_.get()) b->setTint(1, 1, 1);
     pressed_.reset();
   });
+  // A tutorial completed once and watched again can be left at any screen: by Escape or by
+  // SKIP in the top corner. A first run goes through all four (the last completes it).
+  if (g_.records.tutorialComplete) addSkip();
   build();
   // The keyboard plays the scripted board as the game's: a cursor whose keys are touches.
   if (!blocks().empty()) {
     cursor_ = std::make_unique<BoardCursor>(*this, *board_, view(), tutorialCols, tutorialRows, g_.spacing);
     onKey([this](const engine::KeyEvent& e) { return !leaving() && cursor_->key(e); });
   }
+}
+
+void TutorialScreen::addSkip() {
+  engine::Text& skip =
+      view().addText("SKIP", {g_.copyFontFace, 30, 0, engine::TextStyle::Align::Center}, g_.copyFontColor);
+  skip.setPosition(g_.w - 70, 45);
+  skip.onTouch = [this, &skip](const engine::TouchEvent& e) {
+    if (leaving()) return;
+    if (e.phase == engine::TouchEvent::Phase::Began) {
+      g_.play(engine(), g_.clickSound);
+      skip.alpha = 0.6f;
+    } else if (e.phase == engine::TouchEvent::Phase::Ended) {
+      skip.alpha = 1;
+      endScene("menu");
+    } else if (e.phase == engine::TouchEvent::Phase::Cancelled) {
+      skip.alpha = 1;
+    }
+  };
+  // The press look ends with the touch wherever it ends.
+  engine().touches().addScreenHandler(skip, [&skip](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchEvent::Phase::Ended || e.phase == engine::TouchEvent::Phase::Cancelled) skip.alpha = 1;
+  });
+  onKey([this](const engine::KeyEvent& e) {
+    if (!engine::isBack(e)) return false;
+    if (!leaving()) {
+      g_.play(engine(), g_.clickSound);
+      endScene("menu");
+    }
+    return true;
+  });
 }
 
 void TutorialScreen::didShow() {

@@ -107,6 +107,9 @@ class TutorialScreen : public engine::Scene {
   Globals& g_;
 
  private:
+  /// A replay's way out: SKIP in the top corner and Escape, both to the menu.
+  void addSkip();
+
   Places places_;
   engine::Group* upper_ = nullptr;
   engine::Group* lower_ = nullptr;

@@ -17,6 +17,9 @@ packages=(
   nlohmann-json3-dev libgtest-dev libsqlite3-dev libcurl4-openssl-dev libbenchmark-dev desktop-file-utils
   fonts-dejavu-core librsvg2-bin
   nodejs npm
+  # The real-window tests: a virtual X server, a window manager, and the X tools that drive
+  # and look at the window.
+  xvfb openbox xdotool x11-utils x11-apps
 )
 case "${1:-}" in
   "") ;;

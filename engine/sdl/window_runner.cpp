@@ -33,6 +33,8 @@ namespace {
 /// A real-time step never exceeds this, so a stall (a dragged window, a debugger) is one
 /// short jump instead of a burst of catching up.
 constexpr double longestStepMs = 100;
+// Content units a list moves for one notch of the mouse wheel.
+constexpr float wheelStep = 70;
 
 /// Real time in milliseconds, finer than SDL's tick count so frames fall on time.
 double realMs() {
@@ -133,8 +135,9 @@ class Pointer {
 
 class WindowRun {
  public:
-  WindowRun(const RunConfig& config, SDL_Window* window, SDL_Renderer* renderer, Size content)
-      : window_(window), renderer_(renderer), content_(content), backend_(config.assetsDir, true) {
+  /// opened is the window's windowed place as it was opened, kept while it starts fullscreen.
+  WindowRun(const RunConfig& config, SDL_Window* window, SDL_Renderer* renderer, Size content, WindowPlace opened)
+      : window_(window), renderer_(renderer), content_(content), backend_(config.assetsDir, true), place_(opened) {
     output_ = outputSize(renderer_);
     view_ = fitContent(content_, output_);
     profile_ = openProfile(config);
@@ -148,6 +151,7 @@ class WindowRun {
     pointer_ = std::make_unique<Pointer>(*engine_, window_);
     pointer_->setView(view_, output_);
     notePlace();
+    wasFullscreen_ = fullscreen();
   }
 
   ~WindowRun() {
@@ -227,10 +231,12 @@ class WindowRun {
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             refit();
+            followFullscreen();
             notePlace();
             redraw_ = true;
             break;
           case SDL_WINDOWEVENT_MOVED:
+            followFullscreen();
             notePlace();
             break;
           case SDL_WINDOWEVENT_EXPOSED:
@@ -246,6 +252,13 @@ class WindowRun {
         if (auto press = keyPress(e.key.keysym.sym, e.key.keysym.mod)) engine_->keyPressed(*press);
         if (engine_->quitRequested()) quit();
         break;
+      case SDL_MOUSEWHEEL: {
+        // One notch of the wheel moves a list by about a line and a half.
+        float notches = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        if (notches != 0) engine_->wheel(notches * wheelStep);
+        break;
+      }
       case SDL_RENDER_DEVICE_RESET:
         // The textures are gone with the device; the next draw loads them again.
         stage_ = std::make_unique<StageRenderer>(renderer_, backend_);
@@ -305,7 +318,21 @@ class WindowRun {
     running_ = false;
   }
 
-  /// Follows the window's size and place while it is neither fullscreen, maximised nor minimised.
+  bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+  /// The window manager's frame around the inside of the window; none without one.
+  struct Borders {
+    int top = 0, left = 0;
+  };
+  Borders borders() const {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return {};
+    return {std::max(0, top), std::max(0, left)};
+  }
+
+  /// Follows the window's size and place while it is neither fullscreen, maximised nor
+  /// minimised. The place is the frame's corner, the point a new window is opened at (the
+  /// window manager puts the frame there), so the next launch opens exactly here.
   void notePlace() {
     Uint32 flags = SDL_GetWindowFlags(window_);
     if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
@@ -313,7 +340,20 @@ class WindowRun {
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &w, &h);
     if (w <= 0 || h <= 0) return;
-    place_.x = x, place_.y = y, place_.width = w, place_.height = h;
+    Borders b = borders();
+    place_.x = x - b.left, place_.y = y - b.top, place_.width = w, place_.height = h;
+  }
+
+  /// Leaving fullscreen puts the window back at its windowed place: a window that opened
+  /// fullscreen was never framed there, so nothing else knows where that is.
+  void followFullscreen() {
+    bool now = fullscreen();
+    if (wasFullscreen_ && !now && place_.x && place_.y && place_.width > 0) {
+      SDL_SetWindowSize(window_, place_.width, place_.height);
+      Borders b = borders();
+      SDL_SetWindowPosition(window_, *place_.x + b.left, *place_.y + b.top);
+    }
+    wasFullscreen_ = now;
   }
 
   /// Remembers the window for the next run, beside the records.
@@ -339,6 +379,7 @@ class WindowRun {
   WindowPlace place_;
   double last_ = 0;
   double allowedStep_ = longestStepMs;
+  bool wasFullscreen_ = false;
   std::uint64_t drawn_ = 0;
   bool redraw_ = true;  // the first frame, an expose, a resize, a lost device
   bool running_ = true;
@@ -466,12 +507,15 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
   std::optional<DesktopRect> restored = remembered ? restoredRect(*remembered, areas, least) : std::nullopt;
   PixelSize want = fitInto(defaultWindowSize(content, c.pixelScale, usable), usable);
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  bool placed = false;  // x and y are a place, not SDL's "centred"
   if (restored) {
     want = {restored->width, restored->height};
     x = restored->x, y = restored->y;
+    placed = true;
   } else if (!areas.empty()) {
     // Centred in the usable area, not on the whole screen, so no panel covers the bottom bar.
     x = home.x + (home.width - want.width) / 2, y = home.y + (home.height - want.height) / 2;
+    placed = true;
   }
 
   SDL_Window* window = SDL_CreateWindow("Dolve", x, y, want.width, want.height,
@@ -480,13 +524,14 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
     noWindow(std::string("no display found: ") + SDL_GetError());
     return 1;
   }
-  SDL_SetWindowMinimumSize(window, least.width, least.height);
   SDL_Renderer* renderer = createRenderer(window, c);
   if (!renderer) {
     noWindow(std::string("no renderer: ") + SDL_GetError());
     SDL_DestroyWindow(window);
     return 1;
   }
+  // After the renderer: an OpenGL one makes the window again, without the size hints.
+  SDL_SetWindowMinimumSize(window, least.width, least.height);
   // A scale asked for is in device pixels; on a high-density screen the window counts in points.
   PixelSize out = outputSize(renderer);
   if (c.pixelScale > 0 && out.width > 0 && out.height > 0 && !(out == want)) {
@@ -500,9 +545,12 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
   SDL_ShowWindow(window);
   if (remembered && remembered->fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 
+  WindowPlace opened;
+  if (placed) opened.x = x, opened.y = y;
+  opened.width = want.width, opened.height = want.height;
   int code;
   {
-    WindowRun run(c, window, renderer, visible);
+    WindowRun run(c, window, renderer, visible, opened);
     // The icon is decoded once the first frame is on screen.
     code = run.run(startGame, [&] { setIcon(window, c, warnings); });
   }

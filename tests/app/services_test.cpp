@@ -336,4 +336,43 @@ TEST(ServicesViews, AViewIsModalScrollsAndClosesByItsControl) {
   EXPECT_TRUE(game.game.engine->services().viewOpen());  // the scene is live again
 }
 
+TEST(ServicesViews, TheWheelScrollsAViewWithinTheSameBoundsAsADrag) {
+  struct Case {
+    const char* name;
+    int control;        ///< the scene's control that opens the view
+    const char* first;  ///< the first line of the list
+  };
+  // The one player's leaderboards fit the view; the eleven achievements do not (both views
+  // scroll through the same code).
+  const Case cases[] = {{"achievements", 1, "1 OF 11 UNLOCKED"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewGame game;
+    game.game.globals.submitAchievement(idOf(&dolve::Records::combo10));
+    game.game.wait(100);
+    game.game.tap(ControlsScene::x(), ControlsScene::y(c.control));
+    ASSERT_TRUE(game.game.engine->services().viewOpen());
+    auto firstLine = [&] {
+      for (const json& o : game.objects())
+        if (o["kind"] == "text" && o["text"] == c.first) return o["y"].get<float>();
+      return -1.0f;
+    };
+    float top = firstLine();
+    ASSERT_GT(top, 0);
+    game.game.engine->wheel(-140);  // two notches towards the player: the list moves up
+    game.game.frame();
+    EXPECT_FLOAT_EQ(firstLine(), top - 140);
+    game.game.engine->wheel(-100000);  // far past the end: it stops at the last line
+    float bottom = firstLine();
+    game.game.engine->wheel(-70);
+    EXPECT_FLOAT_EQ(firstLine(), bottom);
+    game.game.engine->wheel(100000);  // and back, no further than the top
+    EXPECT_FLOAT_EQ(firstLine(), top);
+    // Closed, the view hears the wheel no more; the scene under it never did.
+    game.game.engine->keyPressed({engine::Key::Escape});
+    EXPECT_FALSE(game.game.engine->services().viewOpen());
+    game.game.engine->wheel(-140);
+  }
+}
+
 }  // namespace

@@ -432,4 +432,49 @@ TEST_F(Tutorial, ScreenFourCompletesTheTutorialBeforeAnyPress) {
   }
 }
 
+// Leaving a replay -----------------------------------------------------------------------------
+
+TEST_F(Tutorial, AReplayIsLeftToTheMenuByEscapeOrSkipAtAnyScreen) {
+  enum class How { Escape, Skip };
+  for (const char* scene : {"howtoplay1", "howtoplay2", "howtoplay3", "howtoplay4"})
+    for (How how : {How::Escape, How::Skip}) {
+      SCOPED_TRACE(std::string(scene) + (how == How::Escape ? " escape" : " skip"));
+      // As a player gets there: the settings screen's HOW TO PLAY, once the tutorial is done.
+      startGame();
+      g().records.tutorialComplete = true;
+      g().saveRecords();
+      show("settings");
+      press("HOW TO PLAY");
+      game->wait(600);
+      ASSERT_EQ(current(), "howtoplay1");
+      if (std::string(scene) != "howtoplay1") show(scene);
+      engine::Text* skip = textShowing("SKIP");
+      ASSERT_NE(skip, nullptr);
+      engine::Placement p = engine::placementOf(*skip);
+      EXPECT_GT(p.ty - skip->size().height / 2, 0);
+      EXPECT_LT(p.tx + skip->size().width / 2, g().w);
+      int before = clicks();
+      if (how == How::Escape) {
+        eng().keyPressed({engine::Key::Escape});
+      } else {
+        game->tap(static_cast<float>(p.tx), static_cast<float>(p.ty));
+      }
+      EXPECT_EQ(clicks(), before + 1);
+      game->wait(520);
+      EXPECT_EQ(current(), "menu");
+      EXPECT_TRUE(game->storedRecords()["tutorialComplete"]);
+    }
+}
+
+TEST_F(Tutorial, AFirstRunHasNoWayOutButThroughTheFourScreens) {
+  for (const char* scene : {"howtoplay1", "howtoplay2", "howtoplay3"}) {
+    SCOPED_TRACE(scene);
+    start(scene);
+    EXPECT_EQ(textShowing("SKIP"), nullptr);
+    eng().keyPressed({engine::Key::Escape});
+    game->wait(600);
+    EXPECT_EQ(current(), scene);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,324 @@
+// The game in a real window under a real window manager: openbox on an Xvfb display of its own
+// (found with -displayfd, so tests running side by side never share one). Where the window
+// opens launch after launch, fullscreen remembered and left, the minimum size the window
+// manager is told, and the wheel in the achievements view. Xvfb, openbox and every game
+// launched die with the test, however it ends.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Starts a program with these arguments; it is killed when the test process ends. fdFrom is
+/// handed to the child as fdTo (-1: none); out receives its standard output and error.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, int fdFrom = -1,
+            int fdTo = -1, const std::string& out = "/dev/null") {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() == 1) _exit(127);  // the test is already gone
+  if (fdFrom >= 0) dup2(fdFrom, fdTo);
+  int o = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (o >= 0) dup2(o, 1), dup2(o, 2);
+  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+/// Waits up to timeout for the child to end; its exit status, or nothing if it still runs.
+std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (std::chrono::steady_clock::now() > until) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+void stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!waitFor(pid, 3s)) {
+    kill(pid, SIGKILL);
+    waitFor(pid, 3s);
+  }
+  pid = -1;
+}
+
+/// A command of the X tools (fixed words and numbers only), its standard output.
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool eventually(const std::function<bool()>& ok, std::chrono::milliseconds timeout = 10s) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (!ok()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Geometry&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Geometry& g) {
+  return o << g.width << "x" << g.height << " at (" << g.x << ", " << g.y << ")";
+}
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "xwd"})
+      ASSERT_FALSE(run(std::string("command -v ") + tool).empty())
+          << tool << " is missing: scripts/setup.sh installs it";
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    xvfb_ = spawn({"Xvfb", "-displayfd", "9", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {},
+                  fds[1], 9);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+      char c[16];
+      ssize_t n = read(fds[0], c, sizeof c);
+      if (n <= 0) break;
+      number.append(c, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display";
+    display_ = ":" + number.substr(0, number.find('\n'));
+    setenv("DISPLAY", display_.c_str(), 1);
+    openbox_ = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display_});
+    ASSERT_TRUE(eventually([] {
+      return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    })) << "openbox did not start";
+  }
+  void TearDown() override {
+    stop(game_);
+    stop(openbox_);
+    stop(xvfb_);
+  }
+
+  std::string windowJson() const { return data_.file("window.json"); }
+  nlohmann::json savedPlace() const {
+    std::ifstream in(windowJson());
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+  std::string log() const {
+    std::ifstream in(data_.file("game.log"));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  /// Starts the game and waits until its window is on screen, placed by the window manager.
+  void launch(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {DOLVE_BINARY_PATH, "--data-dir", data_.path()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    game_ = spawn(args, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, -1, -1, data_.file("game.log"));
+    ASSERT_TRUE(eventually([this] {
+      std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(game_));
+      window_ = id.substr(0, id.find('\n'));
+      return !window_.empty();
+    })) << "no window; the game said: "
+        << log();
+    // Framed and still: the same place twice, a moment apart.
+    ASSERT_TRUE(eventually([this] {
+      if (run("xprop -id " + window_ + " _NET_FRAME_EXTENTS").find(" = ") == std::string::npos) return false;
+      Geometry a = geometry();
+      std::this_thread::sleep_for(150ms);
+      return a == geometry();
+    })) << "the window did not settle";
+  }
+  /// The inside of the window: where the game draws, on the screen.
+  Geometry geometry() const {
+    std::string info = run("xwininfo -id " + window_);
+    auto field = [&](const char* name) {
+      std::smatch m;
+      std::regex re(std::string(name) + ":\\s+(-?[0-9]+)");
+      return std::regex_search(info, m, re) ? std::stoi(m[1]) : -99999;
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+  }
+  bool fullscreen() const {
+    return run("xprop -id " + window_ + " _NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+  }
+  void key(const std::string& keys) {
+    run("xdotool windowactivate --sync " + window_);
+    run("xdotool key --clearmodifiers " + keys);
+  }
+  void toggleFullscreen() {
+    bool was = fullscreen();
+    key("F11");
+    ASSERT_TRUE(eventually([&] { return fullscreen() != was; })) << "F11 changed nothing";
+    std::this_thread::sleep_for(300ms);  // the window manager's resize
+  }
+  /// Quits with Ctrl+Q, as a player does, and waits for the game to end.
+  void quit() {
+    key("ctrl+q");
+    auto code = waitFor(game_, 10s);
+    ASSERT_TRUE(code) << "the game did not quit";
+    EXPECT_EQ(*code, 0) << log();
+    game_ = -1;
+  }
+
+  testing_support::TempDir data_;
+  std::string display_, window_;
+  pid_t xvfb_ = -1, openbox_ = -1, game_ = -1;
+};
+
+TEST_F(RealWindow, FiveLaunchesInARowOpenAtTheSamePlaceToThePixel) {
+  struct Case {
+    const char* name;
+    std::string file;  ///< window.json before the first launch; empty for none
+  };
+  const Case cases[] = {
+      {"first launch", ""},
+      {"a remembered place", R"({"x": 100, "y": 150, "width": 400, "height": 600, "fullscreen": false})"},
+      {"near the top left", R"({"x": 0, "y": 0, "width": 500, "height": 750, "fullscreen": false})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(windowJson());
+    if (!c.file.empty()) std::ofstream(windowJson()) << c.file;
+    std::optional<Geometry> first;
+    for (int n = 1; n <= 5; ++n) {
+      launch();
+      Geometry g = geometry();
+      if (!first) first = g;
+      EXPECT_EQ(g, *first) << "launch " << n;
+      quit();
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST_F(RealWindow, FullscreenIsRememberedAndLeftForTheWindowedPlace) {
+  launch();
+  Geometry windowed = geometry();
+  toggleFullscreen();
+  quit();
+  // Twice in fullscreen: the windowed place is kept all along.
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    launch();
+    EXPECT_TRUE(eventually([this] { return fullscreen(); })) << "opens fullscreen again";
+    quit();
+    nlohmann::json saved = savedPlace();
+    EXPECT_EQ(saved["fullscreen"], true);
+    EXPECT_EQ(saved["width"], windowed.width);
+    EXPECT_EQ(saved["height"], windowed.height);
+    EXPECT_EQ(log().find("could not be read"), std::string::npos) << log();
+  }
+  // Out of fullscreen: the window is back where it was, and stays there.
+  launch();
+  ASSERT_TRUE(eventually([this] { return fullscreen(); }));
+  toggleFullscreen();
+  EXPECT_TRUE(eventually([&] { return geometry() == windowed; })) << geometry() << " instead of " << windowed;
+  quit();
+  launch();
+  EXPECT_FALSE(fullscreen());
+  EXPECT_EQ(geometry(), windowed);
+  quit();
+}
+
+TEST_F(RealWindow, TheWindowManagerKnowsTheMinimumSize) {
+  launch();
+  EXPECT_NE(run("xprop -id " + window_ + " WM_NORMAL_HINTS").find("minimum size: 320 by 480"), std::string::npos)
+      << run("xprop -id " + window_ + " WM_NORMAL_HINTS");
+  run("xdotool windowsize " + window_ + " 200 300");
+  std::this_thread::sleep_for(500ms);
+  Geometry g = geometry();
+  EXPECT_GE(g.width, 320);
+  EXPECT_GE(g.height, 480);
+  quit();
+}
+
+/// The window's picture, as the X server has it.
+std::string picture(const std::string& window) { return run("xwd -silent -id " + window); }
+
+/// How many colours the bottom pixel row of an xwd picture (32 bits a pixel) holds.
+int coloursOfTheLastRow(const std::string& xwd) {
+  auto word = [&](std::size_t at) {
+    if (at + 4 > xwd.size()) return 0u;
+    auto b = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(xwd[at + i])); };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+  };
+  unsigned width = word(16), height = word(20), bitsPerPixel = word(44), bytesPerLine = word(48);
+  if (bitsPerPixel != 32 || height == 0 || xwd.size() < std::size_t(height) * bytesPerLine) return -1;
+  std::size_t row = xwd.size() - bytesPerLine;
+  std::set<std::string> colours;
+  for (unsigned x = 0; x < width; ++x) colours.insert(xwd.substr(row + 4 * x, 3));
+  return static_cast<int>(colours.size());
+}
+
+TEST_F(RealWindow, TheWheelScrollsTheAchievementsViewAndNoLineShowsUnderClose) {
+  std::ofstream(data_.file("records.json")) << R"({"version": 17, "tutorialComplete": true})";
+  launch({"--scene", "menu"});
+  std::this_thread::sleep_for(1500ms);  // the menu has slid in
+  // The trophy of the icon row, at (320, 895) of the 640 x 960 content, letterboxed.
+  Geometry g = geometry();
+  double scale = std::min(g.width / 640.0, g.height / 960.0);
+  double left = (g.width - 640 * scale) / 2, top = (g.height - 960 * scale) / 2;
+  auto at = [&](double x, double y) {
+    return std::to_string(static_cast<int>(left + x * scale)) + " " + std::to_string(static_cast<int>(top + y * scale));
+  };
+  run("xdotool windowactivate --sync " + window_);
+  run("xdotool mousemove --window " + window_ + " " + at(320, 895) + " click 1");
+  std::this_thread::sleep_for(800ms);
+  std::string opened = picture(window_);
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(coloursOfTheLastRow(opened), 1);
+  run("xdotool mousemove --window " + window_ + " " + at(320, 480));
+  // Down a notch at a time: the list moves, and its lines pass under the CLOSE bar unseen.
+  std::string scrolled = opened;
+  for (int notch = 1; notch <= 8; ++notch) {
+    run("xdotool click 5");
+    std::this_thread::sleep_for(250ms);
+    scrolled = picture(window_);
+    EXPECT_EQ(coloursOfTheLastRow(scrolled), 1) << "a line under the CLOSE bar after " << notch << " notches";
+  }
+  EXPECT_TRUE(scrolled != opened) << "the wheel did not move the list";
+  run("xdotool click --repeat 20 --delay 30 4");  // up, past the top
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(picture(window_) == opened) << "back at the top, as it opened";
+  quit();
+}
+
+}  // namespace
