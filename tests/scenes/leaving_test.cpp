@@ -169,7 +169,9 @@ TEST_F(Leaving, WithThePaletteOpenLeavingPausesAndEscapeClosesThePalette) {
       // Escape only leaves paint mode; the round goes on.
       EXPECT_FALSE(screen().paused());
       EXPECT_TRUE(board().boardReady());
-      if (std::string(c.scene) == "dolve-timed") EXPECT_LT(round().timeLeft, seconds);
+      if (std::string(c.scene) == "dolve-timed") {
+        EXPECT_LT(round().timeLeft, seconds);
+      }
       continue;
     }
     EXPECT_TRUE(screen().paused());
