@@ -84,7 +84,8 @@ std::string run(const std::string& command) {
   return out;
 }
 
-bool eventually(const std::function<bool()>& ok, std::chrono::milliseconds timeout = 10s) {
+// Generous: on a machine busy with other builds and tests a window can take a while to come.
+bool eventually(const std::function<bool()>& ok, std::chrono::milliseconds timeout = 30s) {
   auto until = std::chrono::steady_clock::now() + timeout;
   while (!ok()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -192,7 +193,7 @@ class RealWindow : public ::testing::Test {
   /// Quits with Ctrl+Q, as a player does, and waits for the game to end.
   void quit() {
     key("ctrl+q");
-    auto code = waitFor(game_, 10s);
+    auto code = waitFor(game_, 30s);
     ASSERT_TRUE(code) << "the game did not quit";
     EXPECT_EQ(*code, 0) << log();
     game_ = -1;
@@ -219,27 +220,27 @@ TEST_F(RealWindow, FiveLaunchesInARowOpenAtTheSamePlaceToThePixel) {
     if (!c.file.empty()) std::ofstream(windowJson()) << c.file;
     std::optional<Geometry> first;
     for (int n = 1; n <= 5; ++n) {
-      launch();
+      ASSERT_NO_FATAL_FAILURE(launch());
       Geometry g = geometry();
       if (!first) first = g;
       EXPECT_EQ(g, *first) << "launch " << n;
-      quit();
+      ASSERT_NO_FATAL_FAILURE(quit());
       if (HasFatalFailure()) return;
     }
   }
 }
 
 TEST_F(RealWindow, FullscreenIsRememberedAndLeftForTheWindowedPlace) {
-  launch();
+  ASSERT_NO_FATAL_FAILURE(launch());
   Geometry windowed = geometry();
-  toggleFullscreen();
-  quit();
+  ASSERT_NO_FATAL_FAILURE(toggleFullscreen());
+  ASSERT_NO_FATAL_FAILURE(quit());
   // Twice in fullscreen: the windowed place is kept all along.
   for (int n = 1; n <= 2; ++n) {
     SCOPED_TRACE(n);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     EXPECT_TRUE(eventually([this] { return fullscreen(); })) << "opens fullscreen again";
-    quit();
+    ASSERT_NO_FATAL_FAILURE(quit());
     nlohmann::json saved = savedPlace();
     EXPECT_EQ(saved["fullscreen"], true);
     EXPECT_EQ(saved["width"], windowed.width);
@@ -247,19 +248,19 @@ TEST_F(RealWindow, FullscreenIsRememberedAndLeftForTheWindowedPlace) {
     EXPECT_EQ(log().find("could not be read"), std::string::npos) << log();
   }
   // Out of fullscreen: the window is back where it was, and stays there.
-  launch();
+  ASSERT_NO_FATAL_FAILURE(launch());
   ASSERT_TRUE(eventually([this] { return fullscreen(); }));
-  toggleFullscreen();
+  ASSERT_NO_FATAL_FAILURE(toggleFullscreen());
   EXPECT_TRUE(eventually([&] { return geometry() == windowed; })) << geometry() << " instead of " << windowed;
-  quit();
-  launch();
+  ASSERT_NO_FATAL_FAILURE(quit());
+  ASSERT_NO_FATAL_FAILURE(launch());
   EXPECT_FALSE(fullscreen());
   EXPECT_EQ(geometry(), windowed);
-  quit();
+  ASSERT_NO_FATAL_FAILURE(quit());
 }
 
 TEST_F(RealWindow, TheWindowManagerKnowsTheMinimumSize) {
-  launch();
+  ASSERT_NO_FATAL_FAILURE(launch());
   EXPECT_NE(run("xprop -id " + window_ + " WM_NORMAL_HINTS").find("minimum size: 320 by 480"), std::string::npos)
       << run("xprop -id " + window_ + " WM_NORMAL_HINTS");
   run("xdotool windowsize " + window_ + " 200 300");
@@ -267,7 +268,7 @@ TEST_F(RealWindow, TheWindowManagerKnowsTheMinimumSize) {
   Geometry g = geometry();
   EXPECT_GE(g.width, 320);
   EXPECT_GE(g.height, 480);
-  quit();
+  ASSERT_NO_FATAL_FAILURE(quit());
 }
 
 /// The window's picture, as the X server has it.
@@ -290,7 +291,7 @@ int coloursOfTheLastRow(const std::string& xwd) {
 
 TEST_F(RealWindow, TheWheelScrollsTheAchievementsViewAndNoLineShowsUnderClose) {
   std::ofstream(data_.file("records.json")) << R"({"version": 17, "tutorialComplete": true})";
-  launch({"--scene", "menu"});
+  ASSERT_NO_FATAL_FAILURE(launch({"--scene", "menu"}));
   std::this_thread::sleep_for(1500ms);  // the menu has slid in
   // The trophy of the icon row, at (320, 895) of the 640 x 960 content, letterboxed.
   Geometry g = geometry();
@@ -318,7 +319,7 @@ TEST_F(RealWindow, TheWheelScrollsTheAchievementsViewAndNoLineShowsUnderClose) {
   run("xdotool click --repeat 20 --delay 30 4");  // up, past the top
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(picture(window_) == opened) << "back at the top, as it opened";
-  quit();
+  ASSERT_NO_FATAL_FAILURE(quit());
 }
 
 }  // namespace
