@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -15,13 +16,15 @@
 #include "engine/sdl/run.h"
 #include "scenes/launch.h"
 #include "scenes/registry.h"
+#include "scenes/verify.h"
 
 namespace {
 
 const char* usage =
     "usage: dolve [--headless --script FILE] [--data-dir DIR] [--platform android|ios|other]\n"
     "             [--seed N] [--size WxH] [--scale S] [--scene NAME] [--services online|offline]\n"
-    "             [--services-url URL] [--help] [--version]\n";
+    "             [--services-url URL] [--help] [--version]\n"
+    "       dolve --verify FILE|-\n";
 
 const char* help =
     "Dolve: mix colours and clear blocks, a portrait puzzle game.\n"
@@ -43,6 +46,10 @@ const char* help =
     "  --services-url URL  the game's server (http://HOST:PORT/parse, as make server prints):\n"
     "                      shared leaderboards and a device account; without it, a local\n"
     "                      profile only\n"
+    "  --verify FILE       plays the round records of FILE (- reads standard input), one a\n"
+    "                      line, again, and prints for each a line of JSON: accepted or the\n"
+    "                      reason it was refused, and the score the replay computed; exits 0\n"
+    "                      when every record was accepted, 1 otherwise\n"
     "  --help              prints this and exits\n"
     "  --version           prints the version and exits\n"
     "\n"
@@ -60,6 +67,7 @@ const char* help =
 
 struct Options {
   bool headless = false;
+  std::optional<std::string> verify;  ///< the file of records to check
   engine::sdl::RunConfig run;
   std::optional<std::string> scene;
 };
@@ -129,6 +137,10 @@ std::string parse(int argc, char** argv, Options& o) {
     } else if (a == "--services-url") {
       if (!value(v) || !validServerUrl(v)) return "--services-url takes an http:// or https:// address";
       o.run.servicesUrl = v;
+    } else if (a == "--verify") {
+      std::string path;
+      if (!value(path) || path.empty()) return "--verify needs a file of records (or - for standard input)";
+      o.verify = path;
     } else if (a == "--help" || a == "-h") {
       return "help";
     } else if (a == "--version") {
@@ -137,6 +149,8 @@ std::string parse(int argc, char** argv, Options& o) {
       return "unknown option " + a;
     }
   }
+  if (o.verify && (o.headless || !o.run.scriptPath.empty() || o.scene))
+    return "--verify runs alone: it plays records, not a script or a scene";
   if (o.headless && o.run.scriptPath.empty()) return "--headless needs --script FILE (or --script -)";
   if (!o.headless && !o.run.scriptPath.empty()) return "--script runs only with --headless";
   if (o.scene) {
@@ -166,6 +180,22 @@ int main(int argc, char** argv) {
   if (!error.empty()) {
     std::cerr << "dolve: " << error << "\n" << usage;
     return 2;
+  }
+
+  if (options.verify) {
+    // The records come from outside: read as data, never as a path or a command.
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (*options.verify != "-") {
+      file.open(*options.verify, std::ios::binary);
+      if (!file) {
+        std::cerr << "dolve: cannot read the records " << *options.verify << "\n";
+        return 2;
+      }
+      in = &file;
+    }
+    return engine::sdl::withHeadlessBackend(
+        options.run.assetsDir, [in](engine::Backend& backend) { return dolve::verifyLines(*in, std::cout, backend); });
   }
 
   // The game outlives the engine's scenes, which refer to it until they are destroyed.

@@ -1,6 +1,8 @@
 // The web page's entry point: reads the page's address, builds the game on the page's engine
 // and hands the loop to the browser (main.cpp is the desktop's).
 
+#include <emscripten/emscripten.h>
+
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -10,6 +12,16 @@
 #include "engine/web/web_backend.h"
 #include "scenes/launch.h"
 #include "scenes/registry.h"
+
+namespace {
+// The game lives as long as the page.
+std::unique_ptr<dolve::Game> game;
+}  // namespace
+
+// Called by the page (page.js): the record of the round last ended, empty before the first.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dolve_round_record() {
+  return game ? game->globals.roundRecord.c_str() : "";
+}
 
 int main() {
   engine::web::PageConfig config = engine::web::pageConfig();
@@ -21,8 +33,6 @@ int main() {
       scene.clear();
     }
   }
-  // The game lives as long as the page.
-  static std::unique_ptr<dolve::Game> game;
   engine::web::runPage(
       config, [scene](engine::Engine& engine) { game = std::make_unique<dolve::Game>(engine, std::cerr, scene); });
   return 0;

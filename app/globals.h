@@ -38,6 +38,7 @@ struct Globals {
   int currentHighScore = 0, currentTimedScore = 0, currentSpeedScore = 0;  ///< bests as the results screens show them
   int totalPaint = 0, totalExtend = 0;  ///< stock; every change is copied into the records and saved
   int gamesPlayed = 0;
+  std::string roundRecord;     ///< the record of the round last ended (round_record.h); empty while one is played
   bool soundEnabled = true;    ///< sounds play only while true
   bool vibrateEnabled = true;  ///< the device vibrates only while true
 

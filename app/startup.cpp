@@ -79,9 +79,10 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   g.removeRound = [roundFile] { roundFile->remove(); };
   g.setAsideRound = [roundFile](const std::string& why) { roundFile->setAside(why); };
   g.resumeRound.reset();
+  if (!options.saves) g.saveRecords = [] {};
 
   // 4 and 5. Load, taking defaults for absent keys (and for values of the wrong type).
-  g.records = recordsFile.read();
+  g.records = options.saves ? recordsFile.read() : Records{};
   // 6. Files from before version 13 get the power-ups their achievements now give.
   upgradeRecords(g.records);
   // 7. Stamp and save at every start, so the file exists after the first launch.
@@ -125,6 +126,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   // 13. Shared functions.
   installNextAchievement(engine, g);
   installAnalytics(engine, g);
+  if (!options.saves) g.analyticsEvent = [](const std::string&) {}, g.analyticsScore = [](auto&, auto&) {};
   installServices(engine, g);
   installSharing(engine, g);
 

@@ -14,6 +14,9 @@ namespace dolve {
 struct StartOptions {
   /// Opens this scene first instead of the usual one (a development aid); empty for none.
   std::string firstScene;
+  /// False for a replay of a round: the records start from the defaults and nothing is read,
+  /// saved or logged to the data folder.
+  bool saves = true;
 };
 
 /// Runs the start-up; the scenes must already be registered. recordsFile reads and writes

@@ -268,6 +268,7 @@ void Round::endGame(double delayMs) {
   board_.endRound();
   // A round that has ended is no longer offered.
   if (g_.removeRound) g_.removeRound();
+  if (recorder_) recorder_->finish(g_.totalScore);
   scene_.after(delayMs >= 0 ? delayMs : rules_.endDelay, [this] { scene_.engine().scenes().open("endgame"); });
 }
 

@@ -15,6 +15,7 @@
 #include "board/layout.h"
 #include "board/power_up_view.h"
 #include "board/saved_round.h"
+#include "board/recorder.h"
 #include "engine/scene.h"
 
 namespace dolve {
@@ -96,6 +97,8 @@ class Round {
   /// Ends the round: the board locks for good and "endgame" opens after the mode's delay.
   /// Ends the round; "endgame" opens after the mode's delay, or after delayMs when given.
   void endGame(double delayMs = -1);
+  /// The record the round's end completes.
+  void recordInto(RoundRecorder& recorder) { recorder_ = &recorder; }
 
   // The power-ups (powerups.cpp).
 
@@ -146,6 +149,7 @@ class Round {
   PowerUpView& powerUps_;
   engine::Group& labels_;
   engine::Ref<engine::Group> deadBand_;
+  RoundRecorder* recorder_ = nullptr;
 };
 
 }  // namespace dolve

@@ -57,9 +57,14 @@ std::optional<double> Clock::nextTimerDue() const {
   return timers_.begin()->first.due;
 }
 
-double Clock::nextFrameTime() const {
-  // Computed from the frame count, not by adding up steps, so frames never drift.
-  return start_ + static_cast<double>(frames_ + 1) * 1000.0 / 60.0;
+double Clock::nextFrameTime() const { return frameTime(frames_ + 1); }
+
+bool Clock::resumeAt(std::int64_t frames, double t) {
+  if (!timers_.empty() || frames < frames_ || t < now_ || !(t >= frameTime(frames) && t <= frameTime(frames + 1)))
+    return false;
+  frames_ = frames;
+  now_ = t;
+  return true;
 }
 
 bool Clock::runNextTimer() {

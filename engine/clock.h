@@ -26,6 +26,18 @@ class Clock {
   double now() const { return now_; }
   /// The number of frames run so far.
   std::int64_t frames() const { return frames_; }
+  /// The clock's first reading, ms.
+  double start() const { return start_; }
+  /// The time of frame n (frame 1 falls one frame after the start), ms. Computed from the
+  /// count, not by adding up steps, so frames never drift and a replay lands on the same bits.
+  double frameTime(std::int64_t n) const { return frameTimeOf(start_, n); }
+  /// The time of frame n of a clock that started at startMs.
+  static double frameTimeOf(double startMs, std::int64_t n) { return startMs + static_cast<double>(n) * 1000.0 / 60.0; }
+  /// Sets a clock on which nothing is scheduled to time t with `frames` frames run, as it
+  /// would stand had it run there (t from frameTime(frames) to frameTime(frames + 1)), so a
+  /// round can be played again from its start without the time before it. False, and nothing
+  /// changes, when timers are pending or t does not fit.
+  bool resumeAt(std::int64_t frames, double t);
 
   /// Calls fn once, delayMs from now, unless owner has gone or the timer was cancelled.
   TimerId after(double delayMs, Tie owner, std::function<void()> fn);

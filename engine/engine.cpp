@@ -2,6 +2,16 @@
 
 namespace engine {
 
+namespace {
+
+InputEvent touchInput(InputEvent::Kind kind, float x, float y) {
+  InputEvent e;
+  e.kind = kind, e.x = x, e.y = y;
+  return e;
+}
+
+}  // namespace
+
 Engine::Engine(const EngineConfig& config, Backend& backend)
     : config_(config),
       backend_(backend),
@@ -47,7 +57,42 @@ void Engine::copyToClipboard(const std::string& text) {
   backend_.setClipboard(text);
 }
 
+void Engine::onInput(Tie owner, std::function<void(const InputEvent&)> fn) {
+  inputListeners_.push_back({std::move(owner), std::move(fn)});
+}
+
+void Engine::heard(InputEvent e) {
+  if (inputListeners_.empty()) return;
+  e.time = clock_.now();
+  e.frames = clock_.frames();
+  std::erase_if(inputListeners_, [](const InputListener& l) { return !l.owner.alive(); });
+  for (const InputListener& l : std::vector<InputListener>(inputListeners_))
+    if (l.owner.alive()) l.fn(e);
+}
+
+void Engine::replay(const InputEvent& e) {
+  using Kind = InputEvent::Kind;
+  switch (e.kind) {
+    case Kind::Began:
+      return touchBegan(e.x, e.y);
+    case Kind::Moved:
+      return touchMoved(e.x, e.y);
+    case Kind::Ended:
+      return touchEnded(e.x, e.y);
+    case Kind::Cancelled:
+      return touchCancelled();
+    case Kind::Key:
+      keyPressed(e.key);
+      return;
+    case Kind::App:
+      return appEvent(e.app);
+  }
+}
+
 void Engine::appEvent(AppEvent e) {
+  InputEvent in;
+  in.kind = InputEvent::Kind::App, in.app = e;
+  heard(in);
   if (e == AppEvent::Suspended) {
     if (suspended_) return;
     suspended_ = true;
@@ -137,27 +182,34 @@ void Engine::advanceFrame() {
 void Engine::touchBegan(float x, float y) {
   // A finger takes over from the keyboard.
   focus_.hide();
+  heard(touchInput(InputEvent::Kind::Began, x, y));
   touches_.began(x, y, clock_.now());
   settle();
 }
 
 void Engine::touchMoved(float x, float y) {
+  heard(touchInput(InputEvent::Kind::Moved, x, y));
   touches_.moved(x, y, clock_.now());
   settle();
 }
 
 void Engine::touchEnded(float x, float y) {
+  heard(touchInput(InputEvent::Kind::Ended, x, y));
   touches_.ended(x, y, clock_.now());
   settle();
 }
 
 void Engine::touchCancelled() {
+  heard(touchInput(InputEvent::Kind::Cancelled, 0, 0));
   touches_.cancelled(clock_.now());
   settle();
 }
 
 bool Engine::keyPressed(KeyEvent e) {
   e.time = clock_.now();
+  InputEvent in;
+  in.kind = InputEvent::Kind::Key, in.key = e;
+  heard(in);
   bool used = true;
   if (e.key == Key::F11 && !e.ctrl && !e.alt) {
     events_.record("fullscreen");

@@ -5,6 +5,7 @@
 /// tweens, then runs the frame callbacks), and after each of them the removed objects are freed
 /// and a requested scene change is carried out.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,19 @@ struct Sound {
 /// (minimised: the clock stands still); FocusLost and FocusGained bracket a time when another
 /// window has the player's attention (the clock runs on).
 enum class AppEvent { Started, Suspended, Resumed, Exiting, FocusLost, FocusGained };
+
+/// One input as it reached the engine: a touch's phase, a key press or an application event,
+/// with the clock as it stood. What a run is recorded as, and played again from.
+struct InputEvent {
+  enum class Kind : std::uint8_t { Began, Moved, Ended, Cancelled, Key, App };
+  Kind kind = Kind::Began;
+  double time = 0;                   ///< clock time, ms
+  std::int64_t frames = 0;           ///< frames run before it
+  float x = 0, y = 0;                ///< a touch's point, content units (not for Cancelled)
+  KeyEvent key;                      ///< Kind::Key
+  AppEvent app = AppEvent::Started;  ///< Kind::App
+  bool operator==(const InputEvent&) const = default;
+};
 
 class Engine {
  public:
@@ -119,6 +133,11 @@ class Engine {
   /// (a web page leaves an unused Back to the browser).
   bool keyPressed(KeyEvent e);
 
+  /// Hears every input as it arrives, before anything else does, while owner lives.
+  void onInput(Tie owner, std::function<void(const InputEvent&)> fn);
+  /// Delivers a recorded input now, as the platform delivered it.
+  void replay(const InputEvent& e);
+
   /// Asks the runner to end the run, as the window's close button does.
   void requestQuit() { quitRequested_ = true; }
   /// True once something asked to end the run.
@@ -137,6 +156,7 @@ class Engine {
 
  private:
   void runFrame();
+  void heard(InputEvent e);
 
   EngineConfig config_;
   Backend& backend_;
@@ -166,6 +186,11 @@ class Engine {
     std::function<void(float)> fn;
   };
   std::vector<WheelHandler> wheelHandlers_;
+  struct InputListener {
+    Tie owner;
+    std::function<void(const InputEvent&)> fn;
+  };
+  std::vector<InputListener> inputListeners_;
   bool suspended_ = false;
   bool quitRequested_ = false;
 };

@@ -87,6 +87,7 @@ struct KeyEvent {
   Key key = Key::Escape;
   bool ctrl = false, shift = false, alt = false;  ///< modifiers held down with it
   double time = 0;                                ///< clock time of the press, ms
+  bool operator==(const KeyEvent&) const = default;
 };
 
 /// Escape without Ctrl or Alt: what a phone's back gesture is on the desktop. The screens and

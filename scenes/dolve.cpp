@@ -51,6 +51,12 @@ void GameScreen::create() {
   paintGroup_->y = layout_.paletteOut;
   // 4, 5 and 6. The board, seeded from the clock, and its place.
   board_ = std::make_unique<Board>(*this, g_, rules_, view, layout_.board);
+  // The round's record begins with the board's seed and hears every input from here on. A
+  // resumed round began in another run, on another clock: it has no record that replays.
+  if (resume_)
+    g_.roundRecord.clear();
+  else
+    recorder_ = std::make_unique<RoundRecorder>(engine(), g_, rules_, tie());
   g_.blockGroupStartX = board_->blockGroup().x;
   labelGroup_ = &view.addGroup();
 
@@ -66,6 +72,7 @@ void GameScreen::create() {
       engine(), g_, layout_, PaintLayers{*topGroup_, *bottomGroup_, *paintGroup_, *paintTopGroup_, *paintBackground_});
   buildPauseMenu();
   round_ = std::make_unique<Round>(*this, g_, rules_, layout_, *board_, *hud_, *bar_, *labelGroup_);
+  if (recorder_) round_->recordInto(*recorder_);
 
   paintBackground_->onTouch = [this](const engine::TouchEvent& e) { round_->paintBgListener(e); };
   bar_->extend.button->onTouch = [this](const engine::TouchEvent& e) { round_->extendListener(e); };

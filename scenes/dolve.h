@@ -75,6 +75,7 @@ class GameScreen : public engine::Scene {
   std::unique_ptr<Round> round_;
   std::unique_ptr<BoardCursor> cursor_;
   std::optional<SavedRound> resume_;  // the kept round this screen carries on
+  std::unique_ptr<RoundRecorder> recorder_;
 
   engine::Rect* paintBackground_ = nullptr;
   engine::Group* paintTopGroup_ = nullptr;

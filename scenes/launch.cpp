@@ -8,12 +8,13 @@ namespace dolve {
 void assembleGame(engine::Engine& engine, Globals& globals, RecordsFile& recordsFile, const GameOptions& options) {
   globals.modes = options.modes;
   registerScenes(engine.scenes(), globals, options.withoutScenes);
-  startUp(engine, globals, recordsFile, {options.firstScene});
+  startUp(engine, globals, recordsFile, {.firstScene = options.firstScene, .saves = options.saves});
 }
 
 Game::Game(engine::Engine& engine, std::ostream& warnings, const std::string& firstScene)
     : recordsFile(engine.storage(), warnings) {
-  assembleGame(engine, globals, recordsFile, {.firstScene = firstScene, .withoutScenes = {}, .modes = allModes()});
+  assembleGame(engine, globals, recordsFile,
+               {.firstScene = firstScene, .withoutScenes = {}, .modes = allModes(), .saves = true});
 }
 
 }  // namespace dolve

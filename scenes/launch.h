@@ -17,6 +17,7 @@ struct GameOptions {
   std::string firstScene;                     ///< empty: the usual first scene
   std::vector<std::string> withoutScenes;     ///< scenes left unregistered (tests)
   std::vector<ModeRules> modes = allModes();  ///< the modes offered, in menu order (a test may add one)
+  bool saves = true;                          ///< false: nothing read from or written to the data folder
 };
 
 /// Registers every scene on the engine, then runs the start-up on globals and recordsFile,

@@ -10,6 +10,7 @@
 #include "engine/online/http.h"
 #include "engine/online/sqlite_store.h"
 #include "engine/sdl/layout.h"
+#include "engine/sdl/sdl_backend.h"
 
 namespace engine::sdl {
 
@@ -95,6 +96,20 @@ EngineConfig engineConfig(const RunConfig& config, Size content, float pixelScal
   ec.startMs = static_cast<double>(config.seedSeconds.value_or(0)) * 1000.0;
   ec.dataDir = config.dataDir;
   return ec;
+}
+
+int withHeadlessBackend(const std::string& assetsDir, const std::function<int(Backend&)>& fn) {
+  if (SDL_Init(0) != 0) {
+    std::cerr << "dolve: cannot start SDL (" << SDL_GetError() << ")\n";
+    return 1;
+  }
+  int code;
+  {
+    SdlBackend backend(assetsDir.empty() ? defaultAssetsDir() : assetsDir, false);
+    code = fn(backend);
+  }
+  SDL_Quit();
+  return code;
 }
 
 }  // namespace engine::sdl

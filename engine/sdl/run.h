@@ -73,6 +73,11 @@ class HeadlessSession {
   std::unique_ptr<Parts> parts_;
 };
 
+/// Runs fn on the backend of a headless run (texts measured with the game's fonts from
+/// assetsDir, empty for the default; no devices) and returns what it returns, or 1 (said on
+/// standard error) when SDL cannot start.
+int withHeadlessBackend(const std::string& assetsDir, const std::function<int(Backend&)>& fn);
+
 /// Runs the script with no window and no audio device on a virtual clock; screenshots are
 /// drawn in memory. "dump -" lines go to standard output. Returns 0, or 2 for a bad line or an
 /// unreadable script.

@@ -108,22 +108,26 @@ class Pointer {
  private:
   enum class Source { None, Mouse, Finger };
 
+  // Points go to the game in whole content units (a unit is about a pixel on a phone), which a
+  // round's record keeps in a byte or two.
   // Mouse positions are in window coordinates, which differ from pixels on high-density screens.
   float windowX(int x) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return view_.toContentX(w > 0 ? static_cast<float>(x) * static_cast<float>(output_.width) / static_cast<float>(w)
-                                  : static_cast<float>(x));
+    return std::round(
+        view_.toContentX(w > 0 ? static_cast<float>(x) * static_cast<float>(output_.width) / static_cast<float>(w)
+                               : static_cast<float>(x)));
   }
   float windowY(int y) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return view_.toContentY(h > 0 ? static_cast<float>(y) * static_cast<float>(output_.height) / static_cast<float>(h)
-                                  : static_cast<float>(y));
+    return std::round(
+        view_.toContentY(h > 0 ? static_cast<float>(y) * static_cast<float>(output_.height) / static_cast<float>(h)
+                               : static_cast<float>(y)));
   }
   // Finger positions are fractions of the window.
-  float fingerX(float x) const { return view_.toContentX(x * static_cast<float>(output_.width)); }
-  float fingerY(float y) const { return view_.toContentY(y * static_cast<float>(output_.height)); }
+  float fingerX(float x) const { return std::round(view_.toContentX(x * static_cast<float>(output_.width))); }
+  float fingerY(float y) const { return std::round(view_.toContentY(y * static_cast<float>(output_.height))); }
 
   Engine& engine_;
   SDL_Window* window_;
@@ -176,10 +180,13 @@ class WindowRun {
         continue;
       }
 
-      // The clock follows real time exactly; only a stall beyond the planned sleep is cut short.
+      // The clock follows real time in whole milliseconds, the rest carried to the next step,
+      // so every input lands on a whole clock time (what a round's record keeps); only a stall
+      // beyond the planned sleep is cut short.
       double now = realMs();
-      double step = std::min(now - last_, allowedStep_);
-      last_ = now;
+      double behind = now - last_;
+      double step = std::floor(std::min(behind, allowedStep_));
+      last_ = behind > allowedStep_ ? now : last_ + step;
       engine_->advance(step);
       if (engine_->quitRequested()) quit();
       if (!running_) break;

@@ -82,17 +82,24 @@ class Page {
   /// One browser frame: real time moves the clock (not headless), and the canvas is redrawn
   /// when the picture changed.
   void animationFrame(double now) {
-    if (!config_.headless && !engine_->suspended()) {
-      double step = last_ > 0 ? std::clamp(now - last_, 0.0, longestStepMs) : 0;
+    if (!config_.headless && !engine_->suspended() && last_ > 0) {
+      // Whole milliseconds, the rest carried to the next frame, so inputs land on whole clock
+      // times (what a round's record keeps); a stall beyond the longest step is cut short.
+      double behind = std::max(0.0, now - last_);
+      double step = std::floor(std::min(behind, longestStepMs));
+      last_ = behind > longestStepMs ? now : last_ + step;
       engine_->advance(step);
+    } else {
+      last_ = now;
     }
-    last_ = now;
     refit();
     renderer_.draw(*engine_, view_);
   }
 
   void touch(int phase, float px, float py) {
-    float x = view_.toContentX(px), y = view_.toContentY(py);
+    // Whole content units (about a device pixel on a phone), which a round's record keeps in
+    // a byte or two.
+    float x = std::round(view_.toContentX(px)), y = std::round(view_.toContentY(py));
     switch (phase) {
       case 0:
         engine_->touchBegan(x, y);

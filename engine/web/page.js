@@ -748,6 +748,8 @@ Module.dolvePage = (function () {
   hook.firstFrameMs = function () { return page.firstFrameMs; };
   hook.soundsStarted = function () { return page.soundsStarted; };
   hook.drawnPictures = function () { return Object.keys(page.drawnPictures).sort(); };
+  // The record of the round last ended (what its score is checked by), or '' before one.
+  hook.roundRecord = function () { return Module.ccall('dolve_round_record', 'string', [], []); };
   hook.view = function () { return page.view; };
   // Where a point of the content area is on the page, in CSS pixels.
   hook.toPage = function (x, y) {

@@ -60,9 +60,11 @@ class GameHarness {
     engine->services().setOnline(options_.servicesOnline);
     recordsFile = std::make_unique<dolve::RecordsFile>(engine->storage(), warnings);
     engine->scenes().add("blank", [](engine::Engine& e) { return std::make_unique<engine::Scene>(e); });
-    dolve::assembleGame(
-        *engine, globals, *recordsFile,
-        {.firstScene = options_.firstScene, .withoutScenes = options_.withoutScenes, .modes = options_.modes});
+    dolve::assembleGame(*engine, globals, *recordsFile,
+                        {.firstScene = options_.firstScene,
+                         .withoutScenes = options_.withoutScenes,
+                         .modes = options_.modes,
+                         .saves = true});
     engine->settle();
     engine->appEvent(engine::AppEvent::Started);
   }

@@ -603,6 +603,30 @@ def check_board_shown(samples, native_png, native_scale):
     return out
 
 
+def check_record(dolve, record, native_dumps):
+    """The page's record of its round, played again by the native game's verifier, is accepted
+    with the score the round submitted: the page and the native build replay the same."""
+    if not record:
+        return ["the page kept no record of its round"]
+    result = subprocess.run([dolve, "--verify", "-"], input=record + "\n", capture_output=True, text=True,
+                            timeout=60)
+    try:
+        verdict = json.loads(result.stdout.splitlines()[0])
+    except (IndexError, ValueError):
+        return ["the native verifier gave no verdict (%d): %s" % (result.returncode, result.stderr.strip())]
+    submitted = [e["value"] for d in native_dumps[-1:] for e in d.get("events", [])
+                 if e.get("type") == "services" and e.get("op") == "submitScore"]
+    problems = []
+    if result.returncode != 0 or not verdict.get("accepted"):
+        problems.append("the native verifier refused the page's record: %s" % verdict.get("error"))
+    elif not submitted or verdict.get("score") != submitted[-1]:
+        problems.append("the page's record replays to %r, the round submitted %r" % (verdict.get("score"), submitted))
+    else:
+        log("the page's record (%d characters, %d inputs) replays natively to its score %d"
+            % (len(record), verdict.get("inputs"), verdict["score"]))
+    return problems
+
+
 def check_storage(browser, base):
     """A page that is not headless keeps the documents folder in local storage: what is there
     when it opens is what the game reads, and what the game writes is there at once."""
@@ -683,6 +707,7 @@ def play_and_compare(session, args):
     log("page content area %gx%g at %.4f pixels a unit" % (view["w"], view["h"], view["scale"]))
 
     script, web_dumps, shot = play_round(game)
+    record = browser.evaluate("dolve.roundRecord()")
     if shot is None:
         raise Failure("the round ended before the screenshot was due")
     web_png, samples = shot
@@ -720,6 +745,7 @@ def play_and_compare(session, args):
         problems.append("the round led to \"%s\", not to the results screen" % final["scene"])
     with open(native_shot, "rb") as f:
         problems += check_board_shown(samples, f.read(), 1)
+    problems += check_record(os.path.abspath(args.dolve), record, native_dumps)
     problems += check_storage(session.browser(), session.base)
     if problems:
         raise Failure("\n".join(problems))

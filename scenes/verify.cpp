@@ -1,0 +1,149 @@
+#include "scenes/verify.h"
+
+#include <cctype>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "app/globals.h"
+#include "app/modes.h"
+#include "app/records_file.h"
+#include "scenes/launch.h"
+
+namespace dolve {
+
+nlohmann::json Verdict::json() const {
+  nlohmann::json j{{"accepted", accepted}};
+  if (!accepted) j["error"] = error;
+  if (record) {
+    j["build"] = record->build;
+    j["mode"] = record->mode;
+    j["seed"] = record->seed();
+    j["paint"] = record->paint;
+    j["extend"] = record->extend;
+    j["inputs"] = record->inputs.size();
+    j["claimed"] = record->score;
+    j["startMs"] = record->startMs;
+    j["endMs"] = record->endMs;
+  }
+  if (score) j["score"] = *score;
+  return j;
+}
+
+namespace {
+
+std::string ms(double t) {
+  std::ostringstream s;
+  s.precision(15);
+  s << t;
+  return s.str();
+}
+
+/// The first place where the replay's record differs from the one given, for the reason.
+std::string firstDifference(const RoundRecord& given, const RoundRecord& replayed) {
+  std::size_t n = std::min(given.inputs.size(), replayed.inputs.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (!(given.inputs[i] == replayed.inputs[i]))
+      return "input " + std::to_string(i + 1) + " did not reach the game as the record has it";
+  if (given.inputs.size() != replayed.inputs.size())
+    return "the replay heard " + std::to_string(replayed.inputs.size()) + " inputs, the record holds " +
+           std::to_string(given.inputs.size());
+  return "the replay's start differs from the record's";
+}
+
+}  // namespace
+
+Verdict verifyRecord(std::string_view text, engine::Backend& backend) {
+  Verdict v;
+  auto refuse = [&v](std::string why) {
+    v.error = std::move(why);
+    return v;
+  };
+  DecodedRecord decoded = decodeRecord(text);
+  if (!decoded.record) return refuse(decoded.error);
+  v.record = decoded.record;
+  const RoundRecord& r = *v.record;
+  if (r.build != buildName())
+    return refuse("the record comes from another build of the game (" + r.build + "); this one is " + buildName());
+  const ModeRules* rules = modeNamed(r.mode);
+  if (!rules) return refuse("the record's mode \"" + r.mode + "\" is not one of the game's");
+
+  // The game as a launch builds it, with nothing read from or written to a data folder, and
+  // the clock where it stood when the round began.
+  engine::EngineConfig config;
+  config.platform = r.platform;
+  config.contentWidth = r.w, config.contentHeight = r.h;
+  config.pixelScale = r.pixelScale;
+  config.startMs = r.clockStart;
+  // Globals outlive the engine, whose scenes refer to them until they are destroyed.
+  Globals g;
+  engine::Engine engine(config, backend);
+  engine.events().setEnabled(false);
+  if (!engine.clock().resumeAt(r.startFrames, r.startMs))
+    return refuse("the round's start does not fall on the record's clock");
+  std::ostringstream warnings;
+  RecordsFile recordsFile(engine.storage(), warnings);
+  assembleGame(engine, g, recordsFile,
+               {.firstScene = rules->scene, .withoutScenes = {}, .modes = allModes(), .saves = false});
+  g.totalPaint = g.records.paintItems = r.paint;
+  g.totalExtend = g.records.extendItems = r.extend;
+  engine.settle();  // the game screen is created now: its board seeded, its record begun
+
+  auto ended = [&g] { return !g.roundRecord.empty(); };
+  for (std::size_t i = 0; i < r.inputs.size(); ++i) {
+    const engine::InputEvent& e = r.inputs[i];
+    engine.advance(e.time - engine.now());
+    if (ended())
+      return refuse("input " + std::to_string(i + 1) + " of " + std::to_string(r.inputs.size()) +
+                    " comes after the round ended");
+    engine.replay(e);
+  }
+  engine.advance(r.endMs - engine.now());
+  if (!ended()) return refuse("the round has not ended at " + ms(r.endMs) + " ms, where the record ends it");
+  DecodedRecord again = decodeRecord(g.roundRecord);
+  if (!again.record) return refuse("the replay's own record cannot be read: " + again.error);
+  const RoundRecord& replayed = *again.record;
+  v.score = replayed.score;
+  if (replayed.endMs != r.endMs)
+    return refuse("the round ended at " + ms(replayed.endMs) + " ms, not at " + ms(r.endMs) + " ms as the record says");
+  if (replayed.score != r.score)
+    return refuse("the round scores " + std::to_string(replayed.score) + ", not " + std::to_string(r.score) +
+                  " as the record claims");
+  if (!(replayed == r)) return refuse(firstDifference(r, replayed));
+  v.accepted = true;
+  return v;
+}
+
+int verifyLines(std::istream& in, std::ostream& out, engine::Backend& backend) {
+  int records = 0, refused = 0;
+  for (;;) {
+    // Read a line, keeping no more of it than a record can be.
+    std::string line;
+    std::size_t length = 0;
+    bool any = false;
+    for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+      any = true;
+      if (c == '\n') break;
+      if (++length <= maxRecordChars) line += static_cast<char>(c);
+    }
+    if (!any) break;
+    bool tooLong = length > maxRecordChars;
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    ++records;
+    Verdict v;
+    if (tooLong)
+      v.error = "the record is " + std::to_string(length) + " characters long; a round's record is at most " +
+                std::to_string(maxRecordChars);
+    else
+      v = verifyRecord(std::string_view(line).substr(first), backend);
+    if (!v.accepted) ++refused;
+    out << v.json().dump() << std::endl;
+  }
+  if (records == 0) out << nlohmann::json{{"accepted", false}, {"error", "no record was given"}}.dump() << std::endl;
+  return records > 0 && refused == 0 ? 0 : 1;
+}
+
+}  // namespace dolve

@@ -1,0 +1,335 @@
+// A round's record, played again, gives the round's score; an edited one does not replay.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+#include "app/round_record.h"
+#include "board/grid.h"
+#include "scenes/verify.h"
+#include "tests/support/game_screen_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using dolve::RoundRecord;
+using Kind = engine::InputEvent::Kind;
+
+class Verify : public testing_support::GameScreenTest {
+ protected:
+  void SetUp() override {}
+
+  struct Played {
+    std::string record;
+    int score = 0;
+  };
+
+  /// What may happen before a move: a pause, a lost focus, a drag with many moves a frame.
+  using Extra = std::function<void(int move)>;
+
+  /// Plays a round on scene as a simple player does, to its end: the largest group if it
+  /// clears, else a mix of two neighbours, else a tap on a single. Taps land one unit inside
+  /// a block's left edge, so a touch moved one unit to the left misses it. After maxMoves the
+  /// player stops and the round runs out by itself.
+  Played play(const std::string& scene, int maxMoves, const Extra& extra = nullptr) {
+    testing_support::HarnessOptions o;
+    o.firstScene = scene;
+    o.startMs = 1'766'000'000'000;  // a wall-clock start, as a window's
+    startGame(o);
+    for (int move = 0; move < maxMoves && !round().ended(); ++move) {
+      if (extra) extra(move);
+      if (round().ended()) break;
+      dolve::Grid grid = board().grid();
+      std::vector<dolve::Cell> best;
+      std::optional<dolve::Cell> mix;
+      for (int row = 0; row < grid.rows(); ++row)
+        for (int col = 0; col < grid.cols(); ++col) {
+          auto group = dolve::groupAt(grid, {col, row});
+          if (group.size() > best.size()) best = group;
+          if (!mix && dolve::mixAt(grid, {col, row}, {col + 1, row})) mix = dolve::Cell{col, row};
+        }
+      if (best.size() >= 3) {
+        edgeTap(best[0].col, best[0].row);
+      } else if (mix) {
+        dragCell(mix->col, mix->row, g().spacing, 0);
+      } else {
+        edgeTap(0, 0);
+      }
+      settle();
+    }
+    for (int i = 0; i < 120 && !round().ended(); ++i) game->wait(1000);
+    EXPECT_TRUE(round().ended()) << scene << ": the round ran out";
+    EXPECT_FALSE(g().roundRecord.empty()) << scene << ": the round's end completed its record";
+    return {g().roundRecord, g().totalScore};
+  }
+
+  void edgeTap(int col, int row) {
+    testing_support::Point p = cell(col, row);
+    // A block is 72 x 0.88 = 63.36 units wide: 31 units left of its centre is still on it.
+    game->tap(p.x - 31, p.y);
+  }
+
+  dolve::Verdict verify(const std::string& text) { return dolve::verifyRecord(text, game->backend); }
+
+  static RoundRecord read(const std::string& text) {
+    auto d = dolve::decodeRecord(text);
+    EXPECT_TRUE(d.record) << d.error;
+    return d.record.value_or(RoundRecord{});
+  }
+
+  /// The first touch (its phases from Began to Ended) and where it ends in the inputs.
+  static std::pair<std::size_t, std::size_t> firstTouch(const RoundRecord& r) {
+    std::size_t began = 0;
+    while (began < r.inputs.size() && r.inputs[began].kind != Kind::Began) ++began;
+    std::size_t ended = began;
+    while (ended < r.inputs.size() && r.inputs[ended].kind != Kind::Ended) ++ended;
+    return {began, ended};
+  }
+};
+
+TEST_F(Verify, AnHonestRoundOfEveryModeReplaysToItsScore) {
+  struct Case {
+    const char* name;
+    const char* scene;
+    int maxMoves;
+    Extra extra;
+  };
+  auto pauseByKeys = [this](int move) {
+    if (move != 4) return;
+    eng().keyPressed({engine::Key::P});
+    game->wait(900);
+    eng().keyPressed({engine::Key::Space});
+    game->wait(600);
+  };
+  auto leaveTheWindow = [this](int move) {
+    if (move != 3) return;
+    eng().appEvent(engine::AppEvent::FocusLost);
+    eng().appEvent(engine::AppEvent::Suspended);
+    eng().appEvent(engine::AppEvent::Resumed);
+    game->wait(700);
+    press(pauseMenuButton(0));  // RESUME
+    game->wait(600);
+  };
+  auto fastMouse = [this](int move) {
+    // A drag reported three times a frame that goes down first, which locks it to its column,
+    // then right over a neighbour it would mix with: only the moves of each frame's end may
+    // be left out, or the replay mixes the two.
+    if (move != 2) return;
+    dolve::Grid grid = board().grid();
+    std::optional<dolve::Cell> mix;
+    for (int row = 0; row < grid.rows() && !mix; ++row)
+      for (int col = 0; col + 1 < grid.cols() && !mix; ++col)
+        if (dolve::mixAt(grid, {col, row}, {col + 1, row})) mix = dolve::Cell{col, row};
+    ASSERT_TRUE(mix) << "a board with a mix on it";
+    testing_support::Point p = cell(mix->col, mix->row);
+    eng().touchBegan(p.x, p.y);
+    game->frame();
+    for (int i = 1; i <= 30; ++i) {
+      float dy = i <= 10 ? static_cast<float>(i) * 3 : static_cast<float>(30 - (i - 10) * 3 / 2);
+      float dx = i <= 10 ? 0 : static_cast<float>((i - 10) * 5);
+      eng().touchMoved(p.x + dx, p.y + std::max(0.0f, dy));
+      if (i % 3 == 0) game->frame();
+    }
+    eng().touchEnded(p.x + 100, p.y);
+    settle();
+  };
+  const Case cases[] = {
+      {"moves", "dolve", 40, nullptr},
+      {"timed", "dolve-timed", 200, nullptr},
+      {"speed, shrinking every frame", "dolve-speed", 25, nullptr},
+      {"moves, paused by P and resumed by Space", "dolve", 40, pauseByKeys},
+      {"timed, the window left and the round resumed", "dolve-timed", 200, leaveTheWindow},
+      {"speed, a drag reported three times a frame", "dolve-speed", 25, fastMouse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Played round = play(c.scene, c.maxMoves, c.extra);
+    dolve::Verdict v = verify(round.record);
+    EXPECT_TRUE(v.accepted) << v.error;
+    ASSERT_TRUE(v.score);
+    EXPECT_EQ(*v.score, round.score);
+    EXPECT_GT(round.score, 0);
+  }
+}
+
+TEST_F(Verify, ARecordOfATwentyMoveRoundTakesUnderTwoKilobytes) {
+  Played round = play("dolve", 40);
+  RoundRecord r = read(round.record);
+  int moves = 0;
+  for (auto& e : r.inputs) moves += e.kind == Kind::Ended;
+  EXPECT_GE(moves, 20);
+  EXPECT_LT(round.record.size(), 2048u) << "a record of " << r.inputs.size() << " inputs";
+  std::cout << "a moves round of " << moves << " touches: " << r.inputs.size() << " inputs, " << round.record.size()
+            << " characters\n";
+}
+
+TEST_F(Verify, AnEditedRecordIsRefused) {
+  Played moves = play("dolve", 40);
+  Played timed = play("dolve-timed", 200);
+  struct Case {
+    const char* name;
+    const Played* round;
+    std::function<std::string(RoundRecord)> edit;  // the edited record as text
+    const char* reason;                            // a part of the refusal
+  };
+  auto encode = [](const RoundRecord& r) { return dolve::encodeRecord(r); };
+  const Case cases[] = {
+      {"its score raised by one", &moves,
+       [&](RoundRecord r) {
+         r.score += 1;
+         return encode(r);
+       },
+       "claims"},
+      {"a touch moved by one unit, off the block it tapped", &moves,
+       [&](RoundRecord r) {
+         auto [began, ended] = firstTouch(r);
+         for (std::size_t i = began; i <= ended; ++i) r.inputs[i].x -= 1;
+         return encode(r);
+       },
+       "has not ended"},
+      {"a touch removed", &moves,
+       [&](RoundRecord r) {
+         auto [began, ended] = firstTouch(r);
+         r.inputs.erase(r.inputs.begin() + static_cast<std::ptrdiff_t>(began),
+                        r.inputs.begin() + static_cast<std::ptrdiff_t>(ended) + 1);
+         return encode(r);
+       },
+       "has not ended"},
+      {"a moves round claimed as a timed one", &moves,
+       [&](RoundRecord r) {
+         r.mode = "timed";
+         return encode(r);
+       },
+       "has not ended"},
+      {"a timed round claimed as a moves one", &timed,
+       [&](RoundRecord r) {
+         r.mode = "moves";
+         return encode(r);
+       },
+       "after the round ended"},
+      {"its inputs a hundred times over", &moves,
+       [&](RoundRecord r) {
+         std::vector<engine::InputEvent> more;
+         double span = r.endMs - r.startMs;
+         auto frames = static_cast<std::int64_t>(span * 60 / 1000) + 1;
+         for (int copy = 0; copy < 100; ++copy)
+           for (engine::InputEvent e : r.inputs) {
+             e.frames += frames * copy;
+             e.time = engine::Clock::frameTimeOf(r.clockStart, e.frames);
+             more.push_back(e);
+           }
+         r.inputs = more;
+         r.endFrames = more.back().frames;
+         r.endMs = more.back().time;
+         return encode(r);
+       },
+       "after the round ended"},
+      {"its text a hundred times over", &moves,
+       [&](const RoundRecord&) {
+         std::string text;
+         for (int i = 0; i < 100; ++i) text += moves.record;
+         return text;
+       },
+       ""},  // damaged or going on after its end, as the copies fall on base64's groups
+      {"its text past the longest a record can be", &moves,
+       [&](const RoundRecord&) {
+         std::string text;
+         while (text.size() <= dolve::maxRecordChars) text += moves.record;
+         return text;
+       },
+       "at most"},
+      {"from another build", &moves,
+       [&](RoundRecord r) {
+         r.build = "0.9.0+0123456789ab";
+         return encode(r);
+       },
+       "another build"},
+      {"cut in half", &moves, [&](const RoundRecord&) { return moves.record.substr(0, moves.record.size() / 2); },
+       "cut short"},
+      {"an invented touch list", &moves,
+       [&](RoundRecord r) {
+         std::vector<engine::InputEvent> invented;
+         std::int64_t frames = r.startFrames + 60;
+         for (int i = 0; i < 20; ++i, frames += 40) {
+           engine::InputEvent e;
+           e.kind = Kind::Began, e.frames = frames, e.time = engine::Clock::frameTimeOf(r.clockStart, frames);
+           e.x = static_cast<float>(100 + (i * 37) % 440), e.y = static_cast<float>(200 + (i * 53) % 560);
+           invented.push_back(e);
+           e.kind = Kind::Ended, e.frames += 1, e.time = engine::Clock::frameTimeOf(r.clockStart, e.frames);
+           invented.push_back(e);
+         }
+         r.inputs = invented;
+         r.endFrames = frames, r.endMs = engine::Clock::frameTimeOf(r.clockStart, frames);
+         return encode(r);
+       },
+       "not"},
+  };
+  // Unedited, both records are accepted.
+  ASSERT_TRUE(verify(moves.record).accepted) << verify(moves.record).error;
+  ASSERT_TRUE(verify(timed.record).accepted) << verify(timed.record).error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited = c.edit(read(c.round->record));
+    dolve::Verdict v = verify(edited);
+    EXPECT_FALSE(v.accepted);
+    EXPECT_NE(v.error.find(c.reason), std::string::npos) << v.error;
+  }
+}
+
+TEST_F(Verify, TheGameChecksRecordsFromTheCommandLine) {
+  // The game's own binary, with its fonts: the records were played here on the test backend.
+  Played round = play("dolve", 40);
+  RoundRecord raised = read(round.record);
+  raised.score += 1;
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    int status;
+    std::vector<bool> accepted;
+  };
+  const Case cases[] = {
+      {"an honest record", {round.record}, 0, {true}},
+      {"an honest record and a raised one", {round.record, "", dolve::encodeRecord(raised)}, 1, {true, false}},
+      {"a line longer than any record", {std::string(dolve::maxRecordChars + 10, 'A')}, 1, {false}},
+      {"nothing", {}, 1, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    std::string path = dir.file("records.txt");
+    {
+      std::ofstream out(path);
+      for (auto& line : c.lines) out << line << "\n";
+    }
+    std::string command = std::string(DOLVE_BINARY_PATH) + " --verify " + path + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
+    std::istringstream lines(output);
+    std::vector<bool> accepted;
+    for (std::string line; std::getline(lines, line);) {
+      auto j = nlohmann::json::parse(line, nullptr, false);
+      ASSERT_TRUE(j.is_object()) << line;
+      accepted.push_back(j.value("accepted", false));
+      if (j.value("accepted", false)) {
+        EXPECT_EQ(j["score"], round.score);
+        EXPECT_EQ(j["mode"], "moves");
+      } else {
+        EXPECT_FALSE(j.value("error", "").empty()) << line;
+      }
+    }
+    EXPECT_EQ(accepted, c.accepted) << output;
+  }
+}
+
+}  // namespace
