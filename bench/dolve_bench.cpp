@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "engine/sdl/offscreen.h"
 #include "engine/sdl/run.h"
 #include "scenes/launch.h"
+#include "scenes/verify.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/game_harness.h"
 #include "tests/support/game_screen_fixture.h"
@@ -155,13 +158,18 @@ void drawBoard(benchmark::State& state) {
 }
 BENCHMARK(drawBoard)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-/// Runs a program to its end; returns its exit status.
-int spawn(const std::vector<std::string>& args) {
+/// Runs a program to its end (its standard output dropped when quiet); returns its exit status.
+int spawn(const std::vector<std::string>& args, bool quiet = false) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -200,6 +208,70 @@ void startUpToFirstFrame(benchmark::State& state) {
   state.SetLabel("goal: ratio to a bare SDL2 program with the same renderer at most 1.2");
 }
 BENCHMARK(startUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+/// A 60 s timed round played by a simple player (a tap on the largest group every 700 ms, a
+/// single when there is none), as the record its end leaves.
+std::string timedRoundRecord() {
+  HarnessOptions o;
+  o.firstScene = "dolve-timed";
+  o.startMs = 1'766'000'000'000;  // a wall-clock start, as a window's
+  GameHarness game(o);
+  game.start();
+  game.wait(600);
+  for (int i = 0; i < 200 && game.globals.roundRecord.empty(); ++i) {
+    auto* screen = static_cast<dolve::GameScreen*>(game.engine->scenes().current());
+    dolve::Grid grid = screen->board().grid();
+    std::vector<dolve::Cell> best;
+    for (int row = 0; row < grid.rows(); ++row)
+      for (int col = 0; col < grid.cols(); ++col)
+        if (auto group = dolve::groupAt(grid, {col, row}); group.size() > best.size()) best = group;
+    auto [x, y] = cell(game, best.empty() ? 0 : best[0].col, best.empty() ? 0 : best[0].row);
+    game.tap(x, y);
+    game.wait(700);
+  }
+  for (int i = 0; i < 20 && game.globals.roundRecord.empty(); ++i) game.wait(1000);
+  return game.globals.roundRecord;
+}
+
+/// Checking a timed round's record: the round played again from its 60 s of inputs, in the
+/// process, on the backend the command line uses. Items a second: verifications a second on
+/// one core.
+void verifyTimedRound(benchmark::State& state) {
+  std::string record = timedRoundRecord();
+  SDL_Init(0);
+  {
+    engine::sdl::SdlBackend backend(DOLVE_ASSETS_PATH, false);
+    dolve::Verdict first = dolve::verifyRecord(record, backend);
+    if (!first.accepted) state.SkipWithError(("the round's record was refused: " + first.error).c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(dolve::verifyRecord(record, backend).accepted);
+    state.counters["record_chars"] = static_cast<double>(record.size());
+    state.counters["inputs"] = first.record ? static_cast<double>(first.record->inputs.size()) : 0;
+  }
+  SDL_Quit();
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("goal: under 5 ms of CPU for a 60 s timed round");
+}
+BENCHMARK(verifyTimedRound)->Unit(benchmark::kMillisecond);
+
+/// The same check as a cloud function runs it: a whole `dolve --verify FILE` process per
+/// record, its start-up included; the CPU the processes used, per record.
+void verifyProcess(benchmark::State& state) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.file("record.txt")) << timedRoundRecord() << "\n";
+  std::vector<std::string> args = {DOLVE_BINARY_PATH, "--verify", dir.file("record.txt")};
+  auto childCpuMs = [] {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0);
+  };
+  double before = childCpuMs();
+  for (auto _ : state)
+    if (spawn(args, true) != 0) state.SkipWithError("the record was refused");
+  state.counters["cpu_ms_per_record"] = (childCpuMs() - before) / static_cast<double>(state.iterations());
+  state.SetLabel("a whole process per record (start-up, fonts, replay), as a cloud function spawns it");
+}
+BENCHMARK(verifyProcess)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
