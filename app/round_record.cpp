@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "build.h"
+#include "app/build.h"  // made by app/build_id.cmake
 
 namespace dolve {
 
