@@ -79,7 +79,13 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   g.removeRound = [roundFile] { roundFile->remove(); };
   g.setAsideRound = [roundFile](const std::string& why) { roundFile->setAside(why); };
   g.resumeRound.reset();
-  if (!options.saves) g.saveRecords = [] {};
+  if (!options.saves) {
+    g.saveRecords = [] {};
+    g.loadRound = [] { return std::optional<nlohmann::json>{}; };
+    g.saveRound = [](const nlohmann::json&) {};
+    g.removeRound = [] {};
+    g.setAsideRound = [](const std::string&) {};
+  }
 
   // 4 and 5. Load, taking defaults for absent keys (and for values of the wrong type).
   g.records = options.saves ? recordsFile.read() : Records{};

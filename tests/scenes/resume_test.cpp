@@ -106,6 +106,7 @@ TEST_F(Resume, ARoundClosedAfterAnyMoveAndResumedEndsAsThePlayedThroughOne) {
   nlohmann::json records = game->storedRecords();
   EXPECT_FALSE(kept()) << "an ended round is not kept";
   ASSERT_GT(score, 0);
+  EXPECT_FALSE(g().roundRecord.empty()) << "a round played through has its record";
 
   // Closing points drawn from a seeded generator, the first and the last moves among them.
   std::mt19937 pick(22);
@@ -129,6 +130,8 @@ TEST_F(Resume, ARoundClosedAfterAnyMoveAndResumedEndsAsThePlayedThroughOne) {
     EXPECT_EQ(playToTheEnd(), score);
     EXPECT_EQ(game->storedRecords(), records);
     EXPECT_FALSE(kept());
+    // Its start lies in the run before, on another clock: a record from here would not replay.
+    EXPECT_TRUE(g().roundRecord.empty()) << "a resumed round has no record";
   }
 }
 
