@@ -188,8 +188,9 @@ class Reader {
   std::string text(std::size_t most) {
     std::uint64_t n = varint();
     if (!ok_ || n > most || n > left()) return fail(), std::string();
-    std::string s(in_.substr(at_, n));
-    at_ += n;
+    auto length = static_cast<std::size_t>(n);  // within left(), so within a size_t
+    std::string s(in_.substr(at_, length));
+    at_ += length;
     return s;
   }
   double number() {
@@ -328,7 +329,7 @@ DecodedRecord decodeRecord(std::string_view text) {
   // Every input takes two bytes at least.
   if (count > in.left() / 2) return refuse(cut);
 
-  r.inputs.reserve(count);
+  r.inputs.reserve(static_cast<std::size_t>(count));  // within left()
   std::int64_t frames = r.startFrames;
   double last = r.startMs;
   float px = 0, py = 0;
