@@ -4,13 +4,38 @@ of the game's server, for the server test and the load test."""
 import json
 import os
 import subprocess
+import sys
 import urllib.error
 import urllib.request
 
-PRIMARIES = ("red", "yellow", "blue")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from board_moves import blocks, mix_on, tap_on  # noqa: E402  (tests/board_moves.py)
 
 
-class Game:
+class Player:
+    """What a test does on any game that dumps (a native one, or the page): read the texts on
+    the screen, tap what shows one."""
+
+    def texts(self, state=None):
+        state = state or self.dump()
+        return [o["text"] for o in state["objects"] + state.get("popups", []) if o.get("kind") == "text" and o.get("visible")]
+
+    def tap_object(self, state, match):
+        for o in state["objects"]:
+            if o.get("visible") and match(o):
+                self.run("tap %g %g" % (o["x"], o["y"]))
+                return True
+        return False
+
+    def tap_text(self, state, text):
+        """Taps the middle of the visible text (buttons hear a touch on their label)."""
+        return self.tap_object(state, lambda o: o.get("kind") == "text" and o.get("text") == text)
+
+    def events(self, state, op):
+        return [e for e in state["events"] if e.get("type") == "services" and e.get("op") == op]
+
+
+class Game(Player):
     """One headless game on its own data folder, talking to the server at url."""
 
     def __init__(self, dolve, data_dir, url, seed, scene="dolve"):
@@ -53,60 +78,10 @@ class Game:
                 self.proc.wait()
         return self.proc.returncode
 
-    def texts(self, state=None):
-        state = state or self.dump()
-        return [o["text"] for o in state["objects"] + state.get("popups", []) if o.get("kind") == "text" and o.get("visible")]
-
-    def tap_object(self, state, match):
-        for o in state["objects"]:
-            if o.get("visible") and match(o):
-                self.run("tap %g %g" % (o["x"], o["y"]))
-                return True
-        return False
-
-    def tap_text(self, state, text):
-        """Taps the middle of the visible text (buttons hear a touch on their label)."""
-        return self.tap_object(state, lambda o: o.get("kind") == "text" and o.get("text") == text)
-
-    def events(self, state, op):
-        return [e for e in state["events"] if e.get("type") == "services" and e.get("op") == op]
-
-
-def blocks(state):
-    out = {}
-    for o in state["objects"]:
-        if "col" in o and "colorname" in o and o.get("visible"):
-            out[(o["col"], o["row"])] = (o["colorname"], o["x"], o["y"])
-    return out
-
-
-def group_of(board, start):
-    colour = board[start][0]
-    seen, todo = {start}, [start]
-    while todo:
-        c, r = todo.pop()
-        for n in ((c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)):
-            if n in board and n not in seen and board[n][0] == colour:
-                seen.add(n)
-                todo.append(n)
-    return seen
-
 
 def next_move(board):
     """A tap on the biggest group of three or more, else a mix of two primaries."""
-    best = None
-    for cell in sorted(board):
-        g = group_of(board, cell)
-        if len(g) >= 3 and (best is None or len(g) > len(best[0])):
-            best = (g, cell)
-    if best:
-        return "tap %g %g" % board[best[1]][1:]
-    for (c, r), (colour, x, y) in sorted(board.items()):
-        if colour in PRIMARIES:
-            for n in ((c + 1, r), (c, r + 1)):
-                if n in board and board[n][0] in PRIMARIES and board[n][0] != colour:
-                    return "drag %g %g %g %g 300" % (x, y, board[n][1], board[n][2])
-    return None
+    return tap_on(board) or mix_on(board)
 
 
 def play_moves_round(game, max_steps=120):

@@ -42,13 +42,15 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 import serve  # noqa: E402  (scripts/serve.py)
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from board_moves import blocks, group_of, mix_on, tap_on  # noqa: E402  (tests/board_moves.py)
+
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
 FRAME_MS = 1000.0 / 60.0
 # A text's size comes from the platform's font engine (SDL_ttf or the browser); content units.
 TEXT_TOLERANCE = 4.0
 # How far a colour on the page may be from the native one, per channel of 255.
 COLOUR_TOLERANCE = 24
-PRIMARIES = ("red", "yellow", "blue")
 
 
 class Failure(Exception):
@@ -332,46 +334,6 @@ class WebGame:
         else:
             return [json.loads(d) for d in self.hook(line)]
         return []
-
-
-def blocks(state):
-    """The board of a dump: (col, row) -> (colour name, x, y)."""
-    out = {}
-    for o in state["objects"]:
-        if "col" in o and "colorname" in o and o.get("visible"):
-            out[(o["col"], o["row"])] = (o["colorname"], o["x"], o["y"], o["width"], o["height"])
-    return out
-
-
-def group_of(board, start):
-    colour = board[start][0]
-    seen, todo = {start}, [start]
-    while todo:
-        c, r = todo.pop()
-        for n in ((c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)):
-            if n in board and n not in seen and board[n][0] == colour:
-                seen.add(n)
-                todo.append(n)
-    return seen
-
-
-def mix_on(board):
-    for (c, r), (colour, x, y, _, _) in sorted(board.items()):
-        if colour not in PRIMARIES:
-            continue
-        for n in ((c + 1, r), (c, r + 1)):
-            if n in board and board[n][0] in PRIMARIES and board[n][0] != colour:
-                return "drag %g %g %g %g 300" % (x, y, board[n][1], board[n][2])
-    return None
-
-
-def tap_on(board):
-    best = None
-    for cell in sorted(board):
-        g = group_of(board, cell)
-        if len(g) >= 3 and (best is None or len(g) > len(best[0])):
-            best = (g, cell)
-    return "tap %g %g" % (board[best[1]][1], board[best[1]][2]) if best else None
 
 
 def another_group(board, tap):

@@ -1,0 +1,47 @@
+"""The board in a game's dump (native or the page's, the same format) and the moves the tests
+play on it, for the page test and the server test."""
+
+PRIMARIES = ("red", "yellow", "blue")
+
+
+def blocks(state):
+    """The board of a dump: (col, row) -> (colour name, x, y, width, height)."""
+    out = {}
+    for o in state["objects"]:
+        if "col" in o and "colorname" in o and o.get("visible"):
+            out[(o["col"], o["row"])] = (o["colorname"], o["x"], o["y"], o["width"], o["height"])
+    return out
+
+
+def group_of(board, start):
+    """The cells of the one-colour group holding start."""
+    colour = board[start][0]
+    seen, todo = {start}, [start]
+    while todo:
+        c, r = todo.pop()
+        for n in ((c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)):
+            if n in board and n not in seen and board[n][0] == colour:
+                seen.add(n)
+                todo.append(n)
+    return seen
+
+
+def tap_on(board):
+    """A tap on the biggest group of three or more (the first of equals), or None."""
+    best = None
+    for cell in sorted(board):
+        g = group_of(board, cell)
+        if len(g) >= 3 and (best is None or len(g) > len(best[0])):
+            best = (g, cell)
+    return "tap %g %g" % (board[best[1]][1], board[best[1]][2]) if best else None
+
+
+def mix_on(board):
+    """A drag of one primary onto a different primary beside it, or None."""
+    for (c, r), (colour, x, y, _, _) in sorted(board.items()):
+        if colour not in PRIMARIES:
+            continue
+        for n in ((c + 1, r), (c, r + 1)):
+            if n in board and board[n][0] in PRIMARIES and board[n][0] != colour:
+                return "drag %g %g %g %g 300" % (x, y, board[n][1], board[n][2])
+    return None
