@@ -117,10 +117,13 @@ server-setup:
 server: server-setup
 	@python3 server/cluster.py
 
-# Starts both servers on loopback in a temporary folder, plays headless games against them and
-# tries the attacks; stops everything it started, on every exit.
+# Starts both servers on loopback in a temporary folder, plays headless games and the web page
+# (headless Chromium) against them and tries the attacks; stops everything it started, on every
+# exit.
 server-test: build server-setup
-	python3 tests/server/server_test.py --dolve build/dolve
+	@scripts/setup.sh web-test
+	@$(MAKE) --no-print-directory web
+	python3 tests/server/server_test.py --dolve build/dolve --site build-web
 
 # 1,000 simulated players against one Parse Server and one PostgreSQL; prints the figures and
 # checks every rank against the table. Not part of make test or CI: it takes minutes.

@@ -203,6 +203,11 @@ void OnlineProfile::refresh(const std::string& board, BoardScope scope) {
        });
 }
 
+void OnlineProfile::refreshUnlocks() {
+  // Without a session the sign-up fetches them anyway.
+  if (!session_.empty()) fetchProfile();
+}
+
 const Standing* OnlineProfile::standing(const std::string& board, BoardScope scope) const {
   auto it = standings_.find(standingKey(board, scope));
   return it == standings_.end() ? nullptr : &it->second;

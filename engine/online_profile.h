@@ -49,6 +49,7 @@ class OnlineProfile : public ServicesBackend {
   bool shared() const override { return true; }
   bool offline() const override { return offline_; }
   void refresh(const std::string& board, BoardScope scope) override;
+  void refreshUnlocks() override;
   const Standing* standing(const std::string& board, BoardScope scope) const override;
   bool poll(double nowMs) override;
   bool busy() const override;

@@ -64,6 +64,9 @@ class ServicesBackend {
   virtual bool offline() const { return false; }
   /// Asks the server for a leaderboard's standing; the answer comes through poll().
   virtual void refresh(const std::string& board, BoardScope scope) { (void)board, (void)scope; }
+  /// Asks the server for the account's unlocks, which another device of the account may have
+  /// added; the answer comes through poll().
+  virtual void refreshUnlocks() {}
   /// The last standing heard for a board, or null.
   virtual const Standing* standing(const std::string& board, BoardScope scope) const {
     (void)board, (void)scope;

@@ -72,6 +72,10 @@ void GameServices::setScope(BoardScope scope) {
 
 void GameServices::showAchievements() {
   record("showAchievements");
+  if (shared()) {
+    backend_->refreshUnlocks();
+    wake();
+  }
   openView("ACHIEVEMENTS", [this](Group& content, float width) { return fillAchievements(content, width); });
   reopen_ = [this] {
     openView("ACHIEVEMENTS", [this](Group& content, float width) { return fillAchievements(content, width); });

@@ -1,5 +1,6 @@
 // The leaderboard view over a backend shared with other players: the two scopes, the player's
-// own place, OFFLINE with what the device knows, and a view redrawn when the server answers.
+// own place, OFFLINE with what the device knows, and a view redrawn when the server answers; the
+// achievements view asks for the account's unlocks, which another device may have added.
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,15 @@ class SharedBackend : public engine::ServicesBackend {
   }
   bool unlock(const std::string&, double) override { return true; }
   std::vector<engine::ScoreEntry> best(const std::string&, int) const override { return local; }
-  std::map<std::string, double> unlocked() const override { return {}; }
+  std::map<std::string, double> unlocked() const override { return account; }
   bool shared() const override { return isShared; }
   bool offline() const override { return isOffline; }
   void refresh(const std::string& board, BoardScope scope) override {
     refreshed.emplace_back(board, scope);
+    waiting = true;
+  }
+  void refreshUnlocks() override {
+    ++unlockRefreshes;
     waiting = true;
   }
   const Standing* standing(const std::string&, BoardScope scope) const override {
@@ -49,6 +54,8 @@ class SharedBackend : public engine::ServicesBackend {
   std::vector<engine::ScoreEntry> local;
   std::optional<Standing> allTime, week;
   std::vector<std::pair<std::string, BoardScope>> refreshed;
+  std::map<std::string, double> account;
+  int unlockRefreshes = 0;
 };
 
 // Ranks from..to, the player's own at me; every name is P and the rank.
@@ -64,6 +71,8 @@ class SharedViewTest : public engine_tests::EngineTest {
   SharedViewTest() {
     engine::ServicesCatalogue c;
     c.leaderboards = {{"B1", "MOVES", "POINTS"}};
+    c.achievements = {{"A1", "FIRST", "One.", "achievement_dolver.png"},
+                      {"A2", "SECOND", "Two.", "achievement_combo5.png"}};
     engine.services().setCatalogue(c);
     engine.services().setBackend(&fake);
   }
@@ -173,6 +182,24 @@ TEST_F(SharedViewTest, ATapOnTheOtherScopeSwitchesAndAsksForIt) {
   engine.touchEnded(all->first, all->second);
   engine.advance(1);
   EXPECT_EQ(engine.services().scope(), BoardScope::ThisWeek);
+}
+
+TEST_F(SharedViewTest, TheAchievementsViewShowsUnlocksMadeOnAnotherDevice) {
+  fake.account = {{"A1", 1000}};
+  engine.services().showAchievements();
+  EXPECT_EQ(fake.unlockRefreshes, 1);
+  engine.advance(500);
+  EXPECT_EQ(count("1 OF 2 UNLOCKED"), 1);
+  // The other device's unlock reaches the server; the answer redraws the open view.
+  fake.account["A2"] = 2000;
+  fake.changed = true;
+  engine.advance(100);
+  EXPECT_EQ(count("2 OF 2 UNLOCKED"), 1);
+  EXPECT_TRUE(engine.services().closeView());
+  // The local profile has no server to ask.
+  fake.isShared = false;
+  engine.services().showAchievements();
+  EXPECT_EQ(fake.unlockRefreshes, 1);
 }
 
 }  // namespace

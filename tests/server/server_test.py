@@ -1,12 +1,13 @@
 """The game against its real server: PostgreSQL and Parse Server started on loopback, headless
-games on their own data folders, and a client that tries what an attacker would. Everything
-started here is stopped on every exit.
+games on their own data folders, the web page in headless Chromium, and a client that tries what
+an attacker would. Everything started here is stopped on every exit.
 
-    python3 tests/server/server_test.py --dolve build/dolve
+    python3 tests/server/server_test.py --dolve build/dolve --site build-web
 """
 
 import argparse
 import concurrent.futures
+import json
 import os
 import shutil
 import signal
@@ -21,17 +22,18 @@ sys.path.insert(0, HERE)
 
 import cluster  # noqa: E402
 from game import Game, Rest, play_moves_round  # noqa: E402
+from page_game import PageGame, web_test  # noqa: E402
 
 MOVES, TIMED, SPEED = "CgkDolveBoard001", "CgkDolveBoard002", "CgkDolveBoard003"
 FIRSTGAME = "CgkDolveAchv0001"
 
 failures = []
+passed = []
 
 
 def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
+    (passed if ok else failures).append(what)
 
 
 def account_of(data_dir, url):
@@ -190,6 +192,129 @@ def rename_in_settings(servers, dolve, data_a):
         check(a.quit() == 0, "the game in %s ended cleanly" % os.path.basename(data_a))
 
 
+def until(game, ready, seconds=20):
+    """Syncs the game with the server until ready(dump) holds; that dump, or None when the
+    time is up."""
+    deadline = time.monotonic() + seconds
+    while True:
+        state = game.sync()
+        if ready(state):
+            return state
+        if time.monotonic() > deadline:
+            return None
+
+
+def unlocked_names(texts):
+    """The achievements an achievements view shows unlocked: the name two lines above each
+    "UNLOCKED <date>"."""
+    return {texts[i - 2] for i, t in enumerate(texts) if t.startswith("UNLOCKED ") and i >= 2}
+
+
+def achievements_seen(game, want):
+    """Opens the achievements view from the menu and syncs until it shows want unlocked (or the
+    time is up); returns what it showed, with the view closed again."""
+    state = game.dump()
+    game.tap_object(state, lambda o: o.get("file") == "button_trophy_normal.png")
+    game.run("wait 300")
+    state = until(game, lambda s: unlocked_names(game.texts(s)) == want)
+    seen = unlocked_names(game.texts(state or game.dump()))
+    game.tap_text(game.dump(), "CLOSE")
+    game.run("wait 300")
+    return seen
+
+
+def to_settings(game):
+    game.tap_object(game.dump(), lambda o: o.get("file") == "button_settings_normal.png")
+    game.run("wait 1000")
+
+
+def to_menu(game):
+    game.tap_text(game.dump(), "MENU")
+    game.run("wait 1500")
+
+
+def page_queue(page, url):
+    """What the page still has to send (its online.json), or None before it has an account."""
+    text = page.browser.evaluate("dolve.readFile('/data/online.json')")
+    mine = json.loads(text or "{}").get(url, {})
+    return len(mine.get("queue", [])) if mine.get("session") else None
+
+
+def page_and_window(servers, dolve, site, work):
+    """The page (in headless Chromium) and the native game on one account: an achievement
+    unlocked on either is seen on the other once the page's transfer code is taken."""
+    url = servers.url
+    with web_test.Session(site) as session:
+        page = PageGame(session, url, seed=6006, scene="dolve-timed")
+        native = Game(dolve, os.path.join(work, "window"), url, seed=7007, scene="menu")
+        try:
+            # On the page's own new account: a timed round run out untouched earns DOLVER only.
+            page.run("wait 65000")
+            state = page.dump()
+            check(state["scene"] == "achievement-firstgame", "the page's first round ends on DOLVER (%s)" % state["scene"])
+            page.tap_text(state, "CLOSE")
+            page.run("wait 1500")
+            to_menu(page)
+            check(until(page, lambda s: page_queue(page, url) == 0) is not None,
+                  "the page's account is made and its score and unlock sent")
+            to_settings(page)
+            page.tap_text(page.dump(), "GET CODE")
+            state = until(page, lambda s: any(t.startswith("Transfer Code ") for t in page.texts(s)))
+            title = next((t for t in page.texts(state) if t.startswith("Transfer Code ")), "") if state else ""
+            code = title[len("Transfer Code "):]
+            check(len(code) == 8, "the page's settings show an 8-character code (%s)" % code)
+            page.tap_text(page.dump(), "OK")
+            page.run("wait 300")
+
+            # The window, on an account of its own until it takes the code.
+            native.run("wait 1000")
+            native.sync()
+            check(achievements_seen(native, set()) == set(), "the window starts with nothing unlocked")
+            to_settings(native)
+            native.tap_text(native.dump(), "ENTER CODE")
+            native.run("wait 100")
+            for key in list(code) + ["OK"]:
+                native.tap_text(native.dump(), key)
+                native.run("wait 50")
+            check(until(native, lambda s: "Account Moved" in native.texts(s)) is not None,
+                  "the window's settings take the code")
+            native.tap_text(native.dump(), "OK")
+            native.run("wait 300")
+            to_menu(native)
+            check(achievements_seen(native, {"DOLVER"}) == {"DOLVER"}, "after the code the window shows the page's DOLVER")
+        finally:
+            check(native.quit() == 0, "the window's game ended cleanly")
+
+        # The window started again: the account's unlocks are still there, and a moves round
+        # earns what the page has not.
+        native = Game(dolve, native.data_dir, url, seed=8008, scene="menu")
+        try:
+            native.run("wait 1000")
+            check(achievements_seen(native, {"DOLVER"}) == {"DOLVER"}, "started again, the window still shows the page's DOLVER")
+        finally:
+            check(native.quit() == 0, "the window's game ended cleanly")
+        native = Game(dolve, native.data_dir, url, seed=8001, scene="dolve")
+        try:
+            play_moves_round(native)
+            check(until(native, lambda s: queued(native.data_dir) == 0) is not None, "the window sends its round")
+            earned = {e["id"] for e in native.events(native.dump(), "unlock")}
+            check(bool(earned - {FIRSTGAME}), "the window's round earns more than DOLVER (%s)" % sorted(earned))
+            native.run("wait 1000")
+            to_menu(native)
+            state = native.dump()
+            native.tap_object(state, lambda o: o.get("file") == "button_trophy_normal.png")
+            native.run("wait 300")
+            both = unlocked_names(native.texts(native.sync()))
+            check("DOLVER" in both and len(both) == len(earned), "the window shows its round's unlocks (%s)" % sorted(both))
+        finally:
+            check(native.quit() == 0, "the window's game ended cleanly")
+
+        # The page, still on the same account, sees the window's.
+        to_menu(page)
+        seen = achievements_seen(page, both)
+        check(seen == both, "the page shows every unlock of the account (%s)" % sorted(seen))
+
+
 def attacks(servers):
     """What a client can try by hand; each is refused and changes nothing."""
     rest = Rest(servers.url)
@@ -278,6 +403,7 @@ def attacks(servers):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dolve", default="build/dolve")
+    parser.add_argument("--site", default="build-web", help="the page (make web)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
     dolve = os.path.abspath(args.dolve)
@@ -296,12 +422,13 @@ def main():
         data_a = two_devices(servers, dolve, work)
         transfer(servers, dolve, work, data_a)
         rename_in_settings(servers, dolve, data_a)
+        page_and_window(servers, dolve, args.site, work)
         attacks(servers)
     finally:
         servers.stop()
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
-    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    print("%d checks passed, %d failed" % (len(passed), len(failures)))
     if failures:
         print("failed:\n  " + "\n  ".join(failures))
         return 1
