@@ -8,12 +8,14 @@
 /// theme constants, event sounds, function slots.
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/achievement_queue.h"
+#include "app/game_services.h"
 #include "app/modes.h"
 #include "app/point.h"
 #include "app/records.h"
@@ -22,12 +24,6 @@
 #include "engine/engine.h"
 
 namespace dolve {
-
-/// The outcome of a sign-in attempt, as the game-services client reports it.
-struct SignInResult {
-  bool isError = false;  ///< Android: the attempt failed
-  bool data = false;     ///< iOS: the local player is signed in
-};
 
 struct Globals {
   // Results of the game being played or last played, and the power-up stock.
@@ -59,8 +55,7 @@ struct Globals {
   float blockGroupStartX = 0;  ///< resting x of the board layer, set by the game screen
 
   // Game services.
-  bool isGameNetwork = false;                           ///< signed in
-  bool gameNetworkInitSync = false;                     ///< earned achievements sent once since launch
+  std::unique_ptr<Services> services;                   ///< made at start-up; a test may put its own
   std::string highscoreID, timedscoreID, speedscoreID;  ///< leaderboards; the achievements' are in their table
 
   AchievementQueue achievementQueue;  ///< the achievement screens still to show after a round
@@ -113,11 +108,6 @@ struct Globals {
   std::function<void(int button)> doRating;
   std::function<void(const std::string&)> analyticsEvent;
   std::function<void(const std::string&, const std::string&)> analyticsScore;
-  std::function<void(std::optional<std::string>)> showLeaderboards;
-  std::function<void()> showAchievements;
-  std::function<void(const std::string& board, int score)> submitHighscore;
-  std::function<void(const std::string& id)> submitAchievement;
-  std::function<void(const SignInResult&)> gameNetworkLoginCallback;
   Slot closeScene;       ///< the slide-out of the results or achievement screen built last
   Slot googleGamesIcon;  ///< the menu's switch to its signed-in picture, while a menu exists
 

@@ -23,73 +23,94 @@ engine::ServicesCatalogue catalogue(const Globals& g) {
   return c;
 }
 
-// Sends every earned achievement, in table order, once per launch.
-void firstSync(Globals& g) {
-  if (g.gameNetworkInitSync) return;
-  for (const Achievement& a : achievements())
-    if (g.records.*a.record) g.submitAchievement(std::string(a.serviceID));
-  g.gameNetworkInitSync = true;
-}
-
 SignInResult fromResult(const engine::ServicesResult& r) { return {.isError = r.isError, .data = r.data}; }
 
-// The alert of a view asked for while signed out on Android; "Sign In" tries again.
-void offerSignIn(engine::Engine& engine, Globals& g, const std::string& title) {
-  engine.popups().alert(engine.tie(), title, "Player not signed into Google Play Games.", {"Sign In", "Cancel"},
-                        [&engine, &g](int button) {
-                          if (button == 1) requestSignIn(engine, g);
-                        });
-}
+// The game's services on the engine's client. The signed-in state has two writers only: a
+// sign-in's answer and signOut.
+class EngineServices final : public Services {
+ public:
+  EngineServices(engine::Engine& engine, Globals& g) : engine_(engine), g_(g) {}
+
+  bool isGameNetwork() const override { return signedIn_; }
+  bool gameNetworkInitSync() const override { return synced_; }
+
+  void submitHighscore(const std::string& board, int score) override {
+    engine_.services().submitScore(board, score, engine_.tie(), [](bool) {});
+  }
+  void submitAchievement(const std::string& id) override {
+    engine_.services().unlock(id, 100, false, engine_.tie(), [](bool) {});
+  }
+
+  void showLeaderboards(std::optional<std::string> board) override {
+    if (engine_.platform() != engine::Platform::Android) {
+      engine_.services().showLeaderboards(board);
+    } else if (signedIn_) {
+      engine_.services().showLeaderboards(std::nullopt);  // every board; the identifier is not used
+    } else {
+      offerSignIn("Leaderboard Unavailable");
+    }
+  }
+  void showAchievements() override {
+    if (engine_.platform() != engine::Platform::Android || signedIn_)
+      engine_.services().showAchievements();
+    else
+      offerSignIn("Achievements Unavailable");
+  }
+
+  void gameNetworkLoginCallback(const SignInResult& result) override {
+    if (engine_.platform() == engine::Platform::Android) {
+      if (!result.isError) {
+        signedIn_ = true;
+        g_.googleGamesIcon();  // does nothing while no menu has installed it
+        firstSync();
+      } else {
+        engine_.popups().alert(engine_.tie(), "Connection Failed", "Could not connect to Google Play Games.", {"OK"});
+      }
+    } else if (result.data) {
+      signedIn_ = true;
+      firstSync();
+    }
+  }
+
+  void signOut() override {
+    engine_.services().signOut();
+    signedIn_ = false;
+  }
+
+ private:
+  // Sends every earned achievement, in table order, once per launch.
+  void firstSync() {
+    if (synced_) return;
+    for (const Achievement& a : achievements())
+      if (g_.records.*a.record) submitAchievement(std::string(a.serviceID));
+    synced_ = true;
+  }
+
+  // The alert of a view asked for while signed out on Android; "Sign In" tries again.
+  void offerSignIn(const std::string& title) {
+    engine_.popups().alert(engine_.tie(), title, "Player not signed into Google Play Games.", {"Sign In", "Cancel"},
+                           [&engine = engine_, &g = g_](int button) {
+                             if (button == 1) requestSignIn(engine, g);
+                           });
+  }
+
+  engine::Engine& engine_;
+  Globals& g_;
+  bool signedIn_ = false;
+  bool synced_ = false;
+};
 
 }  // namespace
 
 void requestSignIn(engine::Engine& engine, Globals& g) {
   engine.services().signIn(engine.tie(), [&g](const engine::ServicesResult& r) {
-    if (g.gameNetworkLoginCallback) g.gameNetworkLoginCallback(fromResult(r));
+    if (g.services) g.services->gameNetworkLoginCallback(fromResult(r));
   });
 }
 
 void installServices(engine::Engine& engine, Globals& g) {
   engine.services().setCatalogue(catalogue(g));
-
-  // Nothing waits for the answers: the services keep the best and every unlock.
-  g.submitHighscore = [&engine](const std::string& board, int score) {
-    engine.services().submitScore(board, score, engine.tie(), [](bool) {});
-  };
-  g.submitAchievement = [&engine](const std::string& id) {
-    engine.services().unlock(id, 100, false, engine.tie(), [](bool) {});
-  };
-
-  g.showLeaderboards = [&engine, &g](std::optional<std::string> board) {
-    if (engine.platform() != engine::Platform::Android) {
-      engine.services().showLeaderboards(board);
-    } else if (g.isGameNetwork) {
-      engine.services().showLeaderboards(std::nullopt);  // every board; the identifier is not used
-    } else {
-      offerSignIn(engine, g, "Leaderboard Unavailable");
-    }
-  };
-  g.showAchievements = [&engine, &g] {
-    if (engine.platform() != engine::Platform::Android || g.isGameNetwork)
-      engine.services().showAchievements();
-    else
-      offerSignIn(engine, g, "Achievements Unavailable");
-  };
-
-  g.gameNetworkLoginCallback = [&engine, &g](const SignInResult& result) {
-    if (engine.platform() == engine::Platform::Android) {
-      if (!result.isError) {
-        g.isGameNetwork = true;
-        g.googleGamesIcon();  // does nothing while no menu has installed it
-        firstSync(g);
-      } else {
-        engine.popups().alert(engine.tie(), "Connection Failed", "Could not connect to Google Play Games.", {"OK"});
-      }
-    } else if (result.data) {
-      g.isGameNetwork = true;
-      firstSync(g);
-    }
-  };
+  g.services = std::make_unique<EngineServices>(engine, g);
 }
 
 void beginSignIn(engine::Engine& engine, Globals& g) {
@@ -98,7 +119,7 @@ void beginSignIn(engine::Engine& engine, Globals& g) {
                            [&engine, &g](const engine::ServicesResult&) { requestSignIn(engine, g); });
   } else {
     engine.services().init(engine::ServiceKind::GameCenter, engine.tie(), [&g](const engine::ServicesResult& r) {
-      if (g.gameNetworkLoginCallback) g.gameNetworkLoginCallback(fromResult(r));
+      if (g.services) g.services->gameNetworkLoginCallback(fromResult(r));
     });
   }
 }

@@ -1,16 +1,16 @@
 #pragma once
-/// The game's side of the game services: the shared functions of globals that submit scores,
-/// unlock achievements and open the views, the sign-in at launch per platform, its handler
-/// with the "Connection Failed" alert, and the first sync that sends every earned achievement
-/// once per launch. The client itself is the engine's (engine/services.h).
+/// The game's side of the game services: the Services of globals that submit scores, unlock
+/// achievements and open the views, the sign-in at launch per platform, its answer with the
+/// "Connection Failed" alert, and the first sync that sends every earned achievement once per
+/// launch. The client itself is the engine's (engine/services.h).
 
 #include "app/globals.h"
 #include "engine/engine.h"
 
 namespace dolve {
 
-/// Installs submitHighscore, submitAchievement, showLeaderboards, showAchievements and
-/// gameNetworkLoginCallback, and gives the client the catalogue its views show.
+/// Makes globals.services, signed out, on the engine's client, and gives the client the
+/// catalogue its views show.
 void installServices(engine::Engine& engine, Globals& g);
 
 /// A sign-in flagged as initiated by the player, whose answer goes to gameNetworkLoginCallback;

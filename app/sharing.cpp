@@ -46,7 +46,7 @@ void installSharing(engine::Engine& engine, Globals& g) {
     g.closeScene();
     engine.clock().after(leaveDelayMs, engine.tie(),
                          [&engine, scene = std::string(share.scene)] { engine.scenes().open(scene); });
-    if (g.isGameNetwork) g.submitAchievement(std::string(share.serviceID));
+    if (g.services->isGameNetwork()) g.services->submitAchievement(std::string(share.serviceID));
     g.records.shared = true;
     giveAward(g, share.award);
     g.saveRecords();

@@ -100,8 +100,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   // On a narrow phone the running texts keep 15 units clear of either edge.
   g.copyW = std::min(g.copyW, g.w - 30);
 
-  // 9. Game-services state and the achievement queue start empty.
-  g.isGameNetwork = false, g.gameNetworkInitSync = false;
+  // 9. The achievement queue starts empty (the game services start signed out, step 13).
   g.achievementQueue.clear();
   g.gameMode.reset();
 

@@ -17,7 +17,7 @@ void earnAchievements(Globals& g, Tested when) {
     if (a.tested != when || g.records.*a.record || !a.condition(round)) continue;
     g.records.*a.record = true;
     g.achievementQueue.add(std::string(a.scene));
-    if (g.isGameNetwork) g.submitAchievement(std::string(a.serviceID));
+    if (g.services->isGameNetwork()) g.services->submitAchievement(std::string(a.serviceID));
     giveAward(g, a.award);
   }
 }
@@ -30,7 +30,7 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
   g.analyticsEvent("Game End");
 
   // Every finished game goes to the leaderboard, a new best or not; the services keep the best.
-  if (g.isGameNetwork) g.submitHighscore(g.*rules.leaderboardID, g.totalScore);
+  if (g.services->isGameNetwork()) g.services->submitHighscore(g.*rules.leaderboardID, g.totalScore);
   int& stored = g.records.*rules.bestRecord;
   if (g.totalScore > stored) stored = g.totalScore;
 

@@ -34,7 +34,7 @@ void ResultsScreen::build() {
   const bool android = engine().platform() == engine::Platform::Android;
   addMenuButton();
   addButton("LEADERBOARD", "button_normal.png", "button_over.png", -100,
-            [this] { g_.showLeaderboards(g_.*rules_.leaderboardID); });
+            [this] { g_.services->showLeaderboards(g_.*rules_.leaderboardID); });
   addButton("PLAY AGAIN", "button_hot_normal.png", "button_hot_over.png", android ? -300 : -200,
             [this] { playAgain(); });
 

@@ -113,7 +113,7 @@ void Menu::buildIcons() {
     engine::DisplayObject* icon = nullptr;
     if (place.icon == Icon::GoogleGames) {
       googleGames_ = &iconGroup_->addSprite(iconImage(place.icon), 74, 74, 2);
-      googleGames_->setFrame(g_.isGameNetwork ? signedInFrame : signedOutFrame);
+      googleGames_->setFrame(g_.services->isGameNetwork() ? signedInFrame : signedOutFrame);
       icon = googleGames_;
     } else {
       icon = &iconGroup_->addImage(iconImage(place.icon), 74, 74);
@@ -135,10 +135,10 @@ void Menu::buildIcons() {
       icon->setTint(1, 1, 1);
       switch (which) {
         case Icon::Leaderboards:
-          if (g_.showLeaderboards) g_.showLeaderboards(std::nullopt);
+          g_.services->showLeaderboards(std::nullopt);
           break;
         case Icon::Achievements:
-          if (g_.showAchievements) g_.showAchievements();
+          g_.services->showAchievements();
           break;
         case Icon::Settings:
           leaving_.leaveTo("settings");
@@ -225,11 +225,9 @@ void Menu::slideOut() {
 }
 
 void Menu::googleGamesPressed() {
-  if (g_.isGameNetwork) {
-    // Signed out at once, without waiting for the services to answer.
-    engine().services().signOut();
+  if (g_.services->isGameNetwork()) {
+    g_.services->signOut();
     googleGames_->setFrame(signedOutFrame);
-    g_.isGameNetwork = false;
     return;
   }
   // The icon turns to its signed-in look only when the sign-in reports success, through

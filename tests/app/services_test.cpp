@@ -85,11 +85,11 @@ TEST(Services, LaunchSignsInPerPlatform) {
   for (const Case& c : cases) {
     GameHarness game(on(c.platform, c.online));
     game.start();
-    EXPECT_FALSE(game.globals.isGameNetwork) << c.name;  // nothing is answered inside the start
+    EXPECT_FALSE(game.globals.services->isGameNetwork()) << c.name;  // nothing is answered inside the start
     game.wait(300);
     EXPECT_EQ(ops(game), c.ops) << c.name;
-    EXPECT_EQ(game.globals.isGameNetwork, c.signedIn) << c.name;
-    EXPECT_EQ(game.globals.gameNetworkInitSync, c.signedIn) << c.name;
+    EXPECT_EQ(game.globals.services->isGameNetwork(), c.signedIn) << c.name;
+    EXPECT_EQ(game.globals.services->gameNetworkInitSync(), c.signedIn) << c.name;
   }
 }
 
@@ -114,13 +114,12 @@ TEST(Services, FirstSyncSendsEarnedAchievementsInTableOrderOncePerLaunch) {
   EXPECT_EQ(unlocks(game), earned);
 
   // Signed out from the menu, then in again through an alert's "Sign In": no second sync.
-  game.globals.isGameNetwork = false;
-  game.engine->services().signOut();
+  game.globals.services->signOut();
   game.globals.records.combo10 = true;
-  game.globals.showAchievements();
+  game.globals.services->showAchievements();
   ASSERT_TRUE(game.engine->popups().pressAlert(1));
   game.wait(300);
-  EXPECT_TRUE(game.globals.isGameNetwork);
+  EXPECT_TRUE(game.globals.services->isGameNetwork());
   EXPECT_EQ(unlocks(game), earned);
 
   // The next launch sends everything earned again, the new one included.
@@ -149,8 +148,8 @@ TEST(Services, SignedOutViewsOnAndroidOfferASignIn) {
     std::function<void(dolve::Globals&)> ask;
   };
   const Case cases[] = {
-      {"Leaderboard Unavailable", [](dolve::Globals& g) { g.showLeaderboards(g.timedscoreID); }},
-      {"Achievements Unavailable", [](dolve::Globals& g) { g.showAchievements(); }},
+      {"Leaderboard Unavailable", [](dolve::Globals& g) { g.services->showLeaderboards(g.timedscoreID); }},
+      {"Achievements Unavailable", [](dolve::Globals& g) { g.services->showAchievements(); }},
   };
   for (const Case& c : cases) {
     for (int button : {1, 2}) {
@@ -169,8 +168,8 @@ TEST(Services, SignedOutViewsOnAndroidOfferASignIn) {
       game.engine->popups().pressAlert(button);
       game.wait(300);
       // "Sign In" starts a new attempt, which now succeeds and syncs; "Cancel" only closes.
-      EXPECT_EQ(game.globals.isGameNetwork, button == 1) << c.title << " " << button;
-      EXPECT_EQ(game.globals.gameNetworkInitSync, button == 1);
+      EXPECT_EQ(game.globals.services->isGameNetwork(), button == 1) << c.title << " " << button;
+      EXPECT_EQ(game.globals.services->gameNetworkInitSync(), button == 1);
       EXPECT_FALSE(game.engine->popups().open());
     }
   }
@@ -193,13 +192,13 @@ TEST(Services, WhichViewOpensPerPlatform) {
     GameHarness game(on(c.platform, c.online));
     game.start();
     game.wait(300);
-    game.globals.showLeaderboards(c.asked);
+    game.globals.services->showLeaderboards(c.asked);
     auto shown = game.engine->events().ofType("services").back();
     EXPECT_EQ(shown["op"], "showLeaderboards");
     EXPECT_EQ(shown["board"], c.board);
     EXPECT_TRUE(game.engine->services().viewOpen());
     EXPECT_TRUE(game.engine->services().closeView());
-    game.globals.showAchievements();
+    game.globals.services->showAchievements();
     EXPECT_EQ(game.engine->events().ofType("services").back()["op"], "showAchievements");
     EXPECT_TRUE(game.engine->services().viewOpen());
   }
@@ -213,7 +212,7 @@ TEST(Services, TheMenuIconSwitchesOnlyWhileItsSlotIsSet) {
     game.start();
     if (menu) game.globals.googleGamesIcon.install(menuScene.tie(), [&] { ++switched; });
     game.wait(300);
-    EXPECT_TRUE(game.globals.isGameNetwork);
+    EXPECT_TRUE(game.globals.services->isGameNetwork());
     EXPECT_EQ(switched, menu ? 1 : 0);
   }
 }
@@ -234,11 +233,11 @@ struct ViewGame {
       std::vector<testing_support::Control> controls = {
           {"LEADERBOARD",
            [g](const engine::TouchEvent& t) {
-             if (t.phase == engine::TouchEvent::Phase::Ended) g->showLeaderboards(g->highscoreID);
+             if (t.phase == engine::TouchEvent::Phase::Ended) g->services->showLeaderboards(g->highscoreID);
            }},
           {"TROPHY",
            [g](const engine::TouchEvent& t) {
-             if (t.phase == engine::TouchEvent::Phase::Ended) g->showAchievements();
+             if (t.phase == engine::TouchEvent::Phase::Ended) g->services->showAchievements();
            }},
       };
       return std::make_unique<ControlsScene>(e, controls, touches);
@@ -266,8 +265,8 @@ TEST(ServicesViews, AScoreOfOneLaunchIsInTheNextLaunchsLeaderboard) {
   testing_support::TempDir keep;
   {
     ViewGame first(keep.path());
-    first.game.globals.submitHighscore(first.game.globals.highscoreID, 137);
-    first.game.globals.submitHighscore(first.game.globals.speedscoreID, 12);
+    first.game.globals.services->submitHighscore(first.game.globals.highscoreID, 137);
+    first.game.globals.services->submitHighscore(first.game.globals.speedscoreID, 12);
     first.game.wait(100);
   }
   ViewGame next(keep.path());
@@ -279,7 +278,7 @@ TEST(ServicesViews, AScoreOfOneLaunchIsInTheNextLaunchsLeaderboard) {
 
 TEST(ServicesViews, AchievementsShowUnlockedAndLocked) {
   ViewGame game;
-  game.game.globals.submitAchievement(idOf(&dolve::Records::combo10));
+  game.game.globals.services->submitAchievement(idOf(&dolve::Records::combo10));
   game.game.wait(100);
   game.game.tap(ControlsScene::x(), ControlsScene::y(1));
   ASSERT_TRUE(game.game.engine->services().viewOpen());
@@ -348,7 +347,7 @@ TEST(ServicesViews, TheWheelScrollsAViewWithinTheSameBoundsAsADrag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewGame game;
-    game.game.globals.submitAchievement(idOf(&dolve::Records::combo10));
+    game.game.globals.services->submitAchievement(idOf(&dolve::Records::combo10));
     game.game.wait(100);
     game.game.tap(ControlsScene::x(), ControlsScene::y(c.control));
     ASSERT_TRUE(game.game.engine->services().viewOpen());

@@ -84,8 +84,7 @@ TEST_F(BackKey, EscapeIsTheWayBackThatEachScreenOrOverlayOffers) {
        Platform::Android,
        [this] {
          game->wait(300);  // the sign-in of start-up has answered; the player signs out
-         eng().services().signOut();
-         g().isGameNetwork = false;
+         g().services->signOut();
          show("gamescore");
          press("LEADERBOARD");
          ASSERT_EQ(eng().popups().shown().size(), 1u);

@@ -4,6 +4,7 @@
 
 #include "app/achievements.h"
 #include "app/modes.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -15,11 +16,10 @@ class EndGame : public testing_support::ScreenTest {
   void SetUp() override { start(); }
   void start(engine::Platform platform = engine::Platform::Other) {
     startGame(platform);
-    submittedScores.clear(), unlocked.clear(), saves = 0;
-    g().submitHighscore = [this](const std::string& id, int score) {
-      submittedScores.push_back(id + " " + std::to_string(score));
-    };
-    g().submitAchievement = [this](const std::string& id) { unlocked.push_back(id); };
+    saves = 0;
+    auto fake = std::make_unique<testing_support::FakeServices>();
+    services = fake.get();
+    g().services = std::move(fake);
     auto save = g().saveRecords;
     g().saveRecords = [this, save] {
       ++saves;
@@ -55,7 +55,9 @@ class EndGame : public testing_support::ScreenTest {
     for (const dolve::Achievement& a : dolve::achievements()) g().records.*a.record = true;
   }
 
-  Strings submittedScores, unlocked;
+  testing_support::FakeServices* services = nullptr;
+  const Strings& submittedScores() const { return services->scores; }
+  const Strings& unlocked() const { return services->unlocks; }
   int saves = 0;
 };
 
@@ -66,7 +68,7 @@ TEST_F(EndGame, TheFirstGameEverEarnsFourAchievementsAndSavesOnce) {
   for (Case c : {Case{false}, Case{true}}) {
     SCOPED_TRACE(c.signedIn ? "signed in" : "signed out");
     start();
-    g().isGameNetwork = c.signedIn;
+    services->signedIn = c.signedIn;
     int paint = g().totalPaint, extend = g().totalExtend;
     finish("moves", 120, 11);
 
@@ -77,8 +79,8 @@ TEST_F(EndGame, TheFirstGameEverEarnsFourAchievementsAndSavesOnce) {
     EXPECT_EQ(g().totalExtend, extend + 1);
     EXPECT_EQ(g().gamesPlayed, 1);
     EXPECT_EQ(g().currentHighScore, 0) << "the results screen raises the run's copy";
-    EXPECT_EQ(submittedScores, c.signedIn ? Strings{g().highscoreID + " 120"} : Strings{});
-    EXPECT_EQ(unlocked, c.signedIn ? idsOf(queue) : Strings{});
+    EXPECT_EQ(submittedScores(), c.signedIn ? Strings{g().highscoreID + " 120"} : Strings{});
+    EXPECT_EQ(unlocked(), c.signedIn ? idsOf(queue) : Strings{});
 
     EXPECT_EQ(saves, 1);
     nlohmann::json stored = game->storedRecords();
@@ -121,7 +123,7 @@ TEST_F(EndGame, ScoreBucketsTheBestAndTheScoreAchievementsAtTheirBounds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.score));
     start();
-    g().isGameNetwork = true;
+    services->signedIn = true;
     g().records.firstgame = true;
     const dolve::ModeRules& rules = *dolve::modeNamed(c.mode);
     g().records.*rules.bestRecord = c.storedBest;
@@ -129,7 +131,7 @@ TEST_F(EndGame, ScoreBucketsTheBestAndTheScoreAchievementsAtTheirBounds) {
     std::string end = std::string(rules.endEvent);
     EXPECT_EQ(analyticsWithPoints(), (Strings{end, c.scoreEvent, "Game End"}));
     EXPECT_EQ(g().records.*rules.bestRecord, c.bestAfter);
-    EXPECT_EQ(submittedScores, Strings{g().*rules.leaderboardID + " " + std::to_string(c.score)})
+    EXPECT_EQ(submittedScores(), Strings{g().*rules.leaderboardID + " " + std::to_string(c.score)})
         << "sent after every game, a new best or not";
     EXPECT_EQ(g().achievementQueue.achievementsList(), c.queue);
   }
@@ -174,14 +176,14 @@ TEST_F(EndGame, AchievementsComeInTableOrderAndNeverTwice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start();
-    g().isGameNetwork = true;
+    services->signedIn = true;
     g().records.firstgame = true;
     if (c.everythingEarned) earnedEverything();
     g().gamesPlayed = g().records.gamesPlayed = c.gamesBefore;
     int paint = g().totalPaint, extend = g().totalExtend;
     finish("moves", c.score, c.combo);
     EXPECT_EQ(g().achievementQueue.achievementsList(), c.queue);
-    EXPECT_EQ(unlocked, idsOf(c.queue));
+    EXPECT_EQ(unlocked(), idsOf(c.queue));
     EXPECT_EQ(g().totalPaint - paint, c.paintGained);
     EXPECT_EQ(g().totalExtend - extend, c.extendGained);
     EXPECT_EQ(g().records.paintItems, g().totalPaint);

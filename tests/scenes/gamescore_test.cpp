@@ -5,6 +5,7 @@
 
 #include "app/modes.h"
 #include "app/standard_screen.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -17,9 +18,11 @@ class ResultsScreen : public testing_support::ScreenTest {
   /// Starts the game with recording fakes in the service slots.
   void start(Platform platform = Platform::Other) {
     startGame(platform);
-    leaderboards.clear(), ratingPrompts = 0;
+    ratingPrompts = 0;
     recordShares();
-    g().showLeaderboards = [this](std::optional<std::string> id) { leaderboards.push_back(id.value_or("")); };
+    auto fake = std::make_unique<testing_support::FakeServices>();
+    services = fake.get();
+    g().services = std::move(fake);
     g().ratingPopup = [this] { ++ratingPrompts; };
   }
   /// A finished round of the mode with this result, and the best as it stood before it.
@@ -32,7 +35,9 @@ class ResultsScreen : public testing_support::ScreenTest {
     return mode == "moves" ? g().currentHighScore : mode == "timed" ? g().currentTimedScore : g().currentSpeedScore;
   }
 
-  Strings leaderboards;
+  /// The services views asked for.
+  const Strings& views() const { return services->views; }
+  testing_support::FakeServices* services = nullptr;
   int ratingPrompts = 0;
 };
 
@@ -183,7 +188,7 @@ TEST_F(ResultsScreen, LeaderboardOpensTheModesBoardAndTheScreenStays) {
     show(dolve::modeNamed(mode)->resultsScene);
     press("LEADERBOARD");
     game->wait(600);
-    EXPECT_EQ(leaderboards, Strings{g().*id});
+    EXPECT_EQ(views(), Strings{"leaderboards:" + g().*id});
     EXPECT_FALSE(g().*id == std::string());
     EXPECT_EQ(current(), dolve::modeNamed(mode)->resultsScene);
     EXPECT_EQ(clicks(), 1);
@@ -201,7 +206,7 @@ TEST_F(ResultsScreen, PlayAgainStartsTheModeAgainOnceTheSlideOutHasFinished) {
     double released = press("PLAY AGAIN");
     game->wait(100);
     press("LEADERBOARD");  // sliding away: ignored
-    EXPECT_TRUE(leaderboards.empty());
+    EXPECT_TRUE(views().empty());
     waitUntil(released + 509);
     EXPECT_EQ(current(), dolve::modeNamed(mode)->resultsScene);
     game->wait(1);

@@ -5,6 +5,7 @@
 
 #include "app/services.h"
 #include "scenes/menu.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/game_harness.h"
 
 namespace {
@@ -192,9 +193,10 @@ TEST_F(MenuTest, EachPlatformHasItsIconRow) {
 }
 
 TEST_F(MenuTest, TheIconsOpenTheServicesViews) {
-  std::vector<std::string> calls;
-  g().showLeaderboards = [&](std::optional<std::string> id) { calls.push_back("leaderboards:" + id.value_or("none")); };
-  g().showAchievements = [&] { calls.push_back("achievements"); };
+  auto fake = std::make_unique<testing_support::FakeServices>();
+  testing_support::FakeServices& services = *fake;
+  g().services = std::move(fake);
+  const std::vector<std::string>& calls = services.views;
   press(icon(-90));
   press(icon(0));
   EXPECT_EQ(calls, (std::vector<std::string>{"leaderboards:none", "achievements"}));
@@ -203,8 +205,9 @@ TEST_F(MenuTest, TheIconsOpenTheServicesViews) {
 }
 
 TEST_F(MenuTest, ATouchThatLeavesAnIconLeavesItGreyAndDoesNothing) {
-  int calls = 0;
-  g().showAchievements = [&] { ++calls; };
+  auto fake = std::make_unique<testing_support::FakeServices>();
+  const std::vector<std::string>& views = fake->views;
+  g().services = std::move(fake);
   engine::DisplayObject& trophy = menu().iconGroup().child(1);
   Point p = icon(0);
   eng().touchBegan(p.x, p.y);
@@ -216,18 +219,18 @@ TEST_F(MenuTest, ATouchThatLeavesAnIconLeavesItGreyAndDoesNothing) {
   eng().touchEnded(p.x, p.y - 300);
   game->wait(600);
   EXPECT_EQ(trophy.tint, (engine::Color{0.7f, 0.7f, 0.7f, 1}));
-  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(views.empty());
   // A touch the platform takes away whitens it and does nothing.
   eng().touchBegan(p.x, p.y);
   game->frame();
   eng().touchCancelled();
   game->frame();
   EXPECT_EQ(trophy.tint, (engine::Color{1, 1, 1, 1}));
-  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(views.empty());
   // The next touch that ends on it whitens it and acts.
   press(p);
   EXPECT_EQ(trophy.tint, (engine::Color{1, 1, 1, 1}));
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(views, std::vector<std::string>{"achievements"});
 }
 
 class SignInIcon : public MenuTest {
@@ -259,11 +262,11 @@ class SignInIcon : public MenuTest {
 
 TEST_F(SignInIcon, TheLaunchSignInSwitchesTheMenuOnScreenAndSigningOutSwitchesItBackAtOnce) {
   start(true);
-  EXPECT_TRUE(g().isGameNetwork);
+  EXPECT_TRUE(g().services->isGameNetwork());
   EXPECT_EQ(gpg().frame(), 1) << "switched by the launch's sign-in through googleGamesIcon";
   press(icon(-135));
   EXPECT_EQ(gpg().frame(), 2);
-  EXPECT_FALSE(g().isGameNetwork);
+  EXPECT_FALSE(g().services->isGameNetwork());
   EXPECT_EQ(requests().back(), "signOut");
   game->wait(600);
   EXPECT_EQ(gpg().frame(), 2) << "nothing is awaited";
@@ -289,7 +292,7 @@ TEST_F(SignInIcon, SigningInShowsTheSignedInLookOnlyOnSuccess) {
     EXPECT_EQ(gpg().tint, (engine::Color{1, 1, 1, 1}));
     game->wait(100);
     EXPECT_EQ(gpg().frame(), c.frame);
-    EXPECT_EQ(g().isGameNetwork, c.signedIn);
+    EXPECT_EQ(g().services->isGameNetwork(), c.signedIn);
     EXPECT_EQ(alerts(), c.alerts);
   }
 }
@@ -305,7 +308,7 @@ TEST_F(SignInIcon, ASuccessWhileNoMenuExistsChangesNothingOnScreenButTheNextMenu
   eng().services().setOnline(true);
   dolve::requestSignIn(eng(), g());
   game->wait(100);
-  EXPECT_TRUE(g().isGameNetwork);
+  EXPECT_TRUE(g().services->isGameNetwork());
   reopenMenu();
   EXPECT_EQ(gpg().frame(), 1);
 }
