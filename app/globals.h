@@ -16,6 +16,7 @@
 
 #include "app/achievement_queue.h"
 #include "app/game_services.h"
+#include "app/game_sharing.h"
 #include "app/modes.h"
 #include "app/point.h"
 #include "app/records.h"
@@ -54,8 +55,9 @@ struct Globals {
   float spacing = 96;          ///< distance between neighbouring block centres: w * 0.9 / cols
   float blockGroupStartX = 0;  ///< resting x of the board layer, set by the game screen
 
-  // Game services.
-  std::unique_ptr<Services> services;                   ///< made at start-up; a test may put its own
+  // Game services and sharing, each made at start-up; a test may put its own.
+  std::unique_ptr<Services> services;
+  std::unique_ptr<Sharing> sharing;                     ///< the share controls and the rating prompt
   std::string highscoreID, timedscoreID, speedscoreID;  ///< leaderboards; the achievements' are in their table
 
   AchievementQueue achievementQueue;  ///< the achievement screens still to show after a round
@@ -102,10 +104,6 @@ struct Globals {
   // Function slots, installed at start-up unless noted.
   std::function<float()> blockSize;
   std::function<void()> nextAchievement;
-  std::function<void(const engine::TouchEvent&)> shareListener, twitterListener, facebookListener;
-  std::function<void(bool sent)> shareComplete;
-  std::function<void()> ratingPopup;
-  std::function<void(int button)> doRating;
   std::function<void(const std::string&)> analyticsEvent;
   std::function<void(const std::string&, const std::string&)> analyticsScore;
   Slot closeScene;       ///< the slide-out of the results or achievement screen built last

@@ -8,8 +8,8 @@
 
 namespace dolve {
 
-/// Installs shareListener, twitterListener, facebookListener, shareComplete, ratingPopup and
-/// doRating. The share controls carry their text as ShareText (app/standard_screen.h).
+/// Makes globals.sharing on the engine's popups. The share controls carry their text as
+/// ShareText (app/standard_screen.h).
 void installSharing(engine::Engine& engine, Globals& g);
 
 }  // namespace dolve

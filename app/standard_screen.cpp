@@ -81,10 +81,10 @@ engine::Button& StandardScene::addMenuButton() {
 }
 
 engine::Button& StandardScene::addShareControl(engine::Group& parent, engine::ButtonDef def,
-                                               std::function<void(const engine::TouchEvent&)> Globals::*listener,
+                                               void (Sharing::*listener)(const engine::TouchEvent&),
                                                const std::string& text) {
   def.onEvent = [this, listener](const engine::TouchEvent& e) {
-    if (!leaving() && g_.*listener) (g_.*listener)(e);
+    if (!leaving()) (g_.sharing.get()->*listener)(e);
   };
   engine::Button& b = engine::Button::add(parent, engine(), std::move(def));
   b.setData(std::make_unique<ShareText>(text));
@@ -102,7 +102,7 @@ engine::Button& StandardScene::addShareButton(const std::string& normalImage, co
   def.labelStyle = {g_.buttonFontFace, g_.buttonFontSize, 0, engine::TextStyle::Align::Center};
   def.labelColor = g_.buttonFontColor;
   def.labelPressedColor = g_.buttonOverColor;
-  engine::Button& b = addShareControl(screen_->bottomGroup(), std::move(def), &Globals::shareListener, text);
+  engine::Button& b = addShareControl(screen_->bottomGroup(), std::move(def), &Sharing::shareListener, text);
   b.setPosition(g_.w / 2, y);
   return b;
 }
@@ -112,11 +112,11 @@ void StandardScene::addShareIcons(float y, const std::string& text) {
     const char* normal;
     const char* pressed;
     float dx;
-    std::function<void(const engine::TouchEvent&)> Globals::*listener;
+    void (Sharing::*listener)(const engine::TouchEvent&);
   };
   const Icon icons[] = {
-      {"share_twitter.png", "share_twitter_over.png", -60, &Globals::twitterListener},
-      {"share_facebook.png", "share_facebook_over.png", 60, &Globals::facebookListener},
+      {"share_twitter.png", "share_twitter_over.png", -60, &Sharing::twitterListener},
+      {"share_facebook.png", "share_facebook_over.png", 60, &Sharing::facebookListener},
   };
   for (const Icon& icon : icons) {
     engine::ButtonDef def;

@@ -101,8 +101,7 @@ class StandardScene : public engine::Scene {
 
  private:
   engine::Button& addShareControl(engine::Group& parent, engine::ButtonDef def,
-                                  std::function<void(const engine::TouchEvent&)> Globals::*listener,
-                                  const std::string& text);
+                                  void (Sharing::*listener)(const engine::TouchEvent&), const std::string& text);
 
   std::string title_;
   CloseScene closeScene_;

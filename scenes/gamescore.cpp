@@ -71,7 +71,7 @@ void ResultsScreen::playAgain() {
   // The one rating prompt of an installation, at the first PLAY AGAIN from the eighth finished
   // game on; the player stays and plays with the next press.
   if (g_.gamesPlayed >= ratingGames && g_.records.ratingEnabled) {
-    g_.ratingPopup();
+    g_.sharing->ratingPopup();
     g_.records.ratingEnabled = false;
     g_.saveRecords();
     return;

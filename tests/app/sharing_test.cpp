@@ -36,12 +36,12 @@ struct ShareGame {
     game->engine->scenes().add("controls", [g, closes, withCloseScene](engine::Engine& e) {
       auto text = [](engine::DisplayObject& c) { c.setData(std::make_unique<dolve::ShareText>(sharedText)); };
       std::vector<testing_support::Control> controls = {
-          {"SHARE", [g](const TouchEvent& t) { g->shareListener(t); }, text},
-          {"TWITTER", [g](const TouchEvent& t) { g->twitterListener(t); }, text},
-          {"FACEBOOK", [g](const TouchEvent& t) { g->facebookListener(t); }, text},
+          {"SHARE", [g](const TouchEvent& t) { g->sharing->shareListener(t); }, text},
+          {"TWITTER", [g](const TouchEvent& t) { g->sharing->twitterListener(t); }, text},
+          {"FACEBOOK", [g](const TouchEvent& t) { g->sharing->facebookListener(t); }, text},
           {"RATE",
            [g](const TouchEvent& t) {
-             if (t.phase == TouchEvent::Phase::Ended) g->ratingPopup();
+             if (t.phase == TouchEvent::Phase::Ended) g->sharing->ratingPopup();
            }},
       };
       auto scene = std::make_unique<ControlsScene>(e, controls, nullptr);

@@ -18,12 +18,10 @@ class ResultsScreen : public testing_support::ScreenTest {
   /// Starts the game with recording fakes in the service slots.
   void start(Platform platform = Platform::Other) {
     startGame(platform);
-    ratingPrompts = 0;
     recordShares();
     auto fake = std::make_unique<testing_support::FakeServices>();
     services = fake.get();
     g().services = std::move(fake);
-    g().ratingPopup = [this] { ++ratingPrompts; };
   }
   /// A finished round of the mode with this result, and the best as it stood before it.
   void roundOver(const std::string& mode, int score, int best) {
@@ -38,7 +36,6 @@ class ResultsScreen : public testing_support::ScreenTest {
   /// The services views asked for.
   const Strings& views() const { return services->views; }
   testing_support::FakeServices* services = nullptr;
-  int ratingPrompts = 0;
 };
 
 TEST_F(ResultsScreen, ShowsTheResultAndANewBestOrTheBestSoFar) {
@@ -264,7 +261,8 @@ TEST_F(ResultsScreen, TheRatingPromptDoesNotReturnAfterARestartOfTheApp) {
     testing_support::GameHarness first(o);
     first.start();
     int prompts = 0;
-    first.globals.ratingPopup = [&prompts] { ++prompts; };
+    std::vector<std::string> sharedTexts;
+    first.globals.sharing = std::make_unique<testing_support::FakeSharing>(sharedTexts, prompts);
     first.globals.gamesPlayed = 8;
     first.globals.gameMode = "moves";
     first.engine->scenes().open("gamescore");
@@ -279,7 +277,7 @@ TEST_F(ResultsScreen, TheRatingPromptDoesNotReturnAfterARestartOfTheApp) {
   o.dataDir = data.path();
   game = std::make_unique<testing_support::GameHarness>(o);
   game->start();
-  g().ratingPopup = [this] { ++ratingPrompts; };
+  recordShares();
   g().gamesPlayed = 9;
   roundOver("moves", 5, 9);
   show("gamescore");

@@ -9,6 +9,7 @@
 
 #include "app/standard_screen.h"
 #include "engine/button.h"
+#include "tests/support/fake_sharing.h"
 #include "tests/support/game_harness.h"
 
 namespace testing_support {
@@ -124,20 +125,17 @@ class ScreenTest : public ::testing::Test {
     for (auto& e : eng().events().ofType("analytics")) out.push_back(e["name"]);
     return out;
   }
-  /// Puts recording fakes in the three share listeners: each release adds the touched
-  /// control's share text to shared.
+  /// Puts a recording fake in globals.sharing: each release of a share control adds the
+  /// touched control's share text to shared, each rating prompt counts in ratingPrompts.
   void recordShares() {
-    shared.clear();
-    for (auto slot :
-         {&dolve::Globals::shareListener, &dolve::Globals::twitterListener, &dolve::Globals::facebookListener})
-      g().*slot = [this](const engine::TouchEvent& e) {
-        if (e.phase == engine::TouchEvent::Phase::Ended) shared.push_back(dolve::shareTextOf(e));
-      };
+    shared.clear(), ratingPrompts = 0;
+    g().sharing = std::make_unique<FakeSharing>(shared, ratingPrompts);
   }
   int clicks() { return static_cast<int>(eng().events().ofType("sound").size()); }
 
   std::unique_ptr<GameHarness> game;
   std::vector<std::string> shared;  ///< share texts posted, with recordShares()
+  int ratingPrompts = 0;            ///< rating prompts asked for, with recordShares()
 };
 
 }  // namespace testing_support
