@@ -179,10 +179,10 @@ void giveAward(Globals& g, const Award& award) {
     case Stock::None:
       break;
     case Stock::Paint:
-      g.setTotalPaint(g.totalPaint + award.amount);
+      g.setTotalPaint(raisedStock(g.totalPaint, award.amount));
       break;
     case Stock::Extend:
-      g.setTotalExtend(g.totalExtend + award.amount);
+      g.setTotalExtend(raisedStock(g.totalExtend, award.amount));
       break;
   }
 }

@@ -137,8 +137,8 @@ std::vector<std::string> keptKeys(const Records& r) {
 
 void upgradeRecords(Records& r) {
   if (!r.version || *r.version >= 13) return;
-  r.extendItems += int(r.score100) + int(r.score200) + int(r.score300);
-  r.paintItems += int(r.combo5) + int(r.combo10) + int(r.combo15);
+  r.extendItems = raisedStock(r.extendItems, int(r.score100) + int(r.score200) + int(r.score300));
+  r.paintItems = raisedStock(r.paintItems, int(r.combo5) + int(r.combo10) + int(r.combo15));
 }
 
 }  // namespace dolve

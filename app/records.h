@@ -49,6 +49,11 @@ inline constexpr int recordsVersion = 17;
 
 /// The largest power-up stock that reads as a stock; anything above is absurd.
 inline constexpr int maxStock = 1'000'000;
+/// A stock after by more power-ups: never past maxStock, so that what is saved loads again.
+inline int raisedStock(int stock, int by) {
+  long long sum = static_cast<long long>(stock) + by;
+  return static_cast<int>(sum > maxStock ? maxStock : sum < 0 ? 0 : sum);
+}
 /// The largest score or game count that reads as one; the game adds to them, so they stay far
 /// from the int range.
 inline constexpr int maxCount = 1'000'000'000;

@@ -26,8 +26,10 @@ void installNextAchievement(engine::Engine& engine, Globals& g) {
       engine.scenes().open(*scene);
       return;
     }
-    if (!g.gameMode) return;
-    if (const ModeRules* rules = modeNamed(g.modes, *g.gameMode)) engine.scenes().open(rules->resultsScene);
+    // Nothing queued and no round behind it (a screen opened straight from the command line):
+    // the first scene, so that the player always has a way on.
+    const ModeRules* rules = g.gameMode ? modeNamed(g.modes, *g.gameMode) : nullptr;
+    engine.scenes().open(rules ? rules->resultsScene : firstScene(g));
   };
 }
 

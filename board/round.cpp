@@ -94,10 +94,10 @@ void Round::doScore(int n) {
 void Round::award(PowerUp p) {
   engine::Engine& engine = scene_.engine();
   if (p == PowerUp::Paint) {
-    setStock(p, g_.totalPaint + 1);
+    setStock(p, raisedStock(g_.totalPaint, 1));
     gain("+1", layout_.paintGain);
   } else {
-    setStock(p, g_.totalExtend + 1);
+    setStock(p, raisedStock(g_.totalExtend, 1));
     gain("+1", layout_.extendGain);
   }
   if (g_.vibrateEnabled) engine.vibrate();

@@ -17,9 +17,12 @@ namespace {
 
 constexpr float barHeight = 110, footHeight = 120, margin = 36;
 
-// The calendar day (UTC) of a time in ms since 1970-01-01.
+// The calendar day (UTC) of a time in ms since 1970-01-01; empty for a time outside the years
+// 1970 to 9999, which no submission has.
 std::string dateOf(double ms) {
   using namespace std::chrono;
+  // Compared as a double first: converting one beyond long long is undefined.
+  if (!(ms >= 0 && ms <= 253402300799999.0)) return {};
   auto day = floor<days>(sys_time<milliseconds>(milliseconds(static_cast<long long>(ms))));
   year_month_day ymd{day};
   char text[24];

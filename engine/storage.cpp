@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -142,9 +146,36 @@ JsonStore::Loaded JsonStore::load(const std::string& name) const {
   return decode(text, limits_.maxDepth);
 }
 
+namespace {
+
+// Counts the saves of the process, so no two of its writers ever pick the same temporary name.
+std::atomic<unsigned long> saveCount{0};
+
+std::string temporaryName(const std::string& file, unsigned long count) {
+  return file + ".tmp." + std::to_string(::getpid()) + "-" + std::to_string(count);
+}
+
+}  // namespace
+
+std::string JsonStore::nextTemporaryPath(const std::string& name) const {
+  return temporaryName(path(name), saveCount.load());
+}
+
+bool JsonStore::isTemporaryName(std::string_view n) {
+  // ...tmp.<digits>-<digits>
+  auto at = n.rfind(".tmp.");
+  if (at == std::string_view::npos || at == 0) return false;
+  std::string_view tail = n.substr(at + 5);
+  auto dash = tail.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (i != dash && !std::isdigit(static_cast<unsigned char>(tail[i]))) return false;
+  return true;
+}
+
 bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::string* error) const {
   std::string file = path(name);
-  std::string temp = file + ".tmp";
+  std::string temp = temporaryName(file, saveCount.fetch_add(1));
   std::string text;
   try {
     text = value.dump(2) + "\n";
@@ -159,6 +190,12 @@ bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::
   if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM)
     return fail(error, "cannot remove the old " + temp);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT && !folder_.empty()) {
+    // The folder was removed while the game ran: it is made again, since the progress belongs there.
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return fail(error, "cannot create " + temp);
   if (!writeAll(fd, text)) {
     int saved = errno;
@@ -212,6 +249,48 @@ bool JsonStore::remove(const std::string& name, std::string* error) const {
   std::string file = path(name);
   if (::unlink(file.c_str()) != 0 && errno != ENOENT) return fail(error, "cannot remove " + file);
   return true;
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  std::string file = (fs::path(folder) / fileName).string();
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    detail_ = "cannot open " + file + ": " + std::strerror(errno);
+    return;
+  }
+  int rc;
+  while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    int why = errno;
+    if (why == EWOULDBLOCK) {
+      status_ = Status::Taken;
+      char text[32] = {};
+      ssize_t n = ::pread(fd_, text, sizeof text - 1, 0);
+      for (ssize_t i = 0; i < n && std::isdigit(static_cast<unsigned char>(text[i])); ++i) detail_ += text[i];
+    } else {
+      detail_ = "cannot lock " + file + ": " + std::strerror(why);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  status_ = Status::Held;
+  std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
+    // Only the message of a second copy reads it.
+  }
+  // Nobody else writes here now: whatever temporary file is left is a killed writer's.
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code rec;
+    if (JsonStore::isTemporaryName(it->path().filename().string()) && it->is_regular_file(rec))
+      fs::remove(it->path(), rec);
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string writeFile(const std::string& path, std::string_view bytes) {

@@ -1,7 +1,8 @@
 #pragma once
 /// JSON tables saved as files in the app's documents folder. Saving is atomic: the table goes to
-/// a temporary file in the same folder, is flushed to disk and renamed over the old file, so an
-/// interrupted save leaves the old file or the new one, never a torn one. Loading reads only a
+/// a temporary file in the same folder (named for its writer, so two writers never share one),
+/// is flushed to disk and renamed over the old file, so an interrupted save leaves the old file
+/// or the new one, never a torn one. A folder removed meanwhile is made again by the next save. Loading reads only a
 /// regular file of bounded size and nesting, since the folder is outside the game's control.
 
 #include <cstddef>
@@ -35,6 +36,11 @@ class JsonStore {
   static Loaded decode(std::string_view text, int maxDepth = Limits{}.maxDepth);
   /// Writes value to a file of the folder, atomically; on failure returns false and says why.
   bool save(const std::string& name, const nlohmann::json& value, std::string* error = nullptr) const;
+  /// The temporary file the next save of name in this process writes first:
+  /// name.tmp.<process id>-<count>.
+  std::string nextTemporaryPath(const std::string& name) const;
+  /// True for a name that save() gives its temporary files.
+  static bool isTemporaryName(std::string_view fileName);
   /// Renames a file to the first free one of name + suffix, name + suffix + ".1", and so on, up
   /// to maxCopies names; when all are taken it replaces the last. keptAs receives the new path.
   bool setAside(const std::string& name, const std::string& suffix, int maxCopies, std::string* keptAs = nullptr,
@@ -50,6 +56,36 @@ class JsonStore {
  private:
   std::string folder_;
   Limits limits_;
+};
+
+/// Holds a documents folder for this process alone, so that two running copies of the game never
+/// write over each other's progress: an OS lock (flock) on the folder's lock file, which the
+/// system lets go of when the process ends, however it ends. The holder writes its process id
+/// into the file, for the message of a copy that finds it taken. Taking the folder also removes
+/// the temporary files that a killed writer left in it.
+class FolderLock {
+ public:
+  enum class Status {
+    Held,     ///< this process owns the folder until the lock is destroyed
+    Taken,    ///< another process holds it
+    Unusable  ///< no lock could be made (the folder cannot be written); nothing is held
+  };
+  static constexpr const char* fileName = "dolve.lock";
+
+  /// Tries once, without waiting.
+  explicit FolderLock(const std::string& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  Status status() const { return status_; }
+  /// When Taken: the holder's process id as it wrote it (empty if unknown); when Unusable: why.
+  const std::string& detail() const { return detail_; }
+
+ private:
+  int fd_ = -1;
+  Status status_ = Status::Unusable;
+  std::string detail_;
 };
 
 /// Writes bytes to path, replacing what was there (not atomically: for screenshots, dumps and

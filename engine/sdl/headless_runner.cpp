@@ -96,6 +96,14 @@ int runHeadless(const RunConfig& given, std::function<void(Engine&)> startGame) 
     in = &file, source = c.scriptPath;
   }
 
+  // One game per documents folder; a second copy plays nothing it could not save.
+  std::string taken;
+  std::unique_ptr<FolderLock> lock = claimDataFolder(c, taken);
+  if (!lock) {
+    std::cerr << "dolve: " << taken << "\n";
+    return 1;
+  }
+
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // No subsystem at all: the software renderer, SDL_ttf and SDL_image need none.
   if (SDL_Init(0) != 0) {

@@ -58,6 +58,15 @@ std::string accountName() {
 
 }  // namespace
 
+std::unique_ptr<FolderLock> claimDataFolder(const RunConfig& config, std::string& message) {
+  auto lock = std::make_unique<FolderLock>(config.dataDir);
+  if (lock->status() != FolderLock::Status::Taken) return lock;
+  message = "Dolve is already running on " + config.dataDir +
+            (lock->detail().empty() ? std::string() : " (process " + lock->detail() + ")") +
+            "; this copy closes so that neither undoes the other's progress";
+  return nullptr;
+}
+
 std::unique_ptr<SqliteProfile> openProfile(const RunConfig& config) {
   return std::make_unique<SqliteProfile>(config.dataDir, accountName(), std::cerr);
 }

@@ -46,6 +46,11 @@ RunConfig resolveDefaults(RunConfig config, RunMode mode);
 /// The engine's set-up for a run whose content size and pixel scale are settled.
 EngineConfig engineConfig(const RunConfig& config, Size content, float pixelScale);
 
+/// Takes the run's documents folder for this process (see FolderLock). When another copy holds
+/// it, returns null and fills message with the one line to tell the player; a folder that can't
+/// be locked at all is played without a lock, and the records say what is wrong with it.
+std::unique_ptr<FolderLock> claimDataFolder(const RunConfig& config, std::string& message);
+
 /// The local game-services profile in the run's documents folder, for the account's user.
 std::unique_ptr<SqliteProfile> openProfile(const RunConfig& config);
 /// The online backend on the server of --services-url over the local profile; null without one.

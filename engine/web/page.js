@@ -44,7 +44,7 @@ Module.dolvePage = (function () {
   function storeFile(path) {
     if (!storageOk || path.indexOf(dataDir + '/') !== 0) return;
     var name = path.slice(dataDir.length + 1);
-    if (name.indexOf('/') >= 0 || /\.tmp$/.test(name)) return;
+    if (name.indexOf('/') >= 0 || /\.tmp(\.\d+-\d+)?$/.test(name)) return;  // a save's temporary file
     var text;
     try {
       text = FS.readFile(path, {encoding: 'utf8'});
@@ -105,6 +105,35 @@ Module.dolvePage = (function () {
       unlink(path);
       quietly(function () { forgetFile(path); });
     };
+  }
+
+  // One tab of the page plays at a time: two would write each other's progress over in local
+  // storage. The playing tab holds a Web Lock for as long as it is open; another one says so,
+  // and starts (reading the progress afresh) once that tab is closed.
+  function ownStorage(start) {
+    if (!storageOk || !navigator.locks) {
+      start();
+      return;
+    }
+    var forever = function () { return new Promise(function () {}); };
+    navigator.locks.request('dolve-storage', {ifAvailable: true}, function (lock) {
+      if (lock) {
+        start();
+        return forever();
+      }
+      var m = document.getElementById('message'), loading = document.getElementById('loading');
+      if (loading) loading.classList.add('done');
+      if (m) {
+        m.textContent = 'Dolve is already open in another tab or window. Close it to play here.';
+        m.style.display = 'block';
+      }
+      return navigator.locks.request('dolve-storage', function () {
+        if (m) m.style.display = 'none';
+        if (loading) loading.classList.remove('done');
+        start();
+        return forever();
+      });
+    });
   }
 
   // ---- assets: the fonts, loaded before the game starts -----------------------------------
@@ -705,7 +734,11 @@ Module.dolvePage = (function () {
     canvas = Module.canvas || document.getElementById('game');
     ctx = canvas.getContext('2d', {alpha: false});
     fitCanvas();
-    restoreFolder();
+    addRunDependency('dolve-storage');
+    ownStorage(function () {
+      restoreFolder();
+      removeRunDependency('dolve-storage');
+    });
     addRunDependency('dolve-assets');
     assetsReady.then(function () {
       fontFiles.forEach(function (f) { metrics(f.replace(/\.woff2$/, '')); });

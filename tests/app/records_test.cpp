@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/achievements.h"
 #include "app/records.h"
 #include "tests/support/game_harness.h"
 
@@ -178,6 +179,49 @@ TEST(Records, AbsurdNumbersReadAsAbsentSoTheUpgradeCannotOverflow) {
   }
 }
 
+TEST(Records, AStockRaisedAtItsLimitStaysThereSoTheNextLaunchReadsIt) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::function<void(dolve::Globals&)> raise;  // after the start; empty: the start-up's upgrade
+    int paint, extend;
+  };
+  const std::string full = std::to_string(dolve::maxStock);
+  const Case cases[] = {
+      {"the upgrade of an old file",
+       R"({"version": 12, "combo5": true, "score100": true, "paintItems": )" + full + R"(, "extendItems": )" + full +
+           "}",
+       {},
+       dolve::maxStock,
+       dolve::maxStock},
+      {"an achievement's award", R"({"paintItems": )" + full + R"(, "extendItems": 7})",
+       [](dolve::Globals& g) {
+         dolve::giveAward(g, {dolve::Stock::Paint, 1});
+         g.saveRecords();
+       },
+       dolve::maxStock, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir keep;
+    testing_support::HarnessOptions options = GameHarness::blank();
+    options.dataDir = keep.path();
+    {
+      GameHarness game(options);
+      json stored = startWith(game, c.file);
+      if (c.raise) c.raise(game.globals);
+      stored = game.storedRecords();
+      EXPECT_EQ(stored["paintItems"], c.paint);
+      EXPECT_EQ(stored["extendItems"], c.extend);
+    }
+    GameHarness next(options);
+    next.start();
+    EXPECT_EQ(next.warnings.str(), "") << "the file the game wrote reads back";
+    EXPECT_EQ(next.globals.totalPaint, c.paint);
+    EXPECT_EQ(next.globals.totalExtend, c.extend);
+  }
+}
+
 /// Text nested depth objects deep.
 std::string nestedObjects(int depth) {
   std::string s;
@@ -281,11 +325,13 @@ TEST(Records, ASaveNeverWritesThroughAPlantedTemporaryFile) {
     GameHarness game(GameHarness::blank());
     testing_support::TempDir elsewhere;
     std::string target = elsewhere.file("target");
-    c.plant(game.recordsPath() + ".tmp", target);
+    // Where the start-up's save writes first.
+    std::string temp = engine::JsonStore(game.dataDir()).nextTemporaryPath("records.json");
+    c.plant(temp, target);
     bool existed = std::filesystem::exists(target);
     game.start();
     EXPECT_EQ(game.storedRecords()["version"], 17);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(game.recordsPath() + ".tmp")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
     EXPECT_EQ(std::filesystem::exists(target), existed);
     if (existed) {
       EXPECT_EQ(readText(target), "precious");
@@ -298,8 +344,10 @@ TEST(Records, SavingWarnsOnceWhenItStartsToFailAndOnceWhenItWorksAgain) {
   GameHarness game(GameHarness::blank());
   game.start();
   ASSERT_TRUE(game.warnings.str().empty());
-  // A folder in the way of the temporary file makes every save fail.
-  std::filesystem::create_directory(game.recordsPath() + ".tmp");
+  // A folder in the way of the file makes every save fail; the file itself waits aside.
+  std::string aside = game.recordsPath() + ".aside";
+  std::filesystem::rename(game.recordsPath(), aside);
+  std::filesystem::create_directory(game.recordsPath());
   for (int score : {10, 20, 30}) {
     game.globals.records.highscore = score;
     game.globals.saveRecords();
@@ -307,10 +355,11 @@ TEST(Records, SavingWarnsOnceWhenItStartsToFailAndOnceWhenItWorksAgain) {
   std::string failing = game.warnings.str();
   EXPECT_EQ(std::count(failing.begin(), failing.end(), '\n'), 1) << failing;
   EXPECT_NE(failing.find("could not save"), std::string::npos) << failing;
-  EXPECT_EQ(game.storedRecords()["highscore"], 0);
   EXPECT_EQ(game.globals.records.highscore, 30);
 
-  std::filesystem::remove(game.recordsPath() + ".tmp");
+  std::filesystem::remove(game.recordsPath());
+  std::filesystem::rename(aside, game.recordsPath());
+  EXPECT_EQ(game.storedRecords()["highscore"], 0);
   for (int score : {40, 50}) {
     game.globals.records.highscore = score;
     game.globals.saveRecords();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "app/achievements.h"
 #include "app/services.h"
@@ -294,6 +295,49 @@ TEST(ServicesViews, AchievementsShowUnlockedAndLocked) {
       (o["tint"][0].get<float>() < 1 ? grey : bright)++;
   EXPECT_EQ(grey, 10);
   EXPECT_EQ(bright, 1);
+}
+
+TEST(ServicesViews, RowsTheGameNeverWroteShowNeitherAsScoresNorAsDates) {
+  // A profile of an earlier release whose tables let in anything (a tool, a hand edit).
+  testing_support::TempDir keep;
+  dolve::Globals ids;
+  {
+    ViewGame first(keep.path());
+    ids.highscoreID = first.game.globals.highscoreID;
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((keep.path() + "/services.db").c_str(), &db), SQLITE_OK);
+  std::string board = ids.highscoreID, combo = idOf(&dolve::Records::combo10);
+  std::string sql =
+      "DROP TABLE achievements; DROP TABLE scores;"
+      "CREATE TABLE achievements (id TEXT PRIMARY KEY, unlocked_ms REAL NOT NULL);"
+      "CREATE TABLE scores (seq INTEGER PRIMARY KEY AUTOINCREMENT, board TEXT NOT NULL, value INTEGER NOT NULL,"
+      " time_ms REAL NOT NULL);"
+      "INSERT INTO achievements VALUES (NULL, 5), ('" +
+      combo +
+      "', 86400000);"
+      "INSERT INTO scores (board, value, time_ms) VALUES ('" +
+      board + "', 'lots', 1), ('" + board +
+      "', 137, 0),"
+      " ('" +
+      board + "', 501, 1e300), ('" + board + "', 502, -1e300), ('" + board + "', 503, 9.3e18);";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+
+  ViewGame game(keep.path());
+  game.game.tap(ControlsScene::x(), ControlsScene::y(1));
+  ASSERT_TRUE(game.game.engine->services().viewOpen());
+  EXPECT_TRUE(game.shows("1 OF 11 UNLOCKED"));
+  EXPECT_TRUE(game.shows("UNLOCKED 1970-01-02"));
+  game.game.engine->services().closeView();
+  game.game.tap(ControlsScene::x(), ControlsScene::y(0));
+  ASSERT_TRUE(game.game.engine->services().viewOpen());
+  EXPECT_TRUE(game.shows("137"));
+  EXPECT_TRUE(game.shows("1970-01-01"));
+  for (const std::string& t : game.texts()) {
+    EXPECT_EQ(t.find("50"), std::string::npos) << "a row with an impossible time: " << t;
+    EXPECT_NE(t, "0") << "the text score";
+  }
 }
 
 TEST(ServicesViews, AViewIsModalScrollsAndClosesByItsControl) {

@@ -1,5 +1,6 @@
-// The built game killed at random moments, a few hundred times, on a script that saves often:
-// records.json must never be torn, lost or set back.
+// The built game killed at random moments, a few hundred times, on scripts that save often:
+// records.json must never be torn, lost or set back, and services.db must stay whole and keep
+// every score a run reported before it was killed.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/temp_dir.h"
@@ -47,10 +50,29 @@ std::string roundScript(std::mt19937& random) {
   return s.str();
 }
 
+/// Rounds one after another through the results screen's PLAY AGAIN, each followed by a dump:
+/// every round's end submits its score to services.db, and the dump reports it. Only for a
+/// player who has earned every achievement, so that no achievement screen comes in between.
+std::string roundsScript(std::mt19937& random, int rounds) {
+  std::ostringstream s;
+  for (int r = 0; r < rounds; ++r) {
+    if (r > 0) s << "tap 320 660\n";  // PLAY AGAIN
+    s << roundScript(random) << "dump -\n";
+  }
+  return s.str();
+}
+
+/// The records of a player who has earned every achievement.
+const char* everythingEarned =
+    R"({"tutorialComplete": true, "firstgame": true, "score100": true, "score200": true, "score300": true,)"
+    R"( "combo5": true, "combo10": true, "combo15": true, "games25": true, "games50": true, "games100": true,)"
+    R"( "shared": true, "gamesPlayed": 120, "timedscore": 5})";
+
 /// The game started on a script; killed or left to finish.
 class GameProcess {
  public:
-  GameProcess(const std::string& dataDir, const std::string& script, const std::string& errFile) {
+  GameProcess(const std::string& dataDir, const std::string& script, const std::string& errFile,
+              const std::string& outFile = "/dev/null") {
     std::vector<std::string> args = {DOLVE_BINARY_PATH, "--headless", "--script", script,
                                      "--data-dir",      dataDir,      "--scene",  "dolve-timed"};
     std::vector<char*> argv;
@@ -59,7 +81,7 @@ class GameProcess {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&files);
@@ -95,19 +117,69 @@ void expectNothingLost(const json& before, const json& now, const std::string& w
   }
 }
 
+using Scores = std::multiset<std::pair<std::string, long long>>;
+
+/// The scores the last whole dump of a run's output reports as submitted.
+Scores reportedScores(const std::string& out) {
+  Scores scores;
+  std::istringstream lines(out);
+  json last;
+  for (std::string line; std::getline(lines, line);) {
+    json d = json::parse(line, nullptr, false);
+    if (d.is_object()) last = d;  // a line cut by the kill is no dump
+  }
+  if (last.is_object())
+    for (const json& e : last["events"])
+      if (e["type"] == "services" && e["op"] == "submitScore")
+        scores.insert({e["board"].get<std::string>(), e["value"].get<long long>()});
+  return scores;
+}
+
+/// services.db after a kill: whole (PRAGMA integrity_check), and holding every score reported.
+void expectServicesKept(const fs::path& file, const Scores& reported, const std::string& where) {
+  if (!fs::exists(file)) {
+    EXPECT_TRUE(reported.empty()) << "services.db vanished " << where;
+    return;
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << where;
+  std::string verdict;
+  Scores stored;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    verdict = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  sqlite3_finalize(s);
+  if (sqlite3_prepare_v2(db, "SELECT board, value FROM scores", -1, &s, nullptr) == SQLITE_OK)
+    while (sqlite3_step(s) == SQLITE_ROW)
+      stored.insert({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1)});
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  EXPECT_EQ(verdict, "ok") << where;
+  for (auto& score : reported)
+    EXPECT_GE(stored.count(score), reported.count(score))
+        << "score " << score.second << " of " << score.first << " lost " << where;
+}
+
+/// What a lane starts from and plays.
+struct Lane {
+  const char* records;  ///< records.json at the start; null: none
+  bool rounds;          ///< several rounds with their scores reported, instead of one
+};
+
 /// One lane: one documents folder, killed again and again. Returns the kills; changesSeen is
 /// how many times the file was found changed since the kill before.
-int killLane(int lane, int kills, Clock::duration longest, Clock::time_point deadline,
-             const testing_support::TempDir& dir, int& changesSeen) {
+int killLane(int lane, const Lane& kind, int kills, Clock::duration longest, Clock::time_point deadline,
+             const testing_support::TempDir& dir, int& changesSeen, int& scoresKept) {
   std::mt19937 random(static_cast<unsigned>(8000 + lane));
   std::string data = dir.file("lane" + std::to_string(lane));
   std::string script = dir.file("script" + std::to_string(lane) + ".txt");
   std::string err = dir.file("stderr" + std::to_string(lane) + ".txt");
-  std::ofstream(script) << roundScript(random);
+  std::string out = dir.file("stdout" + std::to_string(lane) + ".txt");
+  std::ofstream(script) << (kind.rounds ? roundsScript(random, 4) : roundScript(random));
   fs::create_directories(data);
-  // Half the lanes start from a player's file with a key of another release in it.
-  if (lane % 2 == 1)
-    std::ofstream(data + "/records.json") << R"({"highscore": 3, "gamesPlayed": 1, "fromLater": [1, "two"]})";
+  if (kind.records) std::ofstream(data + "/records.json") << kind.records;
+  int gamesAtStart = kind.records ? json::parse(kind.records).value("gamesPlayed", 0) : 0;
+  Scores reported;  // every score a run reported before it was killed
 
   json last;  // the file as last seen; null while there is none
   std::uniform_int_distribution<long long> delay(
@@ -115,7 +187,7 @@ int killLane(int lane, int kills, Clock::duration longest, Clock::time_point dea
   int done = 0, changes = 0;
   for (int k = 0; k < kills && Clock::now() < deadline; ++k) {
     std::string where = "(lane " + std::to_string(lane) + ", kill " + std::to_string(k) + ")";
-    GameProcess run(data, script, err);
+    GameProcess run(data, script, err, out);
     EXPECT_TRUE(run.started()) << where;
     if (!run.started()) return done;
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
@@ -127,6 +199,11 @@ int killLane(int lane, int kills, Clock::duration longest, Clock::time_point dea
     EXPECT_TRUE(killed || finished) << "status " << status << " " << where << "\n" << readText(err);
     std::string warnings = readText(err);
     EXPECT_EQ(warnings.find("warning"), std::string::npos) << warnings << where;
+    if (kind.rounds) {
+      Scores now = reportedScores(readText(out));
+      reported.insert(now.begin(), now.end());
+      expectServicesKept(fs::path(data) / "services.db", reported, where);
+    }
 
     fs::path file = fs::path(data) / "records.json";
     if (!fs::exists(file)) {
@@ -145,15 +222,22 @@ int killLane(int lane, int kills, Clock::duration longest, Clock::time_point dea
   }
 
   // The start after the last kill runs to the end and keeps everything.
-  GameProcess final(data, script, err);
+  GameProcess final(data, script, err, out);
   int status = final.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(err);
+  if (kind.rounds) {
+    Scores last = reportedScores(readText(out));
+    EXPECT_EQ(last.size(), 4u) << "the whole run reports its four rounds";
+    reported.insert(last.begin(), last.end());
+    expectServicesKept(fs::path(data) / "services.db", reported, "after the last kill");
+    scoresKept = static_cast<int>(reported.size());
+  }
   json now = json::parse(readText(fs::path(data) / "records.json"), nullptr, false);
   EXPECT_EQ(now["version"], 17);
   if (!last.is_null()) expectNothingLost(last, now, "after the last kill");
   changesSeen = changes;
-  EXPECT_GT(now["gamesPlayed"].get<int>(), lane % 2 == 1 ? 1 : 0) << "lane " << lane;
-  if (lane % 2 == 1) {
+  EXPECT_GT(now["gamesPlayed"].get<int>(), gamesAtStart) << "lane " << lane;
+  if (kind.records && json::parse(kind.records).contains("fromLater")) {
     EXPECT_EQ(now["fromLater"], json::parse(R"([1, "two"])"));
   }
   return done;
@@ -173,23 +257,36 @@ TEST(KillDuringSaves, RecordsSurviveAFewHundredKillsAtRandomMoments) {
   Clock::duration longest = (Clock::now() - started) * 11 / 10;
 
   // On a machine far busier than usual the time bound ends the lanes early, short of the count.
-  const int lanes = 4, killsPerLane = 75;
+  // Fresh folders, a player's file with a key of another release in it, and a player who has
+  // earned everything playing round after round: those kills fall in services.db's writes too.
+  const char* fromLater = R"({"highscore": 3, "gamesPlayed": 1, "fromLater": [1, "two"]})";
+  const Lane kinds[] = {{nullptr, false},   {fromLater, false},       {nullptr, false},
+                        {fromLater, false}, {everythingEarned, true}, {everythingEarned, true}};
+  const int lanes = static_cast<int>(std::size(kinds)), killsPerLane = 75;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(40);
-  std::vector<int> kills(lanes), changes(lanes);
+  std::vector<int> kills(lanes), changes(lanes), scores(lanes);
   std::vector<std::thread> threads;
   for (int lane = 0; lane < lanes; ++lane)
-    threads.emplace_back(
-        [&, lane] { kills[lane] = killLane(lane, killsPerLane, longest, deadline, dir, changes[lane]); });
+    threads.emplace_back([&, lane] {
+      // The rounds lanes run longer; their kills are spread over their own length.
+      Clock::duration span = kinds[lane].rounds ? longest * 4 : longest;
+      kills[lane] = killLane(lane, kinds[lane], killsPerLane, span, deadline, dir, changes[lane], scores[lane]);
+    });
   for (auto& t : threads) t.join();
-  int total = 0, changed = 0;
-  for (int lane = 0; lane < lanes; ++lane) total += kills[lane], changed += changes[lane];
+  int total = 0, changed = 0, kept = 0, servicesKills = 0;
+  for (int lane = 0; lane < lanes; ++lane) {
+    total += kills[lane], changed += changes[lane], kept += scores[lane];
+    if (kinds[lane].rounds) servicesKills += kills[lane];
+  }
   EXPECT_GE(total, 60) << "the machine is too busy for the kill test to mean much";
   // Some kills must have fallen after progress was saved, or the test proved nothing. How many
   // depends on the machine's load (the lanes run side by side, the probe ran alone), so only
   // the sum over the lanes has a floor, one that a busy machine still clears.
   EXPECT_GE(changed, lanes) << "nearly every kill fell before the first save";
+  EXPECT_GT(kept, 8) << "the rounds lanes reported hardly any score";
   std::cout << "[ kills    ] " << total << " kills survived, " << lanes << " folders, the file changed " << changed
-            << " times between kills\n";
+            << " times between kills; " << servicesKills << " kills in the rounds lanes, " << kept
+            << " reported scores all in services.db\n";
 }
 
 }  // namespace

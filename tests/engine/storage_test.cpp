@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "tests/engine/engine_fixture.h"
 
@@ -84,12 +87,13 @@ TEST_F(StorageTest, AFailedSaveReturnsWhyAndKeepsTheOldFile) {
   // The temporary file cannot be made: the old file stays as it was.
   ASSERT_TRUE(store.save("a.json", {{"v", 1}}));
   std::string before = contents(store.path("a.json"));
-  fs::create_directory(store.path("a.json.tmp"));
+  std::string temp = store.nextTemporaryPath("a.json");
+  fs::create_directory(temp);
   error.clear();
   EXPECT_FALSE(store.save("a.json", {{"v", 2}}, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(contents(store.path("a.json")), before);
-  fs::remove(store.path("a.json.tmp"));
+  fs::remove(temp);
 
   // The rename fails (a folder is in the way): no temporary file is left behind.
   fs::create_directory(store.path("b.json"));
@@ -192,7 +196,7 @@ TEST_F(StorageTest, ASaveReplacesWhateverStandsAtTheTemporaryPathWithoutWritingT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write(victim, "precious");
-    c.plant(store.path("a.json.tmp"));
+    c.plant(store.nextTemporaryPath("a.json"));
     std::string error;
     ASSERT_TRUE(store.save("a.json", {{"v", 1}}, &error)) << error;
     EXPECT_EQ(contents(victim), "precious");
@@ -226,6 +230,70 @@ TEST_F(StorageTest, SetAsideKeepsEachCopyUnderItsOwnNameUpToABound) {
   std::string error;
   EXPECT_FALSE(store.setAside("s.json", ".bad", copies, nullptr, &error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST_F(StorageTest, TwoWritersSavingTheSameFileAtOnceNeitherFailNorTearIt) {
+  // Two stores on one folder, as two copies of the game would have: each save must land whole.
+  const int saves = 300;
+  JsonStore other(store.folder());
+  int failed[2] = {0, 0};
+  std::string why[2];
+  auto writer = [&](const JsonStore& s, int who) {
+    for (int i = 0; i < saves; ++i) {
+      std::string error;
+      if (!s.save("r.json", {{"writer", who}, {"save", i}, {"pad", std::string(2000, 'x')}}, &error))
+        ++failed[who], why[who] = error;
+    }
+  };
+  std::thread a(writer, std::cref(store), 0), b(writer, std::cref(other), 1);
+  a.join(), b.join();
+  EXPECT_EQ(failed[0], 0) << why[0];
+  EXPECT_EQ(failed[1], 0) << why[1];
+  auto loaded = store.load("r.json");
+  ASSERT_EQ(loaded.status, Status::Loaded) << loaded.error;
+  EXPECT_EQ(loaded.value["save"], saves - 1);
+  EXPECT_EQ(names(store.folder()), std::vector<std::string>{"r.json"}) << "no temporary file left";
+}
+
+TEST_F(StorageTest, AFolderRemovedWhileRunningIsMadeAgainBySaving) {
+  ASSERT_TRUE(store.save("r.json", {{"v", 1}}));
+  fs::remove_all(fs::path(dir.path()) / "docs");
+  std::string error;
+  ASSERT_TRUE(store.save("r.json", {{"v", 2}}, &error)) << error;
+  EXPECT_EQ(store.load("r.json").value, (nlohmann::json{{"v", 2}}));
+}
+
+TEST(FolderLock, OneHolderPerFolderUntilItLetsGo) {
+  TempDir dir;
+  using engine::FolderLock;
+  auto first = std::make_unique<FolderLock>(dir.path());
+  ASSERT_EQ(first->status(), FolderLock::Status::Held) << first->detail();
+  {
+    FolderLock second(dir.path());
+    EXPECT_EQ(second.status(), FolderLock::Status::Taken);
+    EXPECT_EQ(second.detail(), std::to_string(::getpid())) << "names the holder";
+  }
+  first.reset();
+  FolderLock again(dir.path());
+  EXPECT_EQ(again.status(), FolderLock::Status::Held);
+
+  TempDir other;
+  write(fs::path(other.path()) / "plain-file", "x");
+  FolderLock nowhere((fs::path(other.path()) / "plain-file").string());
+  EXPECT_EQ(nowhere.status(), FolderLock::Status::Unusable);
+  EXPECT_FALSE(nowhere.detail().empty());
+}
+
+TEST(FolderLock, TakingTheFolderRemovesOnlyTheTemporaryFilesOfKilledSaves) {
+  TempDir dir;
+  fs::path d = dir.path();
+  for (const char* n : {"records.json.tmp.4242-0", "window.json.tmp.17-93", "records.json", "notes.tmp",
+                        "records.json.tmp", "a.tmp.12-x", "my.tmp.12-"})
+    write(d / n, "{}");
+  engine::FolderLock lock(dir.path());
+  ASSERT_EQ(lock.status(), engine::FolderLock::Status::Held);
+  EXPECT_EQ(names(d), (std::vector<std::string>{"a.tmp.12-x", "dolve.lock", "my.tmp.12-", "notes.tmp", "records.json",
+                                                "records.json.tmp"}));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/local/sqlite_profile.h"
 #include "tests/support/temp_dir.h"
@@ -15,6 +18,38 @@ using engine::SqliteProfile;
 using testing_support::TempDir;
 
 int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Another process's connection to a services.db (a tool, a second copy), for writing rows the
+/// game never writes and for holding the file's write lock.
+class OtherWriter {
+ public:
+  explicit OtherWriter(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+  ~OtherWriter() { sqlite3_close(db_); }
+  /// Runs sql; the error text, empty when it worked.
+  std::string run(const std::string& sql) {
+    char* error = nullptr;
+    sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    std::string out = error ? error : "";
+    sqlite3_free(error);
+    return out;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::vector<long long> values(const std::vector<ScoreEntry>& entries) {
+  std::vector<long long> out;
+  for (const ScoreEntry& e : entries) out.push_back(e.value);
+  return out;
+}
 
 TEST(SqliteProfile, KeepsScoresAndUnlocksAcrossLaunches) {
   TempDir dir;
@@ -134,6 +169,145 @@ TEST(SqliteProfile, AFolderThatCantBeWrittenLeavesItUnavailable) {
   EXPECT_FALSE(p.unlock("A1", 0));
   EXPECT_TRUE(p.best("B1", 10).empty());
   EXPECT_TRUE(p.unlocked().empty());
+}
+
+TEST(SqliteProfile, ASecondAndThirdDamagedStoreAreKeptBesideTheFirst) {
+  TempDir dir;
+  std::vector<std::string> kept;
+  for (int i = 0; i < 3; ++i) {
+    std::ofstream(dir.file("services.db")) << "junk number " << i << "\n";
+    std::ostringstream warnings;
+    SqliteProfile p(dir.path(), "ada", warnings);
+    EXPECT_TRUE(p.available());
+    EXPECT_EQ(lines(warnings.str()), 1) << warnings.str();
+  }
+  EXPECT_EQ(contents(dir.file("services.db.bad")), "junk number 0\n");
+  EXPECT_EQ(contents(dir.file("services.db.bad.1")), "junk number 1\n");
+  EXPECT_EQ(contents(dir.file("services.db.bad.2")), "junk number 2\n");
+}
+
+TEST(SqliteProfile, RowsTheGameNeverWritesAreSkipped) {
+  TempDir dir;
+  {
+    // The tables of an earlier release, which let all of these in.
+    OtherWriter old(dir.file("services.db"));
+    ASSERT_EQ(old.run("CREATE TABLE player (id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL);"
+                      "CREATE TABLE achievements (id TEXT PRIMARY KEY, unlocked_ms REAL NOT NULL);"
+                      "CREATE TABLE scores (seq INTEGER PRIMARY KEY AUTOINCREMENT, board TEXT NOT NULL,"
+                      " value INTEGER NOT NULL, time_ms REAL NOT NULL);"),
+              "");
+    ASSERT_EQ(old.run("INSERT INTO achievements VALUES (NULL, 5), ('A1', 7), ('A2', 1e300), ('A3', -1e300),"
+                      " ('A4', 'soon'), (x'41', 9);"
+                      "INSERT INTO scores (board, value, time_ms) VALUES ('B1', 'lots', 1), ('B1', 40, 2),"
+                      " ('B1', 50, 1e300), ('B1', 60, -1e300), ('B1', 70, 9.3e18), ('B1', 2.5, 3), ('B1', -4, 4),"
+                      " ('B1', 30, 'noon'), ('B1', 20, 5);"),
+              "");
+  }
+  std::ostringstream warnings;
+  SqliteProfile p(dir.path(), "ada", warnings);
+  ASSERT_TRUE(p.available()) << warnings.str();
+  EXPECT_EQ(p.unlocked(), (std::map<std::string, double>{{"A1", 7}}));
+  auto best = p.best("B1", 10);
+  EXPECT_EQ(values(best), (std::vector<long long>{40, 20}));
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_TRUE(best[1].latest) << "the latest of the rows kept";
+  // The game's own writes go on beside them.
+  EXPECT_TRUE(p.addScore("B1", 45, 6));
+  EXPECT_EQ(values(p.best("B1", 10)), (std::vector<long long>{45, 40, 20}));
+}
+
+TEST(SqliteProfile, ANewStoreRefusesRowsTheGameNeverWrites) {
+  TempDir dir;
+  std::ostringstream warnings;
+  { SqliteProfile p(dir.path(), "ada", warnings); }
+  OtherWriter tool(dir.file("services.db"));
+  const char* refused[] = {
+      "INSERT INTO achievements VALUES (NULL, 5)",
+      "INSERT INTO achievements VALUES ('A1', 'soon')",
+      "INSERT INTO achievements VALUES ('A1', 1e300)",
+      "INSERT INTO scores (board, value, time_ms) VALUES ('B1', 'lots', 1)",
+      "INSERT INTO scores (board, value, time_ms) VALUES ('B1', 2.5, 1)",
+      "INSERT INTO scores (board, value, time_ms) VALUES ('B1', -1, 1)",
+      "INSERT INTO scores (board, value, time_ms) VALUES (NULL, 1, 1)",
+      "INSERT INTO scores (board, value, time_ms) VALUES ('B1', 1, 9.3e18)",
+  };
+  for (const char* sql : refused) EXPECT_NE(tool.run(sql), "") << sql;
+  EXPECT_EQ(tool.run("INSERT INTO scores (board, value, time_ms) VALUES ('B1', 1, 1)"), "");
+}
+
+TEST(SqliteProfile, AnotherWritersLockIsWaitedForAndWhatCouldNotWaitIsWrittenLater) {
+  struct Case {
+    const char* name;
+    bool heldAtOpen;     // the lock is taken before the profile opens
+    int releaseAfterMs;  // -1: held past the profile's patience, released by the test
+    int waitMs;          // the profile's patience
+  };
+  const Case cases[] = {
+      {"held at the start for a moment", true, 100, SqliteProfile::defaultBusyTimeoutMs},
+      {"held at a write for a moment", false, 100, SqliteProfile::defaultBusyTimeoutMs},
+      {"held at the start beyond the wait", true, -1, 100},
+      {"held at a write beyond the wait", false, -1, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::ostringstream warnings;
+    { SqliteProfile made(dir.path(), "ada", warnings); }
+    auto holder = std::make_unique<OtherWriter>(dir.file("services.db"));
+    std::unique_ptr<SqliteProfile> p;
+    if (!c.heldAtOpen) p = std::make_unique<SqliteProfile>(dir.path(), "ada", warnings, c.waitMs);
+    ASSERT_EQ(holder->run("BEGIN EXCLUSIVE; INSERT INTO scores (board, value, time_ms) VALUES ('B1', 1, 1)"), "");
+    std::thread release;
+    if (c.releaseAfterMs >= 0)
+      release = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
+        holder->run("COMMIT");
+      });
+    if (c.heldAtOpen) p = std::make_unique<SqliteProfile>(dir.path(), "ada", warnings, c.waitMs);
+    EXPECT_TRUE(p->available()) << "a busy store is not a missing one";
+    bool written = p->addScore("B1", 10, 2);
+    bool unlocked = p->unlock("A1", 3);
+    if (release.joinable()) release.join();
+    if (c.releaseAfterMs >= 0) {
+      EXPECT_TRUE(written && unlocked) << "waited for the lock";
+      EXPECT_EQ(warnings.str(), "");
+    } else {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(p->waiting(), 2u);
+      // The views show what waits.
+      EXPECT_EQ(values(p->best("B1", 10)), (std::vector<long long>{10}));
+      EXPECT_EQ(p->unlocked().count("A1"), 1u);
+      EXPECT_EQ(lines(warnings.str()), 1) << "said once: " << warnings.str();
+      holder->run("COMMIT");
+      EXPECT_TRUE(p->addScore("B1", 20, 4));
+      EXPECT_EQ(p->waiting(), 0u);
+      EXPECT_NE(warnings.str().find("written again"), std::string::npos) << warnings.str();
+    }
+    p.reset();
+    holder.reset();
+    std::ostringstream later;
+    SqliteProfile next(dir.path(), "ada", later);
+    std::vector<long long> expected =
+        c.releaseAfterMs >= 0 ? std::vector<long long>{10, 1} : std::vector<long long>{20, 10, 1};
+    EXPECT_EQ(values(next.best("B1", 10)), expected) << "nothing lost";
+    EXPECT_EQ(next.unlocked().count("A1"), 1u);
+  }
+}
+
+TEST(SqliteProfile, AFolderRemovedDuringTheSessionIsMadeAgainWithAFreshStore) {
+  TempDir dir;
+  std::string folder = dir.file("data");
+  std::filesystem::create_directories(folder);
+  std::ostringstream warnings;
+  SqliteProfile p(folder, "ada", warnings);
+  ASSERT_TRUE(p.addScore("B1", 10, 1));
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(p.addScore("B1", 20, 2));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/services.db"));
+  EXPECT_EQ(lines(warnings.str()), 1) << warnings.str();
+  std::ostringstream later;
+  SqliteProfile next(folder, "ada", later);
+  EXPECT_EQ(values(next.best("B1", 10)), (std::vector<long long>{20})) << "the score went into the file that is there";
 }
 
 }  // namespace

@@ -178,6 +178,39 @@ TEST_F(AchievementScreen, CloseSlidesOutAndMovesOnOnce) {
   EXPECT_EQ(clicks(), 1);
 }
 
+TEST_F(AchievementScreen, ClosedWithNothingQueuedAndNoRoundBehindItLeadsToTheFirstScene) {
+  // As a development start opens them: straight to the screen, no round played.
+  struct Case {
+    const char* name;
+    bool tutorialDone;
+    std::function<void()> reach;
+    const char* leadsTo;
+  };
+  const Case cases[] = {
+      {"an achievement screen", false, [this] { show("achievement-combo5"); }, "howtoplay1"},
+      {"an achievement screen, tutorial done", true, [this] { show("achievement-games25"); }, "menu"},
+      {"a results screen's first share", true,
+       [this] {
+         show("gamescore");
+         press("share_twitter.png");
+         ASSERT_TRUE(eng().popups().endShare(true));
+         eng().settle();
+         game->wait(1200);
+         ASSERT_EQ(current(), "achievement-share");
+       },
+       "menu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    startGame(Platform::iOS);
+    g().records.tutorialComplete = c.tutorialDone;
+    c.reach();
+    press("CLOSE");
+    game->wait(510 + 600);
+    EXPECT_EQ(current(), c.leadsTo);
+  }
+}
+
 TEST_F(AchievementScreen, CloseSceneSlidesOutTheScreenOnDisplay) {
   start(Platform::iOS);
   show("achievement-combo5");

@@ -233,13 +233,12 @@ TEST_F(EndGame, AQueueOfThreePlaysThroughToTheResultsScreen) {
   EXPECT_EQ(g().achievementQueue.currentAchievement(), 0);
 }
 
-TEST_F(EndGame, NextAchievementOpensNothingWhenNoGameWasPlayed) {
+TEST_F(EndGame, NextAchievementWithNoGamePlayedOpensTheFirstScene) {
+  // Nothing queued and no mode: the player must still have a way on.
   g().gameMode.reset();
-  std::size_t before = scenesOpened().size();
   g().nextAchievement();
   game->wait(100);
-  EXPECT_EQ(scenesOpened().size(), before);
-  EXPECT_EQ(current(), "blank");
+  EXPECT_EQ(current(), dolve::firstScene(g()));
 }
 
 TEST_F(EndGame, OpenedWithoutARoundItEvaluatesNothingAndMovesOn) {

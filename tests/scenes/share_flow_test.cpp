@@ -48,6 +48,23 @@ TEST_F(ShareFlow, TheFirstShareFromAResultsScreenComesBackToIt) {
   EXPECT_EQ(g().totalExtend, extend + 1);
 }
 
+TEST_F(ShareFlow, TheFirstSharesAwardOnAFullStockSavesAStockTheNextLaunchReads) {
+  g().totalExtend = dolve::maxStock;
+  g().records.extendItems = dolve::maxStock;
+  g().saveRecords();
+  show("gamescore");
+  tweet();
+  game->wait(1200);
+  ASSERT_EQ(current(), "achievement-share");
+  EXPECT_EQ(game->storedRecords()["extendItems"], dolve::maxStock);
+  testing_support::HarnessOptions again = testing_support::GameHarness::blank();
+  again.dataDir = game->dataDir();
+  testing_support::GameHarness next(again);
+  next.start();
+  EXPECT_EQ(next.warnings.str(), "");
+  EXPECT_EQ(next.globals.totalExtend, dolve::maxStock);
+}
+
 TEST_F(ShareFlow, AShareInTheMiddleOfTheQueueResumesItWithTheNextEntry) {
   g().achievementQueue = dolve::AchievementQueue({"achievement-combo5", "achievement-combo10"});
   g().achievementQueue.start();

@@ -98,6 +98,7 @@ class Soaker {
       c.platform = o_.platform;
       c.assetsDir = o_.assetsDir;
       c.dataDir = data.string();
+      c.contentWidth = o_.contentWidth, c.contentHeight = o_.contentHeight;
       c.seedSeconds = static_cast<long long>(random_() % 1000000);
       // The folder as this launch finds it (records and services profile), to reproduce a fault.
       fs::path before = fs::path(o_.workDir) / ("before-" + std::string(engine::platformName(o_.platform)));
@@ -174,7 +175,7 @@ class Soaker {
     }
 
     int roll = static_cast<int>(pick(100));
-    if (roll < 35 && !controls.empty()) {
+    if (roll < 33 && !controls.empty()) {
       const Box& b = controls[pick(controls.size())];
       ++touches;
       if (chance(80)) return {"tap " + inside(b)};
@@ -183,13 +184,13 @@ class Soaker {
       return {"down " + inside(b), "move " + num(real(0, w)) + " " + num(real(0, h)),
               "up " + num(real(0, w)) + " " + num(real(0, h))};
     }
-    if (roll < 55 && !blocks.empty()) {
+    if (roll < 51 && !blocks.empty()) {
       const json& b = *blocks[pick(blocks.size())];
       double r = b.value("width", 40.0) / 3;
       ++touches;
       return {"tap " + num(b["x"].get<double>() + real(-r, r)) + " " + num(b["y"].get<double>() + real(-r, r))};
     }
-    if (roll < 72 && !blocks.empty()) {
+    if (roll < 67 && !blocks.empty()) {
       // A block dragged onto a neighbour, as a mix is made, now and then too far or too short.
       const json& b = *blocks[pick(blocks.size())];
       double spacing = launch.globals->spacing;
@@ -200,12 +201,32 @@ class Soaker {
       return {"drag " + num(x) + " " + num(y) + " " + num(x + dx) + " " + num(y + dy) + " " +
               std::to_string(40 + pick(400))};
     }
-    if (roll < 80) {
+    if (roll < 74) {
       ++touches;
       if (chance(70)) return {"tap " + num(real(-20, w + 20)) + " " + num(real(-20, h + 20))};
       return {"drag " + num(real(0, w)) + " " + num(real(0, h)) + " " + num(real(0, w)) + " " + num(real(0, h)) + " " +
               std::to_string(pick(600))};
     }
+    if (roll < 80) {
+      // The keys a player may press anywhere (ctrl+q would end the launch).
+      static const char* keys[] = {"escape", "space", "p",   "enter",     "tab", "left",     "right",
+                                   "up",     "down",  "f11", "backspace", "a",   "shift+tab"};
+      return {std::string("key ") + keys[pick(std::size(keys))]};
+    }
+    if (roll < 84) {
+      // A touch cut short, as when the window loses focus mid-drag: on a control or a block.
+      std::string at = num(real(0, w)) + " " + num(real(0, h));
+      if (!controls.empty() && chance(50)) {
+        at = inside(controls[pick(controls.size())]);
+      } else if (!blocks.empty()) {
+        const json& b = *blocks[pick(blocks.size())];
+        at = num(b["x"].get<double>()) + " " + num(b["y"].get<double>());
+      }
+      ++touches;
+      if (chance(50)) return {"down " + at, "cancel"};
+      return {"down " + at, "move " + num(real(0, w)) + " " + num(real(0, h)), "cancel"};
+    }
+    if (roll < 86) return {chance(50) ? "services offline" : "services online"};
     if (roll < 96) {
       long ms = static_cast<long>(pick(2500));
       rest = ms >= 1500;

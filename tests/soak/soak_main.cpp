@@ -1,11 +1,13 @@
 // The long soak for before a release: `make soak`, or
-//   build/tests/soak/dolve_soak [--touches N] [--seed S] [--platform android|ios|other]
-// A million touches by default, shared out over the three platforms. Exit 1 on a fault, with
+//   build/tests/soak/dolve_soak [--touches N] [--seed S] [--platform android|ios|other] [--size WxH]
+// A million touches by default, shared out over the three platforms (on the whole content area,
+// or the visible part --size gives). Exit 1 on a fault, with
 // the script that reproduces it.
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -16,6 +18,7 @@
 int main(int argc, char** argv) {
   long touches = 1000000;
   std::uint64_t seed = 1;
+  float w = 0, h = 0;
   std::vector<engine::Platform> platforms = {engine::Platform::Android, engine::Platform::iOS, engine::Platform::Other};
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i], v = argv[i + 1];
@@ -26,8 +29,10 @@ int main(int argc, char** argv) {
       seed = std::stoull(v);
     } else if (a == "--platform" && engine::parsePlatform(v, p)) {
       platforms = {p};
+    } else if (a == "--size" && std::sscanf(v.c_str(), "%fx%f", &w, &h) == 2 && w >= 1 && h >= 1 && w <= 640 &&
+               h <= 960) {
     } else {
-      std::cerr << "usage: dolve_soak [--touches N] [--seed S] [--platform android|ios|other]\n";
+      std::cerr << "usage: dolve_soak [--touches N] [--seed S] [--platform android|ios|other] [--size WxH]\n";
       return 2;
     }
   }
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
     soak::Options o;
     o.platform = p;
     o.seed = seed;
+    o.contentWidth = w, o.contentHeight = h;
     // An even share each, the last taking what the division leaves.
     o.touches = (touches - total) / static_cast<long>(platforms.size() - i);
     o.assetsDir = DOLVE_ASSETS_PATH;

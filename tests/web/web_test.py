@@ -13,7 +13,8 @@ from the board it sees, then closes the achievements it earned and reaches the r
   may differ by a few units;
 - the page's screenshot shows the board: at every block, the colour on the page is the colour
   the native screenshot has there;
-- a page that is not headless keeps the records in local storage, and reads them back.
+- a page that is not headless keeps the records in local storage, and reads them back;
+- a second tab of the page plays nothing while the first is open, and starts once it is closed.
 
 With --measure it instead prints the page's size (raw and gzip) and the time from the start of
 loading to the first frame drawn, for the README and notes; nothing is checked.
@@ -211,6 +212,7 @@ class Browser:
         self.send("Emulation.setDeviceMetricsOverride", metrics)
         self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
         self.send("Page.navigate", {"url": url})
+        self.target = target
 
     def wait_for(self, expression, what, timeout=30):
         deadline = time.monotonic() + timeout
@@ -614,6 +616,32 @@ def check_storage(browser, base):
     return problems
 
 
+def check_second_tab(browser, base):
+    """Two tabs of the page: the second says the game is open elsewhere and plays nothing (it
+    would write over the first one's records in local storage); closed, the first lets it start."""
+    url = base + "/index.html?scene=menu"
+    browser.open_page(url)
+    browser.wait_for("window.dolve && dolve.ready === true", "the game started in the first tab")
+    first = browser.target
+    browser.open_page(url)
+    shown = "document.getElementById('message').style.display === 'block'"
+    try:
+        browser.wait_for(shown, "the message of a second tab", timeout=10)
+    except Failure:
+        return ["a second tab of the page started the game as well (ready: %r), instead of saying it is open"
+                " elsewhere" % browser.evaluate("window.dolve && dolve.ready")]
+    problems = []
+    text = browser.evaluate("document.getElementById('message').textContent")
+    if "already open in another tab" not in text:
+        problems.append("the second tab says %r" % text)
+    if browser.evaluate("window.dolve && dolve.ready"):
+        problems.append("the second tab runs the game while the first one does")
+    browser.send("Target.closeTarget", {"targetId": first}, session=False)
+    browser.wait_for("window.dolve && dolve.ready === true && !(%s)" % shown,
+                     "the game started in the second tab once the first was closed")
+    return problems
+
+
 # ---- measuring -----------------------------------------------------------------------------
 
 
@@ -709,6 +737,7 @@ def play_and_compare(session, args):
         problems += check_board_shown(samples, f.read(), 1)
     problems += check_record(os.path.abspath(args.dolve), record, native_dumps)
     problems += check_storage(session.browser(), session.base)
+    problems += check_second_tab(session.browser(), session.base)
     if problems:
         raise Failure("\n".join(problems))
     log("the page played the same game as the native run (%d dumps equal), and shows its board" % len(web_dumps))
