@@ -384,6 +384,19 @@ TEST(Records, SavingWarnsOnceWhenItStartsToFailAndOnceWhenItWorksAgain) {
   EXPECT_EQ(nowhere.engine->scenes().currentName(), "dolve");
 }
 
+TEST(Records, AFolderRemovedDuringTheSessionIsMadeAgainByTheNextSave) {
+  testing_support::TempDir temp;
+  testing_support::HarnessOptions options = GameHarness::blank();
+  options.dataDir = temp.file("data");
+  GameHarness game(options);
+  game.start();
+  std::filesystem::remove_all(options.dataDir);
+  game.globals.records.highscore = 40;
+  game.globals.saveRecords();
+  EXPECT_EQ(game.storedRecords()["highscore"], 40) << "the session's progress is on disk again";
+  EXPECT_EQ(game.warnings.str(), "");
+}
+
 TEST(Records, TheFirstSceneFollowsTheTutorialFlag) {
   struct Case {
     const char* stored;
