@@ -9,6 +9,7 @@
 
 #include "app/achievements.h"
 #include "app/records.h"
+#include "engine/storage.h"
 #include "tests/support/game_harness.h"
 
 namespace {
@@ -40,7 +41,8 @@ TEST(Records, FirstLaunchWritesEveryDefaultAndTheStamp) {
   EXPECT_EQ(game.globals.totalExtend, 2);
   EXPECT_TRUE(game.warnings.str().empty());
   // No temporary file is left behind by the atomic save.
-  EXPECT_FALSE(std::filesystem::exists(game.recordsPath() + ".tmp"));
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(game.recordsPath()).parent_path()))
+    EXPECT_FALSE(engine::JsonStore::isTemporaryName(e.path().filename().string())) << e.path();
 }
 
 TEST(Records, UpgradeAddsPowerUpsOnlyForVersionsBelowThirteen) {

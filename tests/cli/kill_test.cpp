@@ -1,6 +1,6 @@
 // The built game killed at random moments, a few hundred times, on scripts that save often:
 // records.json must never be torn, lost or set back, and services.db must stay whole and keep
-// every score a run reported before it was killed.
+// every score a run reported before it was killed (among the best a board keeps).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/local/sqlite_profile.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -135,29 +137,53 @@ Scores reportedScores(const std::string& out) {
   return scores;
 }
 
-/// services.db after a kill: whole (PRAGMA integrity_check), and holding every score reported.
-void expectServicesKept(const fs::path& file, const Scores& reported, const std::string& where) {
-  if (!fs::exists(file)) {
-    EXPECT_TRUE(reported.empty()) << "services.db vanished " << where;
-    return;
-  }
+/// services.db's score rows, and whether it passes PRAGMA integrity_check.
+struct Stored {
+  Scores scores;
+  bool whole = false;
+};
+
+Stored readServices(const fs::path& file) {
+  Stored out;
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << where;
-  std::string verdict;
-  Scores stored;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return out;
+  }
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-    verdict = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    out.whole = std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) == "ok";
   sqlite3_finalize(s);
   if (sqlite3_prepare_v2(db, "SELECT board, value FROM scores", -1, &s, nullptr) == SQLITE_OK)
     while (sqlite3_step(s) == SQLITE_ROW)
-      stored.insert({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1)});
+      out.scores.insert({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_int64(s, 1)});
   sqlite3_finalize(s);
   sqlite3_close(db);
-  EXPECT_EQ(verdict, "ok") << where;
-  for (auto& score : reported)
-    EXPECT_GE(stored.count(score), reported.count(score))
-        << "score " << score.second << " of " << score.first << " lost " << where;
+  return out;
+}
+
+/// services.db after a kill: whole, still holding every row it held before the run and every
+/// score the run reported. A board keeps only its best keptScores (and its latest), the older
+/// among equals first, so a row may be missing only when the board holds that many at least
+/// as high: a row no view could ever show.
+void expectServicesKept(const fs::path& file, Scores& kept, const Scores& reported, const std::string& where) {
+  Scores expected = kept;
+  expected.insert(reported.begin(), reported.end());
+  if (!fs::exists(file)) {
+    EXPECT_TRUE(expected.empty()) << "services.db vanished " << where;
+    return;
+  }
+  Stored now = readServices(file);
+  EXPECT_TRUE(now.whole) << "services.db damaged " << where;
+  for (auto it = expected.begin(); it != expected.end(); it = expected.upper_bound(*it)) {
+    if (now.scores.count(*it) >= expected.count(*it)) continue;
+    auto atLeast = std::count_if(now.scores.begin(), now.scores.end(),
+                                 [&](const auto& row) { return row.first == it->first && row.second >= it->second; });
+    EXPECT_GE(atLeast, engine::SqliteProfile::keptScores)
+        << "score " << it->second << " of " << it->first << " lost " << where << ": " << now.scores.count(*it)
+        << " kept of " << expected.count(*it) << ", on a board not full";
+  }
+  kept = now.scores;
 }
 
 /// What a lane starts from and plays.
@@ -179,12 +205,12 @@ int killLane(int lane, const Lane& kind, int kills, Clock::duration longest, Clo
   fs::create_directories(data);
   if (kind.records) std::ofstream(data + "/records.json") << kind.records;
   int gamesAtStart = kind.records ? json::parse(kind.records).value("gamesPlayed", 0) : 0;
-  Scores reported;  // every score a run reported before it was killed
+  Scores kept;  // services.db's rows after the run before
 
   json last;  // the file as last seen; null while there is none
   std::uniform_int_distribution<long long> delay(
       0, std::chrono::duration_cast<std::chrono::microseconds>(longest).count());
-  int done = 0, changes = 0;
+  int done = 0, changes = 0, reportedCount = 0;
   for (int k = 0; k < kills && Clock::now() < deadline; ++k) {
     std::string where = "(lane " + std::to_string(lane) + ", kill " + std::to_string(k) + ")";
     GameProcess run(data, script, err, out);
@@ -201,8 +227,8 @@ int killLane(int lane, const Lane& kind, int kills, Clock::duration longest, Clo
     EXPECT_EQ(warnings.find("warning"), std::string::npos) << warnings << where;
     if (kind.rounds) {
       Scores now = reportedScores(readText(out));
-      reported.insert(now.begin(), now.end());
-      expectServicesKept(fs::path(data) / "services.db", reported, where);
+      reportedCount += static_cast<int>(now.size());
+      expectServicesKept(fs::path(data) / "services.db", kept, now, where);
     }
 
     fs::path file = fs::path(data) / "records.json";
@@ -228,9 +254,9 @@ int killLane(int lane, const Lane& kind, int kills, Clock::duration longest, Clo
   if (kind.rounds) {
     Scores last = reportedScores(readText(out));
     EXPECT_EQ(last.size(), 4u) << "the whole run reports its four rounds";
-    reported.insert(last.begin(), last.end());
-    expectServicesKept(fs::path(data) / "services.db", reported, "after the last kill");
-    scoresKept = static_cast<int>(reported.size());
+    reportedCount += static_cast<int>(last.size());
+    expectServicesKept(fs::path(data) / "services.db", kept, last, "after the last kill");
+    scoresKept = reportedCount;
   }
   json now = json::parse(readText(fs::path(data) / "records.json"), nullptr, false);
   EXPECT_EQ(now["version"], 17);
@@ -286,7 +312,7 @@ TEST(KillDuringSaves, RecordsSurviveAFewHundredKillsAtRandomMoments) {
   EXPECT_GT(kept, 8) << "the rounds lanes reported hardly any score";
   std::cout << "[ kills    ] " << total << " kills survived, " << lanes << " folders, the file changed " << changed
             << " times between kills; " << servicesKills << " kills in the rounds lanes, " << kept
-            << " reported scores all in services.db\n";
+            << " reported scores, none lost from services.db\n";
 }
 
 }  // namespace
