@@ -1,6 +1,6 @@
 // Two copies of the built game on one documents folder: the one that comes second says so in one
-// line and plays nothing, in the window as headless; pairs started at the same moment never lose
-// a finished round.
+// line and touches nothing (the records, the round under way, services.db), in the window as
+// headless; pairs started at the same moment never lose a finished round.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,20 +38,25 @@ std::string readText(const fs::path& p) {
   return s.str();
 }
 
-/// A timed round with taps on the board, ended by the clock.
-std::string roundScript() {
+/// The start of a timed round: taps on the board.
+std::string roundStart() {
   std::ostringstream s;
   s << "wait 700\n";
   for (int i = 0; i < 25; ++i) s << "tap " << 80 + 96 * (i % 6) << " " << 172 + 96 * (i % 7) << "\nwait 300\n";
-  s << "wait 60000\nwait 4000\n";
   return s.str();
 }
+
+/// The round's end, by the clock.
+const char* roundEnd = "wait 60000\nwait 4000\n";
+
+/// A whole timed round.
+std::string roundScript() { return roundStart() + roundEnd; }
 
 /// The game started with args; with feedInput its standard input is a pipe the test writes to.
 class Copy {
  public:
   Copy(std::vector<std::string> args, const std::string& errFile, bool feedInput = false,
-       std::vector<std::string> extraEnv = {}) {
+       std::vector<std::string> extraEnv = {}, const std::string& outFile = "/dev/null") {
     args.insert(args.begin(), DOLVE_BINARY_PATH);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -71,7 +77,7 @@ class Copy {
     } else {
       posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&files);
@@ -126,6 +132,18 @@ bool eventually(const std::function<bool()>& done) {
   return done();
 }
 
+/// Every file in a folder, by name, with its size and a hash of its bytes.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    std::string bytes = readText(e.path());
+    out[e.path().filename().string()] =
+        std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return out;
+}
+
 int gamesPlayed(const fs::path& data) {
   json r = json::parse(readText(data / "records.json"), nullptr, false);
   return r.is_object() && r.contains("gamesPlayed") ? r["gamesPlayed"].get<int>() : -1;
@@ -147,23 +165,40 @@ TEST(TwoCopies, TheSecondSaysSoInOneLineAndPlaysNothingWhileTheFirstRuns) {
     SCOPED_TRACE(c.name);
     fs::path data = fs::path(dir.path()) / c.name;
     fs::create_directories(data);
-    std::string err = dir.file("first-err.txt"), secondErr = dir.file("second-err.txt");
-    // The first copy plays a timed round, fed line by line, and waits for more.
-    Copy first({"--headless", "--script", "-", "--data-dir", data.string(), "--scene", "dolve-timed"}, err, true);
+    std::string err = dir.file("first-err.txt"), out = dir.file("first-out.txt"),
+                secondErr = dir.file("second-err.txt");
+    // The first copy plays a timed round, fed line by line, and waits for more. A dump after
+    // each part says it has done all it was sent: nothing of it is still to be written.
+    Copy first({"--headless", "--script", "-", "--data-dir", data.string(), "--scene", "dolve-timed"}, err, true, {},
+               out);
     ASSERT_GT(first.pid(), 0);
-    first.send(roundScript());
-    ASSERT_TRUE(eventually([&] { return gamesPlayed(data) == 1; })) << readText(err);
-    std::string before = readText(data / "records.json");
-
-    std::vector<std::string> args = {"--data-dir", data.string()};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    Copy second(args, secondErr, false, c.env);
-    EXPECT_EQ(second.wait(), 1);
-    std::string said = readText(secondErr);
-    EXPECT_EQ(said.rfind("dolve: Dolve is already running on " + data.string(), 0), 0u) << said;
-    EXPECT_NE(said.find("(process " + std::to_string(first.pid()) + ")"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_EQ(readText(data / "records.json"), before) << "the second copy saved nothing";
+    auto play = [&](const std::string& lines, long dumps) {
+      first.send(lines + "dump -\n");
+      return eventually([&] {
+        std::string o = readText(out);
+        return std::count(o.begin(), o.end(), '\n') == dumps;
+      });
+    };
+    auto secondTouchesNothing = [&] {
+      auto before = contents(data);
+      std::vector<std::string> args = {"--data-dir", data.string()};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      Copy second(args, secondErr, false, c.env);
+      EXPECT_EQ(second.wait(), 1);
+      std::string said = readText(secondErr);
+      EXPECT_EQ(said.rfind("dolve: Dolve is already running on " + data.string(), 0), 0u) << said;
+      EXPECT_NE(said.find("(process " + std::to_string(first.pid()) + ")"), std::string::npos) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_EQ(contents(data), before) << "the second copy wrote nothing";
+    };
+    // While the round is under way (its board kept in round.json), and after it has ended.
+    ASSERT_TRUE(play(roundStart(), 1)) << readText(err);
+    ASSERT_TRUE(fs::exists(data / "round.json"));
+    ASSERT_TRUE(fs::exists(data / "services.db"));
+    secondTouchesNothing();
+    ASSERT_TRUE(play(roundEnd, 2)) << readText(err);
+    ASSERT_EQ(gamesPlayed(data), 1);
+    secondTouchesNothing();
 
     first.send("quit\n");
     first.closeInput();

@@ -625,11 +625,11 @@ def check_second_tab(browser, base):
     first = browser.target
     browser.open_page(url)
     shown = "document.getElementById('message').style.display === 'block'"
-    try:
-        browser.wait_for(shown, "the message of a second tab", timeout=10)
-    except Failure:
-        return ["a second tab of the page started the game as well (ready: %r), instead of saying it is open"
-                " elsewhere" % browser.evaluate("window.dolve && dolve.ready")]
+    started = "!!(window.dolve && dolve.ready === true)"
+    # Either comes only once the page's code is in, which takes a while on a busy machine.
+    browser.wait_for("(%s) || %s" % (shown, started), "the message or the start of a second tab", timeout=90)
+    if not browser.evaluate(shown):
+        return ["a second tab of the page started the game as well, instead of saying it is open elsewhere"]
     problems = []
     text = browser.evaluate("document.getElementById('message').textContent")
     if "already open in another tab" not in text:
