@@ -17,6 +17,9 @@ GameLayout GameLayout::of(float w, float h, float spacing, int cols, int rows) {
   l.barAtCreate = h + 100, l.barInPlay = h - 60, l.barOut = h + 100;
   l.pauseX = w - 50;
   l.paletteOut = h + 100, l.paletteInView = h - 70;
+  // The hint's two lines stand above the board's top row (its blocks are 0.66 spacings tall),
+  // higher on a short screen where the board comes up under the HUD.
+  l.hintInView = std::min(l.hintInView, l.board.y - 0.33f * spacing - l.hintLeaveY - 20);
   l.swatchStep = w * 0.85f / 6;
   l.paintBackground = {w / 2, h / 2 - 100};
   l.pauseMenuOut = w + 20, l.pauseMenuIn = 0;

@@ -29,7 +29,8 @@ struct GameLayout {
   // The palette's layer, by y, and the hint's layer above the board.
   float paletteOut = 0, paletteInView = 0;
   float hintAtCreate = -60, hintInView = 60, hintOut = -100;
-  float swatchStep = 0;  ///< between the centres of neighbouring palette colours
+  float hintLeaveY = 36;  ///< the second hint line (how to leave paint mode) under the first
+  float swatchStep = 0;   ///< between the centres of neighbouring palette colours
   /// The touch catcher of paint mode: a screen-sized rectangle that leaves the palette's strip.
   Point paintBackground;
   // The pause menu's layer, by x, and its buttons' centres inside it.

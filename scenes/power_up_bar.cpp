@@ -1,5 +1,7 @@
 #include "scenes/power_up_bar.h"
 
+#include <algorithm>
+
 #include "app/widgets.h"
 #include "engine/engine.h"
 
@@ -27,7 +29,8 @@ PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayou
   addPowerUp("powerup_extend.png", layout_.extendX, g.totalExtend, extend);
   addPowerUp("powerup_paint.png", layout_.paintX, g.totalPaint, paint);
 
-  float scale = engine.platform() == engine::Platform::iOS ? 1.1f : 1.0f;
+  // On a narrow screen the colours shrink to their step, so that no two touch areas overlap.
+  float scale = std::min(engine.platform() == engine::Platform::iOS ? 1.1f : 1.0f, layout_.swatchStep / 74);
   for (int i = 0; i < 6; ++i) {
     engine::Sprite& swatch = layers_.paintGroup.addSprite(std::string("paint_") + paletteColors[i] + ".png", 74, 74, 2);
     swatch.setPosition(layout_.swatchX(i), 0);
@@ -40,12 +43,19 @@ PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayou
   engine::Text& hint = layers_.paintTopGroup.addText(
       "Select a color, then paint a block", {g.copyFontFace, 28, 0, engine::TextStyle::Align::Center}, g.copyFontColor);
   hint.setPosition(layout_.w / 2, 0);
+  // Both lines fit across a narrow screen.
+  auto fitAcross = [this](engine::Text& t) {
+    float room = layout_.w - 24;
+    if (t.size().width > room) t.setScale(room / t.size().width);
+  };
+  fitAcross(hint);
   // How to leave: any touch off the palette and the board's blocks, or Escape on a desktop.
   const char* leave = engine.platform() == engine::Platform::Other ? "Tap outside the board or press Esc to cancel"
                                                                    : "Tap outside the board to cancel";
   engine::Text& how =
       layers_.paintTopGroup.addText(leave, {g.copyFontFace, 22, 0, engine::TextStyle::Align::Center}, g.copyFontColor);
-  how.setPosition(layout_.w / 2, 36);
+  how.setPosition(layout_.w / 2, layout_.hintLeaveY);
+  fitAcross(how);
 }
 
 void PowerUpBar::showCount(PowerUp p, int count) {

@@ -137,12 +137,13 @@ struct Launch {
   }
   engine::Engine& engine() { return session->engine(); }
 
-  /// Runs a line; "tap TEXT" taps the middle of the control labelled TEXT.
+  /// Runs a line; "tap TEXT" taps the middle of the control labelled TEXT, or drawn from the
+  /// picture TEXT.
   std::string run(const std::string& line) {
     if (line.rfind("tap ", 0) == 0 && !std::isdigit(static_cast<unsigned char>(line[4]))) {
       std::string label = line.substr(4);
       for (const json& o : engine::dumpObjects(engine()))
-        if (o.value("text", "") == label && o.value("visible", false)) {
+        if ((o.value("text", "") == label || o.value("file", "") == label) && o.value("visible", false)) {
           std::ostringstream tap;
           tap << "tap " << o["x"].get<double>() << " " << o["y"].get<double>();
           return run(tap.str());
@@ -168,6 +169,8 @@ const std::vector<Opened>& openedPanels() {
       {"menu", "the speed panel", {"tap SPEED MODE", "wait 1500"}},
       {"dolve", "the pause menu", {"key escape", "wait 1500"}},
       {"dolve-timed", "the pause menu", {"key escape", "wait 1500"}},
+      {"dolve", "paint mode", {"tap powerup_paint.png", "wait 1500"}},
+      {"dolve-speed", "paint mode", {"tap powerup_paint.png", "wait 1500"}},
   };
   return panels;
 }

@@ -9,7 +9,8 @@ from the board it sees, then closes the achievements it earned and reaches the r
 - every dump of the page equals the native one taken at the same line (scenes, clock, events,
   every object), also after a drag the browser cancels and a tap with a second finger put down
   and lifted beside it (which the game must ignore); only the typesetting of texts (a text's measured size, the position of a text
-  placed by another's width, and the box of a group holding texts) is the platform's own and
+  placed by another's width, the scale of a text shrunk to fit its room, and the box of a group
+  holding texts) is the platform's own and
   may differ by a few units;
 - the page's screenshot shows the board: at every block, the colour on the page is the colour
   the native screenshot has there;
@@ -50,6 +51,8 @@ PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
 FRAME_MS = 1000.0 / 60.0
 # A text's size comes from the platform's font engine (SDL_ttf or the browser); content units.
 TEXT_TOLERANCE = 4.0
+# A text shrunk to fit its room is scaled by its measured width: a little apart too.
+TEXT_SCALE_TOLERANCE = 0.02
 # How far a colour on the page may be from the native one, per channel of 255.
 COLOUR_TOLERANCE = 24
 
@@ -469,6 +472,9 @@ def differences(native, web):
                 (a.get("kind") == "group" and key in ("width", "height"))
             if typeset and isinstance(va, (int, float)) and isinstance(vb, (int, float)) \
                     and abs(va - vb) <= TEXT_TOLERANCE:
+                continue
+            if a.get("kind") == "text" and key in ("xScale", "yScale") and isinstance(va, (int, float)) \
+                    and isinstance(vb, (int, float)) and abs(va - vb) <= TEXT_SCALE_TOLERANCE:
                 continue
             out.append("object %d (%s) %s: native %r, web %r" % (i, describe(a), key, va, vb))
     return out
