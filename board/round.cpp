@@ -43,12 +43,14 @@ bool Round::running() const {
 bool Round::pause() {
   if (!board_.pause()) return false;
   clockRunning = false;
+  hideBand();  // it would lie over the pause menu; it comes back with the board
   return true;
 }
 
 bool Round::resume() {
   if (!board_.resume()) return false;
   clockRunning = true;
+  endIfDead();
   return true;
 }
 
@@ -248,7 +250,11 @@ void Round::showBand(const std::string& line) {
   engine::Text& title = banner.addText("NO MORE MOVES", {g_.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
   if (!line.empty()) {
     title.y = -22;
-    banner.addText(line, {g_.copyFontFace, 28, 0, engine::TextStyle::Align::Center}).y = 36;
+    engine::Text& second = banner.addText(line, {g_.copyFontFace, 28, 0, engine::TextStyle::Align::Center});
+    second.y = 36;
+    // Across a narrow screen it shrinks to fit.
+    float room = layout_.w - 24;
+    if (second.size().width > room) second.setScale(room / second.size().width);
   }
   banner.alpha = 0;
   banner.setScale(0.8f);

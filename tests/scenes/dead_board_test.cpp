@@ -98,6 +98,17 @@ TEST_F(DeadBoard, GoesOnWhilePaintIsInStockAndSaysOnlyAPaintCanOpenIt) {
     EXPECT_FALSE(round().paintMode) << scene;
     EXPECT_TRUE(shows(screen().view(), "Only a paint can open the board")) << scene;
     EXPECT_EQ(endgames(), 0) << scene;
+    // Paused, the band would lie over the pause menu: it goes with the board and comes back
+    // with it.
+    press(pauseButton());
+    game->wait(500);
+    ASSERT_TRUE(screen().paused()) << scene;
+    EXPECT_FALSE(showsNoMoreMoves()) << scene;
+    press(pauseMenuButton(0));
+    game->wait(500);
+    EXPECT_FALSE(screen().paused()) << scene;
+    EXPECT_TRUE(shows(screen().view(), "Only a paint can open the board")) << scene;
+    EXPECT_EQ(endgames(), 0) << scene;
   }
 }
 
