@@ -24,6 +24,7 @@
 #include "engine/sdl/renderer_choice.h"
 #include "engine/sdl/run.h"
 #include "engine/sdl/stage_renderer.h"
+#include "engine/sdl/window_frame.h"
 #include "engine/sdl/window_place.h"
 
 namespace engine::sdl {
@@ -339,7 +340,8 @@ class WindowRun {
 
   /// Follows the window's size and place while it is neither fullscreen, maximised nor
   /// minimised. The place is the frame's corner, the point a new window is opened at (the
-  /// window manager puts the frame there), so the next launch opens exactly here.
+  /// window manager puts the frame there), so the next launch opens exactly here. On X11 it is
+  /// asked of the server: SDL's own place can be one the window manager passed through.
   void notePlace() {
     Uint32 flags = SDL_GetWindowFlags(window_);
     if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
@@ -347,8 +349,13 @@ class WindowRun {
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &w, &h);
     if (w <= 0 || h <= 0) return;
-    Borders b = borders();
-    place_.x = x - b.left, place_.y = y - b.top, place_.width = w, place_.height = h;
+    if (std::optional<FrameCorner> frame = frameCorner(window_)) {
+      place_.x = frame->x, place_.y = frame->y;
+    } else {
+      Borders b = borders();
+      place_.x = x - b.left, place_.y = y - b.top;
+    }
+    place_.width = w, place_.height = h;
   }
 
   /// Leaving fullscreen puts the window back at its windowed place: a window that opened

@@ -1,0 +1,20 @@
+#pragma once
+/// Where a window's frame stands on the screen, asked of the display server itself.
+
+#include <SDL.h>
+
+#include <optional>
+
+namespace engine::sdl {
+
+struct FrameCorner {
+  int x = 0, y = 0;
+};
+
+/// The outer corner of the window manager's frame around the window (the window's own corner
+/// without a window manager), as the X server has it now: the point a new window opened there
+/// is framed at. SDL's idea of the window's place can lag behind a move the window manager
+/// made, for instance just after leaving fullscreen. Nothing on a display that is not X11.
+std::optional<FrameCorner> frameCorner(SDL_Window* window);
+
+}  // namespace engine::sdl
