@@ -11,9 +11,11 @@ import json
 import os
 import shutil
 import signal
+import socket
 import sqlite3
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -233,10 +235,15 @@ def to_menu(game):
     game.run("wait 1500")
 
 
-def page_queue(page, url):
-    """What the page still has to send (its online.json), or None before it has an account."""
+def page_account(page, url):
+    """The account the page keeps for the server (its online.json): session, name and queue."""
     text = page.browser.evaluate("dolve.readFile('/data/online.json')")
-    mine = json.loads(text or "{}").get(url, {})
+    return json.loads(text or "{}").get(url, {})
+
+
+def page_queue(page, url):
+    """What the page still has to send, or None before it has an account."""
+    mine = page_account(page, url)
     return len(mine.get("queue", [])) if mine.get("session") else None
 
 
@@ -265,6 +272,19 @@ def page_and_window(servers, dolve, site, work):
             check(len(code) == 8, "the page's settings show an 8-character code (%s)" % code)
             page.tap_text(page.dump(), "OK")
             page.run("wait 300")
+            # The page's NAME field: a tap on the name, the keys on the screen, OK.
+            old = page_account(page, url).get("name", "")
+            page.tap_text(page.dump(), old)
+            page.run("wait 100")
+            check("YOUR NAME" in page.texts(), "a tap on the page's name (%s) opens the text field" % old)
+            for key in ("DELETE", "W", "OK"):
+                page.tap_text(page.dump(), key)
+                page.run("wait 50")
+            new = old[:-1] + "W"
+            check(until(page, lambda s: page_account(page, url).get("name") == new and new in page.texts(s)) is not None,
+                  "the page's settings rename the account to %s" % new)
+            check(servers.psql('SELECT COUNT(*) FROM "_User" WHERE "displayName" = \'%s\'' % new).strip() == "1",
+                  "and the server has the new name")
 
             # The window, on an account of its own until it takes the code.
             native.run("wait 1000")
@@ -281,6 +301,7 @@ def page_and_window(servers, dolve, site, work):
             native.tap_text(native.dump(), "OK")
             native.run("wait 300")
             to_menu(native)
+            check(account_of(native.data_dir, url)[1] == new, "the window plays as the page's account (%s)" % new)
             check(achievements_seen(native, {"DOLVER"}) == {"DOLVER"}, "after the code the window shows the page's DOLVER")
         finally:
             check(native.quit() == 0, "the window's game ended cleanly")
@@ -313,6 +334,40 @@ def page_and_window(servers, dolve, site, work):
         to_menu(page)
         seen = achievements_seen(page, both)
         check(seen == both, "the page shows every unlock of the account (%s)" % sorted(seen))
+
+
+def silent_server(dolve, work):
+    """A server that takes the connection and never answers is the same as none: after the 5 s
+    limit the game says OFFLINE and keeps its score for later."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    held = []
+
+    def hold():
+        try:
+            while True:
+                held.append(listener.accept()[0])
+        except OSError:
+            pass
+
+    threading.Thread(target=hold, daemon=True).start()
+    url = "http://127.0.0.1:%d/parse" % listener.getsockname()[1]
+    game = Game(dolve, os.path.join(work, "silent"), url, seed=9009, scene="menu")
+    try:
+        game.run("wait 1000")
+        state = game.sync()
+        game.tap_object(state, lambda o: o.get("file") == "button_leaderboard_normal.png")
+        game.run("wait 300")
+        texts = game.texts(game.sync())
+        check(bool(held), "the game reached the silent server")
+        check("OFFLINE" in texts and "LOADING" not in texts, "a server that never answers: the view says OFFLINE")
+        game.run("key escape")
+    finally:
+        check(game.quit() == 0, "the game in %s ended cleanly" % os.path.basename(game.data_dir))
+        listener.close()
+        for s in held:
+            s.close()
 
 
 def attacks(servers):
@@ -423,6 +478,7 @@ def main():
         transfer(servers, dolve, work, data_a)
         rename_in_settings(servers, dolve, data_a)
         page_and_window(servers, dolve, args.site, work)
+        silent_server(dolve, work)
         attacks(servers)
     finally:
         servers.stop()
