@@ -25,6 +25,16 @@ std::string randomHex(int bytes) {
   return out;
 }
 
+// Whether an answer is the game's server speaking: it answers every call with a JSON object and
+// every refusal with a numbered error. A redirect, a web page or another service's answer (a
+// proxy, a network's sign-in page, a wrong address) settles nothing.
+bool fromServer(const HttpResponse& r, const nlohmann::json& body) {
+  if (!r.answered() || r.status >= 500 || !body.is_object()) return false;
+  if (r.status >= 200 && r.status < 300) return true;
+  auto code = body.find("code");
+  return code != body.end() && code->is_number_integer();
+}
+
 std::string scopeName(BoardScope s) { return s == BoardScope::AllTime ? "all" : "week"; }
 std::string standingKey(const std::string& board, BoardScope s) { return board + "|" + scopeName(s); }
 
@@ -109,8 +119,8 @@ std::uint64_t OnlineProfile::call(const std::string& path, const nlohmann::json&
   return id;
 }
 
-bool OnlineProfile::reached(const HttpResponse& r) {
-  bool ok = r.answered() && r.status < 500;
+bool OnlineProfile::reached(const HttpResponse& r, const nlohmann::json& body) {
+  bool ok = fromServer(r, body);
   if (ok != !offline_) changed_ = true;
   offline_ = !ok;
   if (!ok) retryAt_ = now_ + retryMs;
@@ -171,15 +181,14 @@ void OnlineProfile::sendHead() {
       changed_ = true;
       return;
     }
-    if (!r.answered() || r.status >= 500) return;  // offline: kept, tried again later
     auto answer = nlohmann::json::parse(r.body, nullptr, false);
-    int code = answer.is_object() ? answer.value("code", 0) : 0;
+    if (!fromServer(r, answer)) return;  // no server: kept, tried again later
+    int code = answer.value("code", 0);
     if (code == rateLimited) {
       retryAt_ = now_ + rateLimitedMs;
     } else if (code != invalidSession) {
       // Refused for good (a bad board, a score out of bounds): sending it again cannot help.
-      warnings_ << "dolve: the server refused a " << kind << " ("
-                << (answer.is_object() ? answer.value("error", r.body) : r.body) << "); dropped it\n";
+      warnings_ << "dolve: the server refused a " << kind << " (" << answer.value("error", r.body) << "); dropped it\n";
       store_->drop(seq);
     }
   });
@@ -220,9 +229,8 @@ bool OnlineProfile::step() {
     Handler handler = std::move(h->second);
     handlers_.erase(h);
     const nlohmann::json* result = nullptr;
-    nlohmann::json body;
-    if (reached(r)) {
-      body = nlohmann::json::parse(r.body, nullptr, false);
+    nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
+    if (reached(r, body)) {
       if (r.status >= 200 && r.status < 300 && body.is_object()) {
         // A function's answer is its "result"; signing up answers with the user itself.
         auto res = body.find("result");

@@ -71,7 +71,7 @@ class OnlineProfile : public ServicesBackend {
   void fetchProfile();
   void sendHead();
   // Whether an answer came from a working server; marks the backend offline when not.
-  bool reached(const HttpResponse& r);
+  bool reached(const HttpResponse& r, const nlohmann::json& body);
   bool step();
 
   std::string url_;

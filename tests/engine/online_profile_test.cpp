@@ -1,0 +1,247 @@
+// The online backend over a transport the test answers by hand: the device account, and the
+// queue of scores and unlocks, which is sent in order, once, and only left when the server kept
+// an entry or refused it for good. A server that does not answer, answers 5xx, or is not the
+// game's server at all (a redirect, a web page) is offline: the entry is kept and sent again.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/online_profile.h"
+
+namespace {
+
+using engine::online::Account;
+using engine::online::HttpRequest;
+using engine::online::HttpResponse;
+using engine::online::OnlineProfile;
+using engine::online::QueuedCall;
+
+struct Wire {
+  std::vector<std::pair<std::uint64_t, HttpRequest>> sent;  // not yet answered
+  std::vector<std::pair<std::uint64_t, HttpResponse>> answers;
+  std::uint64_t nextId = 1;
+};
+
+class FakeTransport : public engine::online::Transport {
+ public:
+  explicit FakeTransport(Wire& w) : w_(w) {}
+  std::uint64_t post(HttpRequest r) override {
+    w_.sent.emplace_back(w_.nextId, std::move(r));
+    return w_.nextId++;
+  }
+  std::vector<std::pair<std::uint64_t, HttpResponse>> take() override {
+    std::vector<std::pair<std::uint64_t, HttpResponse>> out;
+    out.swap(w_.answers);
+    return out;
+  }
+  std::size_t pending() const override { return w_.sent.size() + w_.answers.size(); }
+  bool waitForAnswer(double) override { return false; }
+
+ private:
+  Wire& w_;
+};
+
+struct Kept {
+  Account account;
+  std::vector<QueuedCall> queue;
+  long long nextSeq = 1;
+};
+
+class MemoryStore : public engine::online::OnlineStore {
+ public:
+  explicit MemoryStore(Kept& k) : k_(k) {}
+  bool usable() const override { return true; }
+  Account account() const override { return k_.account; }
+  bool saveAccount(const Account& a) override {
+    k_.account = a;
+    return true;
+  }
+  bool add(const std::string& kind, const std::string& target, long long value, const std::string& key) override {
+    k_.queue.push_back({k_.nextSeq++, kind, target, value, key});
+    return true;
+  }
+  std::optional<QueuedCall> head() const override {
+    if (k_.queue.empty()) return std::nullopt;
+    return k_.queue.front();
+  }
+  void drop(long long seq) override {
+    std::erase_if(k_.queue, [seq](const QueuedCall& c) { return c.seq == seq; });
+  }
+  int size() const override { return static_cast<int>(k_.queue.size()); }
+
+ private:
+  Kept& k_;
+};
+
+class LocalProfile : public engine::ServicesBackend {
+ public:
+  bool available() const override { return true; }
+  std::string playerName() const override { return "local"; }
+  bool addScore(const std::string&, long long, double) override { return true; }
+  bool unlock(const std::string& id, double t) override {
+    unlocks.emplace(id, t);
+    return true;
+  }
+  std::vector<engine::ScoreEntry> best(const std::string&, int) const override { return {}; }
+  std::map<std::string, double> unlocked() const override { return unlocks; }
+  std::map<std::string, double> unlocks;
+};
+
+class OnlineProfileTest : public ::testing::Test {
+ protected:
+  OnlineProfileTest() { start(); }
+
+  // A new run of the game on what the store kept (the wire and the store outlive it).
+  void start() {
+    online.reset();
+    online = std::make_unique<OnlineProfile>("http://127.0.0.1:9/parse", local, std::make_unique<FakeTransport>(wire),
+                                             std::make_unique<MemoryStore>(kept), warnings);
+  }
+
+  // The clock moves on and the backend takes what came in and sends what is due.
+  void at(double ms) {
+    now = ms;
+    online->poll(now);
+  }
+
+  // The oldest request not answered yet.
+  std::string path(std::size_t i = 0) const {
+    const std::string& url = wire.sent.at(i).second.url;
+    return url.substr(url.find("/parse/") + 7);
+  }
+  nlohmann::json body(std::size_t i = 0) const { return nlohmann::json::parse(wire.sent.at(i).second.body); }
+  bool hasHeader(const std::string& h, std::size_t i = 0) const {
+    for (const auto& x : wire.sent.at(i).second.headers)
+      if (x == h) return true;
+    return false;
+  }
+
+  // Answers the oldest request; the backend hears it at the next poll.
+  void answer(long status, const std::string& text, const std::string& error = "") {
+    ASSERT_FALSE(wire.sent.empty()) << "nothing was sent to answer";
+    HttpResponse r;
+    r.status = status, r.body = text, r.error = error;
+    wire.answers.emplace_back(wire.sent.front().first, r);
+    wire.sent.erase(wire.sent.begin());
+    at(now + 100);
+  }
+
+  // Signs up (first use) and answers the profile call that follows.
+  void signedIn() {
+    at(0);
+    ASSERT_EQ(path(), "users");
+    answer(201, R"({"objectId":"u1","sessionToken":"r:one","displayName":"Player1234"})");
+    ASSERT_EQ(path(), "functions/profile");
+    answer(200, R"({"result":{"name":"Player1234","unlocked":{}}})");
+  }
+
+  Wire wire;
+  Kept kept;
+  LocalProfile local;
+  std::ostringstream warnings;
+  std::unique_ptr<OnlineProfile> online;
+  double now = 0;
+};
+
+TEST_F(OnlineProfileTest, TheDeviceAccountIsMadeOnFirstUseAndSignedInAgainWithTheSameSecret) {
+  signedIn();
+  std::string device = kept.account.device;
+  EXPECT_EQ(device.size(), 32u);
+  EXPECT_EQ(kept.account.session, "r:one");
+  EXPECT_EQ(online->playerName(), "Player1234");
+  // The session has ended on the server: the next call's refusal signs the same account in.
+  online->addScore("B1", 10, 0);
+  at(200);
+  ASSERT_EQ(path(), "functions/submitScore");
+  EXPECT_TRUE(hasHeader("X-Parse-Session-Token: r:one"));
+  answer(400, R"({"code":209,"error":"Invalid session token"})");
+  EXPECT_EQ(kept.queue.size(), 1u) << "the score waits for the new session";
+  ASSERT_EQ(path(), "users");
+  EXPECT_EQ(body()["authData"]["anonymous"]["id"], device);
+  answer(200, R"({"objectId":"u1","sessionToken":"r:two","displayName":"Player1234"})");
+  answer(200, R"({"result":{"name":"Player1234","unlocked":{}}})");
+  ASSERT_EQ(path(), "functions/submitScore");
+  EXPECT_TRUE(hasHeader("X-Parse-Session-Token: r:two"));
+}
+
+TEST_F(OnlineProfileTest, TheQueueIsSentInOrderOneAtATimeAndLeftOnlyWhenKept) {
+  online->addScore("B1", 10, 0);
+  online->unlock("A1", 0);
+  online->addScore("B1", 30, 0);
+  signedIn();
+  std::vector<std::string> keys;
+  for (const auto& [fn, field, value] :
+       {std::tuple{"submitScore", "value", nlohmann::json(10)}, std::tuple{"unlock", "id", nlohmann::json("A1")},
+        std::tuple{"submitScore", "value", nlohmann::json(30)}}) {
+    ASSERT_EQ(wire.sent.size(), 1u) << "one call at a time";
+    EXPECT_EQ(path(), std::string("functions/") + fn);
+    EXPECT_EQ(body()[field], value);
+    keys.push_back(body().value("key", ""));
+    answer(200, R"({"result":{"duplicate":false}})");
+  }
+  EXPECT_TRUE(kept.queue.empty());
+  EXPECT_TRUE(wire.sent.empty());
+  EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 3u) << "a key per submission";
+  EXPECT_EQ(online->unlocked().count("A1"), 1u);
+}
+
+TEST_F(OnlineProfileTest, NoServerKeepsTheEntryAndSendsItAgainWithTheSameKey) {
+  struct Case {
+    const char* name;
+    long status;
+    const char* body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no answer in 5 s", 0, "", "Timeout was reached"},
+      {"connection refused", 0, "", "Couldn't connect to server"},
+      {"a server error", 502, "<html>Bad Gateway</html>", ""},
+      {"a redirect (not followed)", 302, "", ""},
+      {"a web page, not the game's server", 404, "<html>Not Found</html>", ""},
+      {"another service's refusal", 404, R"({"message":"Not Found"})", ""},
+      {"a proxy's page with a 200", 200, "<html>Sign in to the network</html>", ""},
+  };
+  signedIn();
+  for (const Case& c : cases) {
+    online->addScore("B1", 7, 0);
+    at(now + 100);
+    ASSERT_EQ(path(), "functions/submitScore") << c.name;
+    std::string key = body().value("key", "");
+    answer(c.status, c.body, c.error);
+    EXPECT_TRUE(online->offline()) << c.name;
+    EXPECT_EQ(kept.queue.size(), 1u) << c.name << ": the score is kept";
+    EXPECT_TRUE(wire.sent.empty()) << c.name << ": nothing is sent before the retry";
+    at(now + OnlineProfile::retryMs - 200);
+    EXPECT_TRUE(wire.sent.empty()) << c.name;
+    at(now + 200);
+    ASSERT_EQ(wire.sent.size(), 1u) << c.name << ": tried again";
+    EXPECT_EQ(body().value("key", ""), key) << c.name << ": with the same key";
+    answer(200, R"({"result":{"duplicate":true}})");
+    EXPECT_FALSE(online->offline()) << c.name;
+    EXPECT_TRUE(kept.queue.empty()) << c.name;
+  }
+  EXPECT_EQ(warnings.str(), "");
+}
+
+TEST_F(OnlineProfileTest, ARefusedEntryIsDroppedAndARateLimitedOneWaits) {
+  signedIn();
+  online->addScore("B1", 99999, 0);
+  online->addScore("B1", 5, 0);
+  at(now + 100);
+  answer(400, R"({"code":141,"error":"a moves score lies between 0 and 2025"})");
+  EXPECT_NE(warnings.str().find("a moves score lies between 0 and 2025"), std::string::npos);
+  EXPECT_FALSE(online->offline());
+  ASSERT_EQ(kept.queue.size(), 1u) << "refused for good: sending it again cannot help";
+  EXPECT_EQ(kept.queue.front().value, 5);
+  ASSERT_EQ(path(), "functions/submitScore");
+  answer(400, R"({"code":100,"error":"Too many requests."})");
+  EXPECT_EQ(kept.queue.size(), 1u);
+  at(now + OnlineProfile::rateLimitedMs - 200);
+  EXPECT_TRUE(wire.sent.empty()) << "a rate-limited call waits a minute";
+  at(now + 200);
+  ASSERT_EQ(path(), "functions/submitScore");
+  EXPECT_EQ(body()["value"], 5);
+}
+
+}  // namespace
