@@ -50,8 +50,9 @@ void TutorialScreen::create() {
 
 void TutorialScreen::addSkip() {
   engine::Text& skip =
-      view().addText("SKIP", {g_.copyFontFace, 30, 0, engine::TextStyle::Align::Center}, g_.copyFontColor);
-  skip.setPosition(g_.w - 70, 45);
+      view().addText("SKIP", {g_.copyFontFace, 26, 0, engine::TextStyle::Align::Center}, g_.copyFontColor);
+  // Above the instructions, which on a narrow or short screen reach up to 40 units from the top.
+  skip.setPosition(g_.w - 60, 22);
   skip.onTouch = [this, &skip](const engine::TouchEvent& e) {
     if (leaving()) return;
     if (e.phase == engine::TouchEvent::Phase::Began) {

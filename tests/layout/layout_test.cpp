@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -160,6 +161,7 @@ struct Launch {
 struct Opened {
   std::string scene, what;
   std::vector<std::string> lines;
+  std::string records = {};  ///< records.json before the launch; empty for none
 };
 
 const std::vector<Opened>& openedPanels() {
@@ -171,6 +173,11 @@ const std::vector<Opened>& openedPanels() {
       {"dolve-timed", "the pause menu", {"key escape", "wait 1500"}},
       {"dolve", "paint mode", {"tap powerup_paint.png", "wait 1500"}},
       {"dolve-speed", "paint mode", {"tap powerup_paint.png", "wait 1500"}},
+      // A tutorial watched again has its way out at the top.
+      {"howtoplay1", "replayed", {}, R"({"version": 17, "tutorialComplete": true})"},
+      {"howtoplay2", "replayed", {}, R"({"version": 17, "tutorialComplete": true})"},
+      {"howtoplay3", "replayed", {}, R"({"version": 17, "tutorialComplete": true})"},
+      {"howtoplay4", "replayed", {}, R"({"version": 17, "tutorialComplete": true})"},
   };
   return panels;
 }
@@ -186,6 +193,7 @@ TEST_P(LayoutTest, EveryScreenFitsAndNothingLiesOverAnother) {
   }
   for (const Opened& c : cases) {
     testing_support::TempDir dir;
+    if (!c.records.empty()) std::ofstream(dir.path() + "/records.json") << c.records;
     Launch launch(shape, c.scene, dir.path());
     std::string error;
     for (const std::string& line : c.lines)
