@@ -30,6 +30,8 @@ namespace {
 
 /// A real-time step never exceeds this, so a stall (a busy tab, a debugger) is one short jump.
 constexpr double longestStepMs = 100;
+// Content units a list moves for one notch of the mouse wheel, as in the window.
+constexpr float wheelNotch = 70;
 
 class Page {
  public:
@@ -114,6 +116,14 @@ class Page {
         engine_->touchCancelled();
         break;
     }
+  }
+
+  /// The mouse wheel or a touchpad turned by amount, down the page as the browser counts it:
+  /// in the canvas's pixels, or in lines of text.
+  void wheel(float amount, bool lines) {
+    // A notch of a wheel is three lines in a browser, and moves a list as far as in the window.
+    float units = lines ? amount * wheelNotch / 3 : amount / view_.scale;
+    if (units != 0) engine_->wheel(-units);
   }
 
   void visibility(bool hidden) {
@@ -263,6 +273,10 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void dolve_touch(int phase, float x, float y) {
   if (engine::web::page) engine::web::page->touch(phase, x, y);
+}
+
+EMSCRIPTEN_KEEPALIVE void dolve_wheel(float amount, int lines) {
+  if (engine::web::page) engine::web::page->wheel(amount, lines != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void dolve_visibility(int hidden) {

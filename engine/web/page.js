@@ -609,6 +609,15 @@ Module.dolvePage = (function () {
       mouseDown = false;
       send(Phase.ended, e.clientX, e.clientY);
     });
+    // The wheel, or two fingers on a touchpad, scrolls the game's lists; the page never scrolls.
+    canvas.addEventListener('wheel', function (e) {
+      e.preventDefault();
+      var rect = canvas.getBoundingClientRect();
+      var sy = rect.height > 0 ? canvas.height / rect.height : 1;
+      if (e.deltaMode === 1) Module._dolve_wheel(e.deltaY, 1);
+      else if (e.deltaMode === 2) Module._dolve_wheel(e.deltaY * canvas.height, 0);
+      else Module._dolve_wheel(e.deltaY * sy, 0);
+    }, opts);
     canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
     // Safari's pinch and double-tap zoom.
     document.addEventListener('gesturestart', function (e) { e.preventDefault(); });

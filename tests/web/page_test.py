@@ -8,7 +8,8 @@
 - the first touch is heard: sound starts on the first gesture a browser counts;
 - the browser's Back is the game's back gesture, and leaves the page from the menu at rest;
 - Escape, Space and P reach a round from a computer's keyboard;
-- a phone on its side gets the notice over a paused round; a computer's wide window does not.
+- a phone on its side gets the notice over a paused round; a computer's wide window does not;
+- the mouse wheel scrolls the achievements view, as far as the list goes and no further.
 
 Each case drives the page as a player does (touches, keys, Back, turning the phone) and reads
 what the game shows from its dumps.
@@ -352,6 +353,44 @@ def check_landscape(session):
     return problems
 
 
+# ---- the wheel ----------------------------------------------------------------------------
+
+def first_line(state, text):
+    for o in state["objects"]:
+        if o.get("text") == text and o.get("visible"):
+            return o["y"]
+    return None
+
+
+def check_wheel(session):
+    game = open_headless(session, "menu", DESKTOP)
+    trophy = [o for o in dump(game, 0)["objects"] if o.get("file") == "button_trophy_normal.png"]
+    if not trophy:
+        return ["no achievements button on the menu"]
+    game.run("tap %g %g" % (trophy[0]["x"], trophy[0]["y"]))
+    line = "0 OF 11 UNLOCKED"
+    top = first_line(dump(game), line)
+    if top is None:
+        return ["the achievements view did not open"]
+    x, y = game.page_point(game.view["w"] / 2, game.view["h"] / 2)
+
+    def turn(delta_y):
+        game.b.send("Input.dispatchMouseEvent",
+                    {"type": "mouseWheel", "x": x, "y": y, "deltaX": 0, "deltaY": delta_y})
+        return first_line(dump(game, 100), line)
+
+    problems = []
+    down = turn(100)  # a notch towards the player: the list moves up
+    if down is None or not down < top:
+        problems.append("a notch of the wheel left the list at %s (it was at %s)" % (down, top))
+    bottom = turn(100000)
+    if turn(100) != bottom:
+        problems.append("the wheel moved the list past its last line")
+    if turn(-100000) != top:
+        problems.append("back up, the list is not at its top again")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--site", default="build-web")
@@ -367,7 +406,8 @@ def main():
                   ("sound from the first touch", lambda: check_first_touch_sound(session, args.dolve)),
                   ("Back", lambda: check_back(session)),
                   ("keys", lambda: check_keys(session)),
-                  ("landscape", lambda: check_landscape(session)))
+                  ("landscape", lambda: check_landscape(session)),
+                  ("wheel", lambda: check_wheel(session)))
         for name, check in checks:
             try:
                 problems = check()
