@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 namespace engine {
 
@@ -193,7 +195,7 @@ bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::
   if (fd < 0 && errno == ENOENT && !folder_.empty()) {
     // The folder was removed while the game ran: it is made again, since the progress belongs there.
     std::error_code ec;
-    fs::create_directories(folder_, ec);
+    if (fs::create_directories(folder_, ec)) FolderLock::folderMadeAgain(folder_);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   }
   if (fd < 0) return fail(error, "cannot create " + temp);
@@ -251,7 +253,53 @@ bool JsonStore::remove(const std::string& name, std::string* error) const {
   return true;
 }
 
-FolderLock::FolderLock(const std::string& folder) {
+namespace {
+
+// The locks this process holds, for folderMadeAgain.
+std::mutex locksMutex;
+std::vector<FolderLock*> heldLocks;
+
+bool sameFolder(const std::string& a, const std::string& b) {
+  return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const std::string& folder) : folder_(folder) {
+  take(true);
+  if (status_ != Status::Held) return;
+  std::lock_guard<std::mutex> hold(locksMutex);
+  heldLocks.push_back(this);
+}
+
+void FolderLock::folderMadeAgain(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(locksMutex);
+  for (FolderLock* lock : heldLocks)
+    if (sameFolder(lock->folder_, folder)) lock->renew();
+}
+
+void FolderLock::renew() {
+  struct stat held, now;
+  std::string file = (fs::path(folder_) / fileName).string();
+  if (::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+      held.st_ino == now.st_ino)
+    return;
+  // The new folder holds nothing of a killed writer's, and a save of ours may be under way.
+  int old = fd_;
+  take(false);
+  if (status_ == Status::Held) {
+    ::close(old);
+    return;
+  }
+  // Another copy took the new folder first: the old lock is all there is to keep.
+  fd_ = old;
+  status_ = Status::Held;
+}
+
+void FolderLock::take(bool sweep) {
+  const std::string& folder = folder_;
+  status_ = Status::Unusable;
+  detail_.clear();
   std::string file = (fs::path(folder) / fileName).string();
   fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd_ < 0) {
@@ -276,10 +324,12 @@ FolderLock::FolderLock(const std::string& folder) {
     return;
   }
   status_ = Status::Held;
+  detail_.clear();
   std::string pid = std::to_string(::getpid()) + "\n";
   if (::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
     // Only the message of a second copy reads it.
   }
+  if (!sweep) return;
   // Nobody else writes here now: whatever temporary file is left is a killed writer's.
   std::error_code ec;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -290,6 +340,10 @@ FolderLock::FolderLock(const std::string& folder) {
 }
 
 FolderLock::~FolderLock() {
+  {
+    std::lock_guard<std::mutex> hold(locksMutex);
+    std::erase(heldLocks, this);
+  }
   if (fd_ >= 0) ::close(fd_);
 }
 

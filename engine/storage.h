@@ -62,7 +62,9 @@ class JsonStore {
 /// write over each other's progress: an OS lock (flock) on the folder's lock file, which the
 /// system lets go of when the process ends, however it ends. The holder writes its process id
 /// into the file, for the message of a copy that finds it taken. Taking the folder also removes
-/// the temporary files that a killed writer left in it.
+/// the temporary files that a killed writer left in it. A folder removed while the game runs
+/// takes the lock file with it; whoever makes the folder again calls folderMadeAgain, so the
+/// lock is held on the new folder too before anything is written there.
 class FolderLock {
  public:
   enum class Status {
@@ -82,7 +84,18 @@ class FolderLock {
   /// When Taken: the holder's process id as it wrote it (empty if unknown); when Unusable: why.
   const std::string& detail() const { return detail_; }
 
+  /// Takes the lock file of folder again for every lock this process holds on it whose file is
+  /// gone (the folder removed and made again). A lock is the process's, so this reaches them
+  /// all, wherever in the process the folder was made.
+  static void folderMadeAgain(const std::string& folder);
+
  private:
+  /// Opens and locks the lock file; sweep removes killed writers' temporary files too.
+  void take(bool sweep);
+  /// Takes the lock again if its file is no longer the folder's.
+  void renew();
+
+  std::string folder_;
   int fd_ = -1;
   Status status_ = Status::Unusable;
   std::string detail_;

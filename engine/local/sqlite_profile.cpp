@@ -12,6 +12,8 @@
 #include <ostream>
 #include <set>
 
+#include "engine/storage.h"
+
 namespace engine {
 
 namespace {
@@ -176,7 +178,7 @@ bool SqliteProfile::usable() const {
               << " was removed while the game ran; a fresh game-services profile takes its place\n";
   }
   std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
+  if (std::filesystem::create_directories(folder_, ec)) FolderLock::folderMadeAgain(folder_);
   std::string error;
   lastOpen_ = openOrSetAside(&error);
   if (lastOpen_ == Opened::Ok) return true;

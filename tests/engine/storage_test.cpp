@@ -284,6 +284,31 @@ TEST(FolderLock, OneHolderPerFolderUntilItLetsGo) {
   EXPECT_FALSE(nowhere.detail().empty());
 }
 
+TEST(FolderLock, AFolderRemovedWhileHeldIsHeldAgainOnceASaveMakesItAgain) {
+  // Else a copy started after the save would find the new folder free and write over this one.
+  TempDir dir;
+  using engine::FolderLock;
+  std::string docs = (fs::path(dir.path()) / "docs").string();
+  JsonStore store(docs);
+  FolderLock lock(docs);
+  ASSERT_EQ(lock.status(), FolderLock::Status::Held);
+  for (int time = 1; time <= 2; ++time) {
+    SCOPED_TRACE(time);
+    fs::remove_all(docs);
+    ASSERT_TRUE(store.save("records.json", {{"v", time}}));
+    FolderLock second(docs);
+    EXPECT_EQ(second.status(), FolderLock::Status::Taken);
+    EXPECT_EQ(second.detail(), std::to_string(::getpid())) << "names the holder";
+  }
+  // A folder that was never removed is left as it is: the lock file is still the one held.
+  struct stat before, after;
+  ASSERT_EQ(::stat((fs::path(docs) / FolderLock::fileName).c_str(), &before), 0);
+  FolderLock::folderMadeAgain(docs);
+  ASSERT_EQ(::stat((fs::path(docs) / FolderLock::fileName).c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(FolderLock(docs).status(), FolderLock::Status::Taken);
+}
+
 TEST(FolderLock, TakingTheFolderRemovesOnlyTheTemporaryFilesOfKilledSaves) {
   TempDir dir;
   fs::path d = dir.path();

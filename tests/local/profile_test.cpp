@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/local/sqlite_profile.h"
+#include "engine/storage.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -299,11 +300,13 @@ TEST(SqliteProfile, AFolderRemovedDuringTheSessionIsMadeAgainWithAFreshStore) {
   std::string folder = dir.file("data");
   std::filesystem::create_directories(folder);
   std::ostringstream warnings;
+  engine::FolderLock lock(folder);
   SqliteProfile p(folder, "ada", warnings);
   ASSERT_TRUE(p.addScore("B1", 10, 1));
   std::filesystem::remove_all(folder);
   EXPECT_TRUE(p.addScore("B1", 20, 2));
   EXPECT_TRUE(std::filesystem::exists(folder + "/services.db"));
+  EXPECT_EQ(engine::FolderLock(folder).status(), engine::FolderLock::Status::Taken) << "the new folder is held too";
   EXPECT_EQ(lines(warnings.str()), 1) << warnings.str();
   std::ostringstream later;
   SqliteProfile next(folder, "ada", later);
