@@ -630,7 +630,8 @@ def check_second_tab(browser, base):
     browser.wait_for("window.dolve && dolve.ready === true", "the game started in the first tab")
     first = browser.target
     browser.open_page(url)
-    shown = "document.getElementById('message').style.display === 'block'"
+    # Asked from the moment of navigating, so before the page's elements are there too.
+    shown = "(document.getElementById('message') || {style: {}}).style.display === 'block'"
     started = "!!(window.dolve && dolve.ready === true)"
     # Either comes only once the page's code is in, which takes a while on a busy machine.
     browser.wait_for("(%s) || %s" % (shown, started), "the message or the start of a second tab", timeout=90)
