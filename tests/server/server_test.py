@@ -7,12 +7,15 @@ an attacker would. Everything started here is stopped on every exit.
 
 import argparse
 import concurrent.futures
+import http.server
 import json
 import os
 import shutil
 import signal
 import socket
 import sqlite3
+import ssl
+import subprocess
 import sys
 import tempfile
 import threading
@@ -370,6 +373,77 @@ def silent_server(dolve, work):
             s.close()
 
 
+def untrusted_certificate(dolve, work):
+    """An https server whose certificate nobody vouches for is no server: the game sends it
+    nothing (not even its device secret), makes no account there and says OFFLINE."""
+    cert, key = os.path.join(work, "tls.crt"), os.path.join(work, "tls.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, capture_output=True)
+
+    class Answer(http.server.BaseHTTPRequestHandler):
+        def do_POST(self):
+            self.server.posts.append(self.path)
+            body = json.dumps({"objectId": "x", "sessionToken": "r:impostor", "displayName": "Impostor"}).encode()
+            self.send_response(201)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    class Impostor(http.server.ThreadingHTTPServer):
+        tries = 0
+
+        def get_request(self):
+            Impostor.tries += 1
+            return super().get_request()
+
+        def handle_error(self, request, client_address):
+            pass
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server = Impostor(("127.0.0.1", 0), Answer)
+    server.posts = []
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = "https://127.0.0.1:%d/parse" % server.server_address[1]
+    game = Game(dolve, os.path.join(work, "impostor"), url, seed=9119, scene="menu")
+    try:
+        game.run("wait 1000")
+        state = game.sync()
+        game.tap_object(state, lambda o: o.get("file") == "button_leaderboard_normal.png")
+        game.run("wait 300")
+        texts = game.texts(game.sync())
+        check(Impostor.tries > 0, "the game tried the https server")
+        check(server.posts == [], "and sent nothing past its certificate (%s)" % server.posts)
+        check("OFFLINE" in texts, "the view says OFFLINE")
+        account = account_of(game.data_dir, url)
+        check(not account or account[0] == "", "no account was made there")
+        game.run("key escape")
+    finally:
+        check(game.quit() == 0, "the game in %s ended cleanly" % os.path.basename(game.data_dir))
+        server.shutdown()
+        server.server_close()
+
+def week_starts():
+    """THIS WEEK starts on Monday at 00:00 UTC: the server's week of a few moments around it."""
+    rules = os.path.join(HERE, "..", "..", "server", "cloud", "rules.js")
+    moments = [("the last moment of a Sunday", "Date.UTC(2026, 11, 27, 23, 59, 59, 999)", "w2026-12-21"),
+               ("Monday 00:00", "Date.UTC(2026, 11, 28, 0, 0, 0)", "w2026-12-28"),
+               ("the Sunday after, at noon", "Date.UTC(2027, 0, 3, 12, 0, 0)", "w2026-12-28"),
+               ("a Monday across a year's end", "Date.UTC(2024, 11, 30, 0, 0, 1)", "w2024-12-30")]
+    script = "const r = require(process.argv[1]); console.log(JSON.stringify([%s].map(r.weekOf)))" % \
+        ", ".join(m[1] for m in moments)
+    weeks = json.loads(subprocess.run(["node", "-e", script, os.path.abspath(rules)], check=True,
+                                      capture_output=True, text=True).stdout)
+    for (what, _, want), got in zip(moments, weeks):
+        check(got == want, "%s is in the week %s (%s)" % (what, want, got))
+
+
 def attacks(servers):
     """What a client can try by hand; each is refused and changes nothing."""
     rest = Rest(servers.url)
@@ -479,6 +553,8 @@ def main():
         rename_in_settings(servers, dolve, data_a)
         page_and_window(servers, dolve, args.site, work)
         silent_server(dolve, work)
+        untrusted_certificate(dolve, work)
+        week_starts()
         attacks(servers)
     finally:
         servers.stop()
