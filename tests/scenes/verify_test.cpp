@@ -13,6 +13,7 @@
 #include "board/grid.h"
 #include "scenes/verify.h"
 #include "tests/support/game_screen_fixture.h"
+#include "tests/support/simple_player.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,8 +33,7 @@ class Verify : public testing_support::GameScreenTest {
   /// What may happen before a move: a pause, a lost focus, a drag with many moves a frame.
   using Extra = std::function<void(int move)>;
 
-  /// Plays a round on scene as a simple player does, to its end: the largest group if it
-  /// clears, else a mix of two neighbours, else a tap on a single. Taps land one unit inside
+  /// Plays a round on scene as the simple player does, to its end. Taps land one unit inside
   /// a block's left edge, so a touch moved one unit to the left misses it. After maxMoves the
   /// player stops and the round runs out by itself.
   Played play(const std::string& scene, int maxMoves, const Extra& extra = nullptr) {
@@ -44,22 +44,11 @@ class Verify : public testing_support::GameScreenTest {
     for (int move = 0; move < maxMoves && !round().ended(); ++move) {
       if (extra) extra(move);
       if (round().ended()) break;
-      dolve::Grid grid = board().grid();
-      std::vector<dolve::Cell> best;
-      std::optional<dolve::Cell> mix;
-      for (int row = 0; row < grid.rows(); ++row)
-        for (int col = 0; col < grid.cols(); ++col) {
-          auto group = dolve::groupAt(grid, {col, row});
-          if (group.size() > best.size()) best = group;
-          if (!mix && dolve::mixAt(grid, {col, row}, {col + 1, row})) mix = dolve::Cell{col, row};
-        }
-      if (best.size() >= 3) {
-        edgeTap(best[0].col, best[0].row);
-      } else if (mix) {
-        dragCell(mix->col, mix->row, g().spacing, 0);
-      } else {
-        edgeTap(0, 0);
-      }
+      auto [at, drag] = testing_support::simpleMove(board().grid());
+      if (drag)
+        dragCell(at.col, at.row, g().spacing, 0);
+      else
+        edgeTap(at.col, at.row);
       settle();
     }
     for (int i = 0; i < 120 && !round().ended(); ++i) game->wait(1000);
