@@ -64,24 +64,7 @@ void SceneManager::applyPending() {
   pending_.reset();
   applying_ = true;
 
-  std::unique_ptr<Scene> next;
-  if (current_ && current_->name() != name) {
-    auto kept = kept_.find(name);
-    if (kept != kept_.end()) {
-      next = std::move(kept->second);
-      kept_.erase(kept);
-      next->view().visible = true;
-    }
-  }
-  if (!next) {
-    // A hidden copy of the same name is stale once a fresh one is asked for.
-    if (auto kept = kept_.find(name); kept != kept_.end()) {
-      auto stale = std::move(kept->second);
-      kept_.erase(kept);
-      destroyScene(std::move(stale));
-    }
-    next = build(name);
-  }
+  std::unique_ptr<Scene> next = build(name);
   next->view().toFront();
 
   std::unique_ptr<Scene> old = std::move(current_);
@@ -89,32 +72,16 @@ void SceneManager::applyPending() {
   next->willShow();
   if (old) {
     old->didHide();
-    // Reopening the scene on display always retires the old instance.
-    if (!old->keep_ || old->name() == name) {
-      destroyScene(std::move(old));
-    } else {
-      old->view().visible = false;
-      std::string oldName = old->name();
-      kept_[oldName] = std::move(old);
-    }
+    destroyScene(std::move(old));
   }
   current_ = std::move(next);
   current_->didShow();
   applying_ = false;
 }
 
-void SceneManager::remove(const std::string& name) {
-  auto it = kept_.find(name);
-  if (it == kept_.end()) return;
-  auto scene = std::move(it->second);
-  kept_.erase(it);
-  destroyScene(std::move(scene));
-}
-
 void SceneManager::destroyAll() {
   pending_.reset();
   if (current_) destroyScene(std::move(current_));
-  while (!kept_.empty()) remove(kept_.begin()->first);
 }
 
 }  // namespace engine

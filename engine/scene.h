@@ -2,9 +2,8 @@
 /// Scenes and the scene manager. A scene is registered by name and opened by name. When one
 /// scene replaces another the order is: the new one is created, the old one will hide, the new
 /// one will show, the old one did hide and is destroyed, the new one did show. A hidden scene is
-/// destroyed by default, so that nothing of it runs off screen and the next visit builds it
-/// afresh; a scene that wants to be reused asks for it with keepWhenHidden(). Opening the scene
-/// on display builds a fresh one and retires the old one like any other exit. A change
+/// always destroyed, so that nothing of it runs off screen and the next visit builds it afresh.
+/// Opening the scene on display builds a fresh one and retires the old one like any other exit. A change
 /// requested inside a handler takes effect once that handler returns.
 
 #include <functional>
@@ -60,10 +59,6 @@ class Scene {
   KeyHandlerId onKey(std::function<bool(const KeyEvent&)> fn);
   /// Hears the application's events (focus lost, suspended, ...) while this scene is on screen.
   void onAppEvent(std::function<void(AppEvent)> fn);
-  /// Asks to be kept, hidden, when another scene replaces this one, and shown again without
-  /// create when reopened. Its timers and frame callbacks keep running while hidden; its
-  /// screen-wide touch handlers hear nothing. Call it before the scene is hidden.
-  void keepWhenHidden() { keep_ = true; }
 
  private:
   friend class SceneManager;
@@ -71,7 +66,6 @@ class Scene {
   std::string name_;
   Group* view_ = nullptr;
   Lifetime life_;
-  bool keep_ = false;
 };
 
 class SceneManager {
@@ -88,8 +82,6 @@ class SceneManager {
   /// Asks for the named scene; it comes on screen at the next safe point. An unknown name is
   /// reported on standard error and changes nothing. Returns false for an unknown name.
   bool open(const std::string& name);
-  /// Destroys a hidden scene that was kept; does nothing to the one on display.
-  void remove(const std::string& name);
 
   /// The scene on display, if any.
   Scene* current() const { return current_.get(); }
@@ -109,7 +101,6 @@ class SceneManager {
   Engine& engine_;
   std::map<std::string, Factory> factories_;
   std::unique_ptr<Scene> current_;
-  std::map<std::string, std::unique_ptr<Scene>> kept_;  // hidden scenes that asked to be kept
   std::optional<std::string> pending_;
   bool applying_ = false;
 };

@@ -22,12 +22,8 @@ using Log = std::vector<std::string>;
 /// Logs every notification as "<event>(<name>#<instance>)".
 class Recorder : public Scene {
  public:
-  Recorder(Engine& e, Log& log, int instance, bool discards)
-      : Scene(e), log_(log), instance_(instance), discards_(discards) {}
-  void create() override {
-    note("create");
-    if (!discards_) keepWhenHidden();
-  }
+  Recorder(Engine& e, Log& log, int instance) : Scene(e), log_(log), instance_(instance) {}
+  void create() override { note("create"); }
   void willShow() override { note("willShow"); }
   void didShow() override { note("didShow"); }
   void willHide() override { note("willHide"); }
@@ -39,7 +35,6 @@ class Recorder : public Scene {
   void note(const char* what) { log_.push_back(std::string(what) + "(" + id() + ")"); }
   Log& log_;
   int instance_;
-  bool discards_;
 };
 
 class SceneTest : public EngineTest {
@@ -50,10 +45,8 @@ class SceneTest : public EngineTest {
   // The scenes log into this fixture, so they go before it does.
   void TearDown() override { engine.scenes().destroyAll(); }
 
-  void add(const std::string& name, bool discards) {
-    engine.scenes().add(name, [this, name, discards](Engine& e) {
-      return std::make_unique<Recorder>(e, log, ++built[name], discards);
-    });
+  void add(const std::string& name) {
+    engine.scenes().add(name, [this, name](Engine& e) { return std::make_unique<Recorder>(e, log, ++built[name]); });
   }
   void go(const std::string& name) {
     ASSERT_TRUE(engine.scenes().open(name));
@@ -63,8 +56,8 @@ class SceneTest : public EngineTest {
 };
 
 TEST_F(SceneTest, ReplacingADiscardedSceneNotifiesInOrder) {
-  add("A", true);
-  add("B", true);
+  add("A");
+  add("B");
   go("A");
   EXPECT_EQ(log, (Log{"create(A#1)", "willShow(A#1)", "didShow(A#1)"}));
   log.clear();
@@ -78,30 +71,8 @@ TEST_F(SceneTest, ReplacingADiscardedSceneNotifiesInOrder) {
   EXPECT_EQ(log.front(), "create(A#2)");  // a discarded scene is built afresh
 }
 
-TEST_F(SceneTest, AKeptSceneIsHiddenAndReusedWithoutCreate) {
-  add("A", false);
-  add("B", false);
-  go("A");
-  Scene* a = engine.scenes().current();
-  go("B");
-  EXPECT_FALSE(a->view().visible);
-  log.clear();
-  go("A");
-  EXPECT_EQ(log, (Log{"willHide(B#1)", "willShow(A#1)", "didHide(B#1)", "didShow(A#1)"}));
-  EXPECT_EQ(engine.scenes().current(), a);
-  EXPECT_TRUE(a->view().visible);
-  // The scene on display is drawn above the hidden one.
-  auto& layers = engine.stage().sceneLayer().children();
-  EXPECT_EQ(layers.back().get(), &a->view());
-  log.clear();
-  engine.scenes().remove("B");
-  EXPECT_EQ(log, (Log{"destroy(B#1)"}));
-  engine.scenes().remove("A");  // the one on display stays
-  EXPECT_EQ(engine.scenes().current(), a);
-}
-
 TEST_F(SceneTest, ReopeningTheSceneOnDisplayBuildsAFreshOneAndKillsTheOld) {
-  add("A", false);  // even a scene that would be kept
+  add("A");
   go("A");
   Scene& old = *engine.scenes().current();
   int timers = 0, frames = 0, touches = 0;
@@ -125,8 +96,8 @@ TEST_F(SceneTest, ReopeningTheSceneOnDisplayBuildsAFreshOneAndKillsTheOld) {
 }
 
 TEST_F(SceneTest, SceneCallbacksLiveAsLongAsTheScene) {
-  add("A", true);
-  add("B", true);
+  add("A");
+  add("B");
   go("A");
   int ticks = 0, frames = 0, touches = 0;
   Scene& a = *engine.scenes().current();
@@ -147,7 +118,7 @@ TEST_F(SceneTest, SceneCallbacksLiveAsLongAsTheScene) {
 }
 
 TEST_F(SceneTest, AnUnknownNameIsReportedAndChangesNothing) {
-  add("A", true);
+  add("A");
   go("A");
   Scene* a = engine.scenes().current();
   log.clear();
@@ -165,8 +136,8 @@ TEST_F(SceneTest, AnUnknownNameIsReportedAndChangesNothing) {
 }
 
 TEST_F(SceneTest, AChangeAskedForInAHandlerHappensWhenItReturnsAtTheSameTime) {
-  add("A", true);
-  add("B", true);
+  add("A");
+  add("B");
   go("A");
   std::string during;
   engine.clock().after(123.5, engine.tie(), [&] {
@@ -176,7 +147,7 @@ TEST_F(SceneTest, AChangeAskedForInAHandlerHappensWhenItReturnsAtTheSameTime) {
   double createdAt = -1;
   engine.scenes().add("B", [&](Engine& e) {
     createdAt = e.now();
-    return std::make_unique<Recorder>(e, log, 1, true);
+    return std::make_unique<Recorder>(e, log, 1);
   });
   engine.advance(200);
   EXPECT_EQ(during, "A");
@@ -184,7 +155,7 @@ TEST_F(SceneTest, AChangeAskedForInAHandlerHappensWhenItReturnsAtTheSameTime) {
   EXPECT_EQ(createdAt, 123.5);
 
   // From a touch handler too, and a change asked for while showing chains on.
-  add("C", true);
+  add("C");
   engine.scenes().current()->onScreenTouch([&](const engine::TouchEvent& e) {
     if (e.phase == engine::TouchEvent::Phase::Ended) engine.scenes().open("A");
   });
@@ -193,7 +164,7 @@ TEST_F(SceneTest, AChangeAskedForInAHandlerHappensWhenItReturnsAtTheSameTime) {
       using Recorder::Recorder;
       void didShow() override { engine().scenes().open("C"); }
     };
-    return std::make_unique<Bouncer>(e, log, 9, true);
+    return std::make_unique<Bouncer>(e, log, 9);
   });
   tap(1, 1);
   EXPECT_EQ(engine.scenes().currentName(), "C");
@@ -206,7 +177,7 @@ TEST_F(SceneTest, AChangeAskedForInAHandlerHappensWhenItReturnsAtTheSameTime) {
 namespace engine_tests {
 namespace {
 
-/// A scene that says nothing about being kept and counts its frames while it exists.
+/// A scene that counts its frames while it exists.
 class Forgetful : public Scene {
  public:
   Forgetful(Engine& e, int& frames, int& destroyed) : Scene(e), frames_(frames), destroyed_(destroyed) {}
@@ -223,7 +194,7 @@ class Forgetful : public Scene {
 TEST_F(SceneTest, AHiddenSceneIsDestroyedEvenIfItNeverAskedToBe) {
   int frames = 0, destroyed = 0;
   engine.scenes().add("F", [&](Engine& e) { return std::make_unique<Forgetful>(e, frames, destroyed); });
-  add("B", false);
+  add("B");
   go("F");
   engine.advance(100);
   EXPECT_EQ(frames, 6);
