@@ -1,11 +1,12 @@
 #pragma once
 /// globals: the one object every screen shares. It holds the player records, the results of
-/// the game just played, the power-up stock, the game-services state, the achievement queue,
-/// the board geometry, the theme, the event sounds and the shared functions, each under the
-/// game's own name. main builds it once; start-up fills it; every scene is handed it.
+/// the game just played, the power-up stock, the board geometry, and the parts each with an
+/// interface of its own: the game services and sharing (which a test may replace), the
+/// achievement queue and the theme; then the event sounds and a few shared functions, each
+/// under the game's own name. main builds it once; start-up fills it; every scene is handed it.
 ///
-/// Index: results and stock, records, board geometry, game services, achievement queue,
-/// theme constants, event sounds, function slots.
+/// Index: results and stock, records, board geometry, game services and sharing, achievement
+/// queue, theme, event sounds, function slots.
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "app/point.h"
 #include "app/records.h"
 #include "app/slot.h"
+#include "app/theme.h"
 #include "engine/display.h"
 #include "engine/engine.h"
 
@@ -65,38 +67,7 @@ struct Globals {
   // Visible content size, content units.
   float w = 640, h = 960;
 
-  // Theme constants, set at start-up and never changed.
-  engine::Color titleBarColor;
-  float titleBarHeight = 110;
-  float titleOffscreen = -200;
-  Point titlePos{320, 54};
-  std::string titleFontFace = "VarelaRound-Regular";
-  float titleFontSize = 40;
-  engine::Color titleFontColor{1, 1, 1, 1};
-  float buttonW = 370, buttonH = 74;
-  std::string buttonFontFace = "VarelaRound-Regular";
-  float buttonFontSize = 28;
-  engine::Color buttonFontColor{1, 1, 1, 1};
-  engine::Color buttonOverColor{1, 1, 1, 0.8f};
-  float shareW = 84, shareH = 84;
-  std::string gameScoreFont = "Oswald-Light";
-  std::string gameLabelFont = "VarelaRound-Regular";
-  std::string endScoreFont = "Oswald-Light";
-  std::string countFont = "DejaVuSans-Bold";  ///< the bold system font of the stock counts
-  std::string subtitleFontFace = "Oswald-Light";
-  float subtitleFontSize = 54;
-  std::string copyFontFace = "VarelaRound-Regular";
-  float copyFontSize = 28;
-  engine::Color copyFontColor;
-  float copyW = 450;
-  engine::Color newHighFontColor;
-  engine::Color achievementTitleColor{1, 1, 1, 1};
-  Point achievementPos{320, 180};
-  float achievementImageOffset = 0;
-  float achievementTextOffset = 55;
-  float achievementBonusOffset = 40;
-  float achievementSocialOffset = 200;
-  float achievementAndroidOffset = 195, achievementAppleOffset = 210, achievementDefaultOffset = 160;
+  Theme theme;  ///< built once at start-up (makeTheme), read by every screen
 
   // Event sounds, loaded once at start-up.
   engine::Sound clickSound, blockSound, bonusSound, bloopSound, extendSound, levelSound;

@@ -14,12 +14,12 @@ engine::ServicesCatalogue catalogue(const Globals& g) {
   for (const Achievement& a : achievements())
     c.achievements.push_back(
         {std::string(a.serviceID), std::string(a.name), std::string(a.description), std::string(a.picture)});
-  c.titleFont = g.titleFontFace;
-  c.bodyFont = g.copyFontFace;
-  c.numberFont = g.endScoreFont;
-  c.bar = g.titleBarColor;
-  c.dimText = g.copyFontColor;
-  c.mark = g.newHighFontColor;
+  c.titleFont = g.theme.titleFontFace;
+  c.bodyFont = g.theme.copyFontFace;
+  c.numberFont = g.theme.endScoreFont;
+  c.bar = g.theme.titleBarColor;
+  c.dimText = g.theme.copyFontColor;
+  c.mark = g.theme.newHighFontColor;
   return c;
 }
 

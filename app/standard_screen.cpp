@@ -13,13 +13,14 @@ StandardScreen::StandardScreen(engine::Scene& scene, Globals& g, const std::stri
   centerGroup_ = &view.addGroup();
   bottomGroup_ = &view.addGroup();
 
-  engine::Rect& bar = titleGroup_->addRect(g.w, g.titleBarHeight, g.titleBarColor);
-  bar.setPosition(g.w / 2, g.titleBarHeight / 2);
-  engine::Text& text = titleGroup_->addText(
-      title, {g.titleFontFace, g.titleFontSize, 0, engine::TextStyle::Align::Center}, g.titleFontColor);
-  text.setPosition(g.titlePos.x, g.titlePos.y);
+  engine::Rect& bar = titleGroup_->addRect(g.w, g.theme.titleBarHeight, g.theme.titleBarColor);
+  bar.setPosition(g.w / 2, g.theme.titleBarHeight / 2);
+  engine::Text& text =
+      titleGroup_->addText(title, {g.theme.titleFontFace, g.theme.titleFontSize, 0, engine::TextStyle::Align::Center},
+                           g.theme.titleFontColor);
+  text.setPosition(g.theme.titlePos.x, g.theme.titlePos.y);
 
-  titleGroup_->y = g.titleOffscreen;
+  titleGroup_->y = g.theme.titleOffscreen;
   centerGroup_->x = g.w + 100;
   bottomGroup_->y = g.h + 500;
 }
@@ -35,7 +36,7 @@ void StandardScreen::slideIn() {
 
 void StandardScreen::slideOut() {
   engine::Engine& e = scene_.engine();
-  slideTo(e, *titleGroup_, std::nullopt, g_.titleOffscreen);
+  slideTo(e, *titleGroup_, std::nullopt, g_.theme.titleOffscreen);
   slideTo(e, *centerGroup_, -g_.w - 100, std::nullopt);
   slideTo(e, *bottomGroup_, std::nullopt, g_.h + 500);
 }
@@ -96,12 +97,12 @@ engine::Button& StandardScene::addShareButton(const std::string& normalImage, co
   engine::ButtonDef def;
   def.normalImage = normalImage;
   def.pressedImage = pressedImage;
-  def.width = g_.buttonW;
-  def.height = g_.buttonH;
+  def.width = g_.theme.buttonW;
+  def.height = g_.theme.buttonH;
   def.label = "SHARE";
-  def.labelStyle = {g_.buttonFontFace, g_.buttonFontSize, 0, engine::TextStyle::Align::Center};
-  def.labelColor = g_.buttonFontColor;
-  def.labelPressedColor = g_.buttonOverColor;
+  def.labelStyle = {g_.theme.buttonFontFace, g_.theme.buttonFontSize, 0, engine::TextStyle::Align::Center};
+  def.labelColor = g_.theme.buttonFontColor;
+  def.labelPressedColor = g_.theme.buttonOverColor;
   engine::Button& b = addShareControl(screen_->bottomGroup(), std::move(def), &Sharing::shareListener, text);
   b.setPosition(g_.w / 2, y);
   return b;
@@ -122,9 +123,9 @@ void StandardScene::addShareIcons(float y, const std::string& text) {
     engine::ButtonDef def;
     def.normalImage = icon.normal;
     def.pressedImage = icon.pressed;
-    def.width = g_.shareW;
-    def.height = g_.shareH;
-    def.labelStyle = {g_.buttonFontFace, g_.buttonFontSize, 0, engine::TextStyle::Align::Center};
+    def.width = g_.theme.shareW;
+    def.height = g_.theme.shareH;
+    def.labelStyle = {g_.theme.buttonFontFace, g_.theme.buttonFontSize, 0, engine::TextStyle::Align::Center};
     engine::Button& b = addShareControl(screen_->centerGroup(), std::move(def), icon.listener, text);
     b.setPosition(g_.w / 2 + icon.dx, y);
   }

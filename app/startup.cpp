@@ -37,14 +37,6 @@ void setIdentifiers(Globals& g, const GameConfig& c) {
   g.highscoreID = c.highscoreID, g.timedscoreID = c.timedscoreID, g.speedscoreID = c.speedscoreID;
 }
 
-void setTheme(Globals& g) {
-  g.titleBarColor = convertRGB(51, 51, 51, 1);
-  g.titlePos = {g.w / 2, 54};
-  g.copyFontColor = convertRGB(153, 153, 153, 1);
-  g.newHighFontColor = convertRGB(255, 153, 204, 1);
-  g.achievementPos = {g.w / 2, 180};
-}
-
 }  // namespace
 
 std::string firstScene(const Globals& g) { return g.records.tutorialComplete ? "menu" : "howtoplay1"; }
@@ -99,8 +91,6 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
 
   // 8. The visible content size.
   g.w = engine.w(), g.h = engine.h();
-  // On a narrow phone the running texts keep 15 units clear of either edge.
-  g.copyW = std::min(g.copyW, g.w - 30);
 
   // 9. The achievement queue starts empty (the game services start signed out, step 13).
   g.achievementQueue.clear();
@@ -110,7 +100,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   setIdentifiers(g, config);
 
   // 11. Theme and sounds.
-  setTheme(g);
+  g.theme = makeTheme(g.w);
   g.clickSound = engine.loadSound("sfx_click2.wav");
   g.blockSound = engine.loadSound("sfx_click2.wav");
   g.bonusSound = engine.loadSound("sfx_bonus.wav");

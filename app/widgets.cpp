@@ -11,12 +11,12 @@ engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine:
   engine::ButtonDef def;
   def.normalImage = normalImage;
   def.pressedImage = pressedImage;
-  def.width = g.buttonW;
-  def.height = g.buttonH;
+  def.width = g.theme.buttonW;
+  def.height = g.theme.buttonH;
   def.label = label;
-  def.labelStyle = {g.buttonFontFace, g.buttonFontSize, 0, engine::TextStyle::Align::Center};
-  def.labelColor = g.buttonFontColor;
-  def.labelPressedColor = g.buttonOverColor;
+  def.labelStyle = {g.theme.buttonFontFace, g.theme.buttonFontSize, 0, engine::TextStyle::Align::Center};
+  def.labelColor = g.theme.buttonFontColor;
+  def.labelPressedColor = g.theme.buttonOverColor;
   def.onEvent = std::move(onEvent);
   return engine::Button::add(parent, engine, std::move(def));
 }

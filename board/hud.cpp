@@ -13,8 +13,8 @@ constexpr float labelDrop = 8;     // the smaller labels sit on the numbers' bas
 Hud::Hud(engine::Group& top, const Globals& g, const ModeRules& rules, const std::string& budget,
          const std::string& score)
     : w_(g.w) {
-  engine::TextStyle number{g.gameScoreFont, 48, 0, engine::TextStyle::Align::Center};
-  engine::TextStyle label{g.gameLabelFont, 24, 0, engine::TextStyle::Align::Center};
+  engine::TextStyle number{g.theme.gameScoreFont, 48, 0, engine::TextStyle::Align::Center};
+  engine::TextStyle label{g.theme.gameLabelFont, 24, 0, engine::TextStyle::Align::Center};
   budgetNumber_ = &top.addText(budget, number);
   budgetLabel_ = &top.addText(rules.budgetLabel, label);
   scoreNumber_ = &top.addText(score, number);
@@ -56,7 +56,7 @@ void Hud::setScore(const std::string& text) {
 
 void showGain(engine::Engine& engine, const Globals& g, engine::Group& parent, const std::string& text, float x,
               float y) {
-  engine::Text& label = parent.addText(text, {g.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
+  engine::Text& label = parent.addText(text, {g.theme.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
   label.setPosition(x, y);
   auto& tweens = engine.tweens();
   tweens.to(label, engine::TweenDef().toY(y - 40).over(500).ease(engine::Easing::OutExpo));

@@ -247,10 +247,11 @@ void Round::showBand(const std::string& line) {
   banner.setPosition(layout_.boardCentre.x, layout_.boardCentre.y);
   engine::Rect& band = banner.addRect(layout_.w, line.empty() ? 110 : 150, {0, 0, 0, 1});
   band.alpha = 0.75f;
-  engine::Text& title = banner.addText("NO MORE MOVES", {g_.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
+  engine::Text& title =
+      banner.addText("NO MORE MOVES", {g_.theme.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
   if (!line.empty()) {
     title.y = -22;
-    engine::Text& second = banner.addText(line, {g_.copyFontFace, 28, 0, engine::TextStyle::Align::Center});
+    engine::Text& second = banner.addText(line, {g_.theme.copyFontFace, 28, 0, engine::TextStyle::Align::Center});
     second.y = 36;
     // Across a narrow screen it shrinks to fit.
     float room = layout_.w - 24;

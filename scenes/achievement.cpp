@@ -51,22 +51,23 @@ void AchievementScreen::build() {
   addButton("CLOSE", "button_normal.png", "button_over.png", layout.closeDrop,
             [this] { leave([this] { g_.nextAchievement(); }); });
 
-  float pictureY = g_.achievementImageOffset, nameY = g_.achievementPos.y;
+  float pictureY = g_.theme.achievementImageOffset, nameY = g_.theme.achievementPos.y;
   if (layout.centred) pictureY = g_.h / 2 - 200, nameY = g_.h / 2 - 15;
 
   engine::Image& picture = center.addImage(std::string(a.picture), 256, 256);
   picture.setPosition(g_.w / 2, pictureY);
-  engine::Text& name =
-      center.addText(std::string(a.name), {g_.subtitleFontFace, g_.subtitleFontSize}, g_.achievementTitleColor);
-  name.setPosition(g_.achievementPos.x, nameY);
+  engine::Text& name = center.addText(std::string(a.name), {g_.theme.subtitleFontFace, g_.theme.subtitleFontSize},
+                                      g_.theme.achievementTitleColor);
+  name.setPosition(g_.theme.achievementPos.x, nameY);
 
-  engine::TextStyle copy{g_.copyFontFace, g_.copyFontSize, g_.copyW - layout.wrapNarrowing};
-  engine::Text& description = center.addText(std::string(a.description), copy, g_.copyFontColor);
+  engine::TextStyle copy{g_.theme.copyFontFace, g_.theme.copyFontSize, g_.theme.copyW - layout.wrapNarrowing};
+  engine::Text& description = center.addText(std::string(a.description), copy, g_.theme.copyFontColor);
   float descriptionHeight = description.size().height;
-  description.setPosition(g_.w / 2, nameY + g_.achievementTextOffset + descriptionHeight / 2);
+  description.setPosition(g_.w / 2, nameY + g_.theme.achievementTextOffset + descriptionHeight / 2);
   if (!a.bonusLine.empty()) {
-    engine::Text& bonus = center.addText(std::string(a.bonusLine), {g_.copyFontFace, g_.copyFontSize});
-    bonus.setPosition(g_.w / 2, nameY + g_.achievementTextOffset + descriptionHeight + g_.achievementBonusOffset);
+    engine::Text& bonus = center.addText(std::string(a.bonusLine), {g_.theme.copyFontFace, g_.theme.copyFontSize});
+    bonus.setPosition(g_.w / 2,
+                      nameY + g_.theme.achievementTextOffset + descriptionHeight + g_.theme.achievementBonusOffset);
   }
 
   // A screen without a share text (the share achievement's own) has no share controls.
@@ -76,7 +77,7 @@ void AchievementScreen::build() {
       addShareButton("button_hot_normal.png", "button_hot_over.png", -100, text);
     if (platform == engine::Platform::iOS) {
       float below = layout.iconsBelowName ? 5 : descriptionHeight;
-      addShareIcons(nameY + below + g_.achievementSocialOffset, text);
+      addShareIcons(nameY + below + g_.theme.achievementSocialOffset, text);
     }
   }
 
@@ -86,13 +87,13 @@ void AchievementScreen::build() {
   }
   switch (platform) {
     case engine::Platform::Android:
-      center.y = g_.h / 2 - g_.achievementAndroidOffset;
+      center.y = g_.h / 2 - g_.theme.achievementAndroidOffset;
       break;
     case engine::Platform::iOS:
-      center.y = g_.h / 2 - g_.achievementAppleOffset;
+      center.y = g_.h / 2 - g_.theme.achievementAppleOffset;
       break;
     case engine::Platform::Other:
-      center.y = g_.h / 2 - g_.achievementDefaultOffset;
+      center.y = g_.h / 2 - g_.theme.achievementDefaultOffset;
       break;
   }
 }

@@ -58,12 +58,12 @@ void ResultsScreen::build() {
 
 void ResultsScreen::buildResult(int best, bool newBest) {
   engine::Group& center = screen().centerGroup();
-  engine::Text& score = center.addText(std::to_string(g_.totalScore), {g_.endScoreFont, 140});
+  engine::Text& score = center.addText(std::to_string(g_.totalScore), {g_.theme.endScoreFont, 140});
   score.setPosition(g_.w / 2, 0);
-  engine::TextStyle lineStyle{g_.copyFontFace, 32};
+  engine::TextStyle lineStyle{g_.theme.copyFontFace, 32};
   engine::Text& line =
-      newBest ? center.addText(rules_.results.newBestLine, lineStyle, g_.newHighFontColor)
-              : center.addText(rules_.results.bestLine + std::to_string(best), lineStyle, g_.copyFontColor);
+      newBest ? center.addText(rules_.results.newBestLine, lineStyle, g_.theme.newHighFontColor)
+              : center.addText(rules_.results.bestLine + std::to_string(best), lineStyle, g_.theme.copyFontColor);
   line.setPosition(g_.w / 2, 130);
 }
 

@@ -21,7 +21,7 @@ void HowToPlay1::build() {
   addExplanation(
       "Playing Dolve is as easy as matching colors. Tap on combinations of three or more matching blocks to remove "
       "the blocks and score points.",
-      g_.copyW);
+      g_.theme.copyW);
   for (const PlacedBlock& p : startBoard) addBlock(p);
   addInstructions({"Tap on the red blocks.", "Now tap the green blocks."});
 }

@@ -50,7 +50,7 @@ void HowToPlay2::build() {
   addExplanation(
       "Dolve red, yellow, and blue blocks together to make new colors. Dolves don't count as moves, so use them to "
       "shift your stack and create bigger combos.",
-      g_.copyW);
+      g_.theme.copyW);
   for (const PlacedBlock& p : startBoard) addBlock(p);
   addInstructions({"Drag the red and blue blocks together.", "Now tap the purple blocks.",
                    "Drag the blue and yellow blocks together.", "Now tap the green blocks."});

@@ -31,7 +31,7 @@ HowToPlay3::HowToPlay3(engine::Engine& engine, Globals& globals)
     : TutorialScreen(engine, globals, {-300, globals.h / 2 - 360, globals.h + 500, globals.h / 2 - 160}) {}
 
 void HowToPlay3::build() {
-  addExplanation("Use power-ups to extend your game and create bigger combos worth more points. ", g_.copyW - 15);
+  addExplanation("Use power-ups to extend your game and create bigger combos worth more points. ", g_.theme.copyW - 15);
 
   engine::Group& rows = lower();
   float pictureX = g_.w / 2 - 150;         // the picture's centre
@@ -39,25 +39,26 @@ void HowToPlay3::build() {
   float titleY = 0;
   engine::Text* text = nullptr;
   for (const PowerUpRow& row : powerUpRows) {
-    engine::Text& title =
-        rows.addText(row.title, {g_.subtitleFontFace, g_.subtitleFontSize, 0, engine::TextStyle::Align::Left});
+    engine::Text& title = rows.addText(
+        row.title, {g_.theme.subtitleFontFace, g_.theme.subtitleFontSize, 0, engine::TextStyle::Align::Left});
     title.setPosition(textLeft + title.size().width / 2, titleY);
     // A narrow phone narrows the text, keeping it 15 units clear of the right edge.
     float width = std::min(textWidth, g_.w - 15 - textLeft);
-    text = &rows.addText(row.text, {g_.copyFontFace, g_.copyFontSize, width, engine::TextStyle::Align::Left},
-                         g_.copyFontColor);
+    text =
+        &rows.addText(row.text, {g_.theme.copyFontFace, g_.theme.copyFontSize, width, engine::TextStyle::Align::Left},
+                      g_.theme.copyFontColor);
     placeTop(*text, textLeft + width / 2, titleY + textBelowTitle);
 
     // The picture stands level with the title and its text.
     engine::Sprite& picture = rows.addSprite(row.sheet, 135, 72, 2);
     picture.setPosition(pictureX, titleY + textBelowTitle / 2);
-    engine::Text& count = rows.addText("1", {g_.countFont, 26, 0, engine::TextStyle::Align::Center});
+    engine::Text& count = rows.addText("1", {g_.theme.countFont, 26, 0, engine::TextStyle::Align::Center});
     count.setPosition(pictureX - 67.5f + 85 + count.size().width / 2, picture.y);
 
     titleY = text->y - text->size().height / 2 + rowBelowText;
   }
-  engine::Text& hint = rows.addText("Tap anywhere to continue.",
-                                    {g_.copyFontFace, g_.copyFontSize, g_.copyW, engine::TextStyle::Align::Center});
+  engine::Text& hint = rows.addText("Tap anywhere to continue.", {g_.theme.copyFontFace, g_.theme.copyFontSize,
+                                                                  g_.theme.copyW, engine::TextStyle::Align::Center});
   placeTop(hint, g_.w / 2, text->y + text->size().height / 2 + hintBelowText);
 }
 

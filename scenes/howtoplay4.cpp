@@ -12,9 +12,9 @@ void HowToPlay4::build() {
   g_.records.tutorialComplete = true;
   g_.saveRecords();
 
-  engine::Text& question =
-      upper().addText("Are you ready to play Dolve?",
-                      {g_.titleFontFace, g_.titleFontSize, 350, engine::TextStyle::Align::Center}, g_.titleFontColor);
+  engine::Text& question = upper().addText(
+      "Are you ready to play Dolve?",
+      {g_.theme.titleFontFace, g_.theme.titleFontSize, 350, engine::TextStyle::Align::Center}, g_.theme.titleFontColor);
   question.setPosition(g_.w / 2, 0);
 
   struct Choice {

@@ -159,11 +159,12 @@ void Menu::buildIntro(std::size_t mode) {
 
   engine::Image& icon = panel.addImage(intro.icon, 256, 256);
   icon.setPosition(g_.w / 2, g_.h / 2 - 300);
-  engine::Text& title =
-      panel.addText(intro.label, {g_.subtitleFontFace, g_.subtitleFontSize, 0, engine::TextStyle::Align::Center});
+  engine::Text& title = panel.addText(
+      intro.label, {g_.theme.subtitleFontFace, g_.theme.subtitleFontSize, 0, engine::TextStyle::Align::Center});
   title.setPosition(g_.w / 2, g_.h / 2 - 100);
   engine::Text& text = panel.addText(
-      intro.text, {g_.copyFontFace, g_.copyFontSize, g_.copyW, engine::TextStyle::Align::Center}, g_.copyFontColor);
+      intro.text, {g_.theme.copyFontFace, g_.theme.copyFontSize, g_.theme.copyW, engine::TextStyle::Align::Center},
+      g_.theme.copyFontColor);
   placeTop(text, g_.w / 2, title.y + 55);
 
   engine::Button& play =

@@ -14,7 +14,7 @@ const char* const paletteColors[] = {"red", "orange", "yellow", "green", "blue",
 
 PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayout& layout, PaintLayers layers)
     : engine_(engine), layout_(layout), layers_(layers) {
-  engine::TextStyle countStyle{g.countFont, 26, 0, engine::TextStyle::Align::Center};
+  engine::TextStyle countStyle{g.theme.countFont, 26, 0, engine::TextStyle::Align::Center};
   // The count sits on the badge drawn at the right of each power-up picture.
   auto addPowerUp = [&](const std::string& file, float x, int stock, PowerUpButton& out) {
     engine::Sprite& button = layers_.bottomGroup.addSprite(file, 135, 72, 2);
@@ -40,8 +40,9 @@ PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayou
     swatch.setData(std::move(data));
     swatches.emplace_back(swatch);
   }
-  engine::Text& hint = layers_.paintTopGroup.addText(
-      "Select a color, then paint a block", {g.copyFontFace, 28, 0, engine::TextStyle::Align::Center}, g.copyFontColor);
+  engine::Text& hint = layers_.paintTopGroup.addText("Select a color, then paint a block",
+                                                     {g.theme.copyFontFace, 28, 0, engine::TextStyle::Align::Center},
+                                                     g.theme.copyFontColor);
   hint.setPosition(layout_.w / 2, 0);
   // Both lines fit across a narrow screen.
   auto fitAcross = [this](engine::Text& t) {
@@ -52,8 +53,8 @@ PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayou
   // How to leave: any touch off the palette and the board's blocks, or Escape on a desktop.
   const char* leave = engine.platform() == engine::Platform::Other ? "Tap outside the board or press Esc to cancel"
                                                                    : "Tap outside the board to cancel";
-  engine::Text& how =
-      layers_.paintTopGroup.addText(leave, {g.copyFontFace, 22, 0, engine::TextStyle::Align::Center}, g.copyFontColor);
+  engine::Text& how = layers_.paintTopGroup.addText(
+      leave, {g.theme.copyFontFace, 22, 0, engine::TextStyle::Align::Center}, g.theme.copyFontColor);
   how.setPosition(layout_.w / 2, layout_.hintLeaveY);
   fitAcross(how);
 }

@@ -21,8 +21,8 @@ void Settings::build() {
   // switch to the next label.
   engine::Group& center = screen().centerGroup();
   center.y = g_.h / 2 - 300;
-  engine::TextStyle label{g_.copyFontFace, g_.copyFontSize, 0, engine::TextStyle::Align::Center};
-  engine::TextStyle value{g_.subtitleFontFace, g_.subtitleFontSize, 0, engine::TextStyle::Align::Center};
+  engine::TextStyle label{g_.theme.copyFontFace, g_.theme.copyFontSize, 0, engine::TextStyle::Align::Center};
+  engine::TextStyle value{g_.theme.subtitleFontFace, g_.theme.subtitleFontSize, 0, engine::TextStyle::Align::Center};
   float y = 0;
   // With shared leaderboards two more lines follow (the name, another device): the two
   // switches then share a line, in two columns, and every line stands closer.
@@ -30,7 +30,7 @@ void Settings::build() {
   const float toControl = account ? 56 : 80, toNext = account ? 76 : 100;
   const float left = account ? g_.w / 4 : g_.w / 2, right = account ? g_.w * 3 / 4 : g_.w / 2;
   auto addHeading = [&](const char* name, float x) {
-    engine::Text& heading = center.addText(name, label, g_.copyFontColor);
+    engine::Text& heading = center.addText(name, label, g_.theme.copyFontColor);
     if (y == 0) y = heading.size().height / 2;
     heading.setPosition(x, y);
   };
@@ -99,10 +99,10 @@ void Settings::switchVibration() {
 engine::TextEntryDef Settings::entry(const std::string& title) const {
   engine::TextEntryDef d;
   d.title = title;
-  d.titleFont = g_.titleFontFace;
-  d.bodyFont = g_.copyFontFace;
-  d.key = g_.titleBarColor;
-  d.dimText = g_.copyFontColor;
+  d.titleFont = g_.theme.titleFontFace;
+  d.bodyFont = g_.theme.copyFontFace;
+  d.key = g_.theme.titleBarColor;
+  d.dimText = g_.theme.copyFontColor;
   return d;
 }
 

@@ -50,7 +50,7 @@ void TutorialScreen::create() {
 
 void TutorialScreen::addSkip() {
   engine::Text& skip =
-      view().addText("SKIP", {g_.copyFontFace, 26, 0, engine::TextStyle::Align::Center}, g_.copyFontColor);
+      view().addText("SKIP", {g_.theme.copyFontFace, 26, 0, engine::TextStyle::Align::Center}, g_.theme.copyFontColor);
   // Above the instructions, which on a narrow or short screen reach up to 40 units from the top.
   skip.setPosition(g_.w - 60, 22);
   skip.onTouch = [this, &skip](const engine::TouchEvent& e) {
@@ -121,8 +121,9 @@ std::vector<std::string> TutorialScreen::boardRows() const {
 }
 
 engine::Text& TutorialScreen::addExplanation(const std::string& text, float width) {
-  engine::Text& t = upper_->addText(text, {g_.copyFontFace, g_.copyFontSize, width, engine::TextStyle::Align::Center},
-                                    g_.copyFontColor);
+  engine::Text& t =
+      upper_->addText(text, {g_.theme.copyFontFace, g_.theme.copyFontSize, width, engine::TextStyle::Align::Center},
+                      g_.theme.copyFontColor);
   t.setPosition(g_.w / 2, 0);
   return t;
 }
@@ -142,8 +143,8 @@ engine::Image& TutorialScreen::addBlock(const PlacedBlock& placed) {
 
 void TutorialScreen::addInstructions(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) {
-    engine::Text& t =
-        lower_->addText(text, {g_.copyFontFace, g_.copyFontSize, g_.copyW, engine::TextStyle::Align::Center});
+    engine::Text& t = lower_->addText(
+        text, {g_.theme.copyFontFace, g_.theme.copyFontSize, g_.theme.copyW, engine::TextStyle::Align::Center});
     placeTop(t, instructions_.empty() ? g_.w / 2 : g_.w + g_.w / 2, instructionTop);
     instructions_.push_back(&t);
   }
@@ -174,7 +175,7 @@ void TutorialScreen::dropBlocks() {
 }
 
 void TutorialScreen::floatScore(const std::string& text) {
-  engine::Text& label = view().addText(text, {g_.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
+  engine::Text& label = view().addText(text, {g_.theme.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
   label.setPosition(g_.w / 2, g_.h / 2 - 40);
   engine().tweens().to(label, engine::TweenDef().toY(g_.h / 2 - 80).over(500).ease(engine::Easing::OutExpo));
   engine::Ref<engine::Text> ref(label);

@@ -66,10 +66,10 @@ TEST(Globals, SpacingAndThemeFollowTheVisibleWidth) {
     testing_support::GameHarness game(options);
     game.start();
     EXPECT_EQ(game.globals.spacing, c.spacing);
-    EXPECT_EQ(game.globals.titlePos.x, c.w / 2);
-    EXPECT_EQ(game.globals.achievementPos.x, c.w / 2);
-    EXPECT_FLOAT_EQ(game.globals.copyFontColor.r, 0.6f);
-    EXPECT_FLOAT_EQ(game.globals.titleBarColor.g, 0.2f);
+    EXPECT_EQ(game.globals.theme.titlePos.x, c.w / 2);
+    EXPECT_EQ(game.globals.theme.achievementPos.x, c.w / 2);
+    EXPECT_FLOAT_EQ(game.globals.theme.copyFontColor.r, 0.6f);
+    EXPECT_FLOAT_EQ(game.globals.theme.titleBarColor.g, 0.2f);
   }
 }
 

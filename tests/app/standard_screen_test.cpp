@@ -17,7 +17,7 @@ class StandardTestScene : public dolve::StandardScene {
 
  protected:
   void build() override {
-    content = &screen().centerGroup().addText("CONTENT", {g_.copyFontFace, 28});
+    content = &screen().centerGroup().addText("CONTENT", {g_.theme.copyFontFace, 28});
     content->setPosition(g_.w / 2, 400);
     addButton("PLAY", "button_normal.png", "button_over.png", 0, [this] { leaveTo("dolve"); });
     addButton("AGAIN", "button_normal.png", "button_over.png", -100, [this] { leaveTo("first"); });

@@ -71,8 +71,8 @@ TEST_F(AchievementScreen, ShowsTheAchievementInItsOwnWords) {
     EXPECT_EQ(picture()->file, c.picture);
     EXPECT_EQ(picture()->width, 256);
     EXPECT_EQ(picture()->height, 256);
-    EXPECT_EQ(text(c.texts[1]).style().font, g().subtitleFontFace);
-    EXPECT_EQ(text(c.texts[2]).color, g().copyFontColor);
+    EXPECT_EQ(text(c.texts[1]).style().font, g().theme.subtitleFontFace);
+    EXPECT_EQ(text(c.texts[2]).color, g().theme.copyFontColor);
     if (c.shareText) {
       press("share_twitter.png");
       press("share_facebook.png");
@@ -219,7 +219,7 @@ TEST_F(AchievementScreen, CloseSceneSlidesOutTheScreenOnDisplay) {
   game->wait(600);
   EXPECT_EQ(current(), "achievement-combo10");
   EXPECT_EQ(center().x, -g().w - 100);
-  EXPECT_EQ(standard().screen().titleGroup().y, g().titleOffscreen);
+  EXPECT_EQ(standard().screen().titleGroup().y, g().theme.titleOffscreen);
   press("CLOSE");  // gone from view: it no longer acts
   game->wait(600);
   EXPECT_EQ(current(), "achievement-combo10");

@@ -72,9 +72,9 @@ TEST_F(ResultsScreen, ShowsTheResultAndANewBestOrTheBestSoFar) {
     EXPECT_EQ(shownTexts(), (Strings{c.title, std::to_string(c.score), c.line}));
     engine::Text* line = textShowing(c.line);
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->color, c.newBest ? g().newHighFontColor : g().copyFontColor);
+    EXPECT_EQ(line->color, c.newBest ? g().theme.newHighFontColor : g().theme.copyFontColor);
     EXPECT_EQ(line->style().size, 32);
-    EXPECT_EQ(textShowing(std::to_string(c.score))->style().font, g().endScoreFont);
+    EXPECT_EQ(textShowing(std::to_string(c.score))->style().font, g().theme.endScoreFont);
     EXPECT_EQ(textShowing(std::to_string(c.score))->style().size, 140);
     EXPECT_EQ(bestOf(c.mode), std::max(c.score, c.best));
     EXPECT_EQ(g().records.highscore, 0) << "the stored best is the evaluation's business";
@@ -168,7 +168,7 @@ TEST_F(ResultsScreen, TheControlsAndWhereTheyRestByPlatform) {
     EXPECT_NEAR(center.y, g().h / 2 - center.box().height() / 2 - c.raise, 0.01);
     // Nothing of the result block reaches the highest button.
     engine::Placement top = where("PLAY AGAIN");
-    EXPECT_LT(center.y + center.box().maxY, top.ty - g().buttonH / 2);
+    EXPECT_LT(center.y + center.box().maxY, top.ty - g().theme.buttonH / 2);
   }
 }
 
@@ -295,7 +295,7 @@ TEST_F(ResultsScreen, CloseSceneSlidesItOutAndOpensNothing) {
   g().closeScene();
   game->wait(600);
   EXPECT_EQ(screen.centerGroup().x, -g().w - 100);
-  EXPECT_EQ(screen.titleGroup().y, g().titleOffscreen);
+  EXPECT_EQ(screen.titleGroup().y, g().theme.titleOffscreen);
   EXPECT_EQ(screen.bottomGroup().y, g().h + 500);
   EXPECT_EQ(current(), "gamescore-speed");
 }

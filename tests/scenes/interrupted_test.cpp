@@ -75,7 +75,7 @@ TEST_F(Interrupted, AScreenLeftWhileSlidingInKeepsLeavingEveryFrame) {
       titleY = title->y, centerX = center->x, bottomY = bottom->y;
     }
     // All but out, a few milliseconds before the next scene opens.
-    EXPECT_NEAR(titleY, g().titleOffscreen, 2);
+    EXPECT_NEAR(titleY, g().theme.titleOffscreen, 2);
     EXPECT_NEAR(centerX, -g().w - 100, 2);
     EXPECT_NEAR(bottomY, g().h + 500, 2);
   }
