@@ -98,6 +98,7 @@ class Board {
   /// While on, a touch that begins on a block picks nothing up; the block is kept for the
   /// palette (takePaintTarget).
   void setPaintMode(bool on) { paintMode_ = on; }
+  bool paintMode() const { return paintMode_; }
   /// The block on which the touch under way began in paint mode, once; null when none.
   engine::DisplayObject* takePaintTarget();
   /// The finger of the touch under way is at (x, y).

@@ -21,7 +21,7 @@ void Round::touchListener(const engine::TouchEvent& e) {
   if (e.phase == Phase::Began) {
     // In paint mode a touch that begins on a block paints it, if a colour is chosen.
     if (engine::DisplayObject* block = board_.takePaintTarget())
-      if (paintColorChosen) changeColor(*block);
+      if (paintColorChosen_) changeColor(*block);
     return;
   }
   if (e.phase == Phase::Cancelled) {

@@ -15,7 +15,7 @@ void Round::extendListener(const engine::TouchEvent& e) {
   if (board_.selectedBlock() || !e.target) return;
   engine::DisplayObject& button = *e.target;
   if (e.phase == engine::TouchEvent::Phase::Began) {
-    if (!extendUsed) {
+    if (!extendUsed_) {
       showPressed(button, true);
       if (g_.soundEnabled)
         scene_.engine().play(!board_.boardReady() || g_.totalExtend <= 0 ? g_.clickSound : g_.extendSound);
@@ -28,7 +28,7 @@ void Round::extendListener(const engine::TouchEvent& e) {
     showPressed(button, false);
   } else if (e.phase == engine::TouchEvent::Phase::Ended) {
     showPressed(button, false);
-    if (board_.boardReady() && !extendUsed && g_.totalExtend > 0) doExtend();
+    if (board_.boardReady() && !extendUsed_ && g_.totalExtend > 0) doExtend();
   }
 }
 
@@ -37,20 +37,20 @@ void Round::doExtend() {
   gain(extendGain(rules_), layout_.budgetGain);
   powerUps_.showAvailable(PowerUp::Extend, false);
   setStock(PowerUp::Extend, g_.totalExtend - 1);
-  extendUsed = true;
+  extendUsed_ = true;
   switch (rules_.budget) {
     case Budget::Moves:
       // One more than the gain, as doMoves spends one and shows the new count.
-      movesLeft += rules_.extendAmount + 1;
+      movesLeft_ += rules_.extendAmount + 1;
       doMoves();
       break;
     case Budget::Time:
-      timeLeft += rules_.extendAmount;
+      timeLeft_ += rules_.extendAmount;
       formatTime();
       break;
     case Budget::Shrink:
       // The shrink of that many seconds (of 60 frames) back, not capped at full size.
-      board_.imageScale += 1.0 / (levelSeconds * 60) * (rules_.extendAmount * 60);
+      board_.imageScale += 1.0 / (levelSeconds_ * 60) * (rules_.extendAmount * 60);
       growImagesTo(static_cast<float>(board_.imageScale));
       break;
   }
@@ -68,7 +68,6 @@ void Round::paintListener(const engine::TouchEvent& e) {
     showPressed(*e.target, false);
     if (!board_.boardReady() || g_.totalPaint <= 0) return;
     powerUps_.openPalette();
-    paintMode = true;
     board_.setPaintMode(true);
     hideBand();  // the board it covers is the one to paint
   }
@@ -80,21 +79,21 @@ void Round::doPaint(const engine::TouchEvent& e) {
   // Only a palette colour carries a swatch; anything else is refused.
   const Swatch* swatch = e.target->data<Swatch>();
   if (!swatch || e.target->kind() != engine::DisplayObject::Kind::Sprite) return;
-  if (paintColor != swatch->colorname) {
-    paintColorChosen = true;
-    paintColor = swatch->colorname;
+  if (paintColor_ != swatch->colorname) {
+    paintColorChosen_ = true;
+    paintColor_ = swatch->colorname;
   } else {
-    paintColorChosen = false;
-    paintColor.reset();
+    paintColorChosen_ = false;
+    paintColor_.reset();
   }
-  powerUps_.showSelected(paintColor);
+  powerUps_.showSelected(paintColor_);
 }
 
 void Round::changeColor(engine::DisplayObject& block) {
   Block* info = Board::blockOf(block);
-  if (info && paintColor && info->colorname != *paintColor) {
+  if (info && paintColor_ && info->colorname != *paintColor_) {
     g_.analyticsEvent("Use Paint");
-    board_.repaint(block, *paintColor);
+    board_.repaint(block, *paintColor_);
     setStock(PowerUp::Paint, g_.totalPaint - 1);
     if (g_.totalPaint <= 0) powerUps_.showAvailable(PowerUp::Paint, false);
     if (g_.soundEnabled) scene_.engine().play(g_.bloopSound);
@@ -108,9 +107,8 @@ void Round::changeColor(engine::DisplayObject& block) {
 
 void Round::endPaint() {
   powerUps_.closePalette();
-  paintColor.reset();
-  paintMode = false;
-  paintColorChosen = false;
+  paintColor_.reset();
+  paintColorChosen_ = false;
   board_.setPaintMode(false);
 }
 
@@ -119,7 +117,7 @@ void Round::paintBgListener(const engine::TouchEvent& e) {
 }
 
 void Round::leavePaintMode() {
-  if (!paintMode) return;
+  if (!paintMode()) return;
   endPaint();
   endIfDead();  // still dead: the band comes back
 }

@@ -24,16 +24,16 @@ Round::Round(engine::Scene& scene, Globals& g, const ModeRules& rules, const Gam
       hud_(hud),
       powerUps_(powerUps),
       labels_(labels) {
-  if (rules.budget == Budget::Moves) movesLeft = rules.startBudget;
-  if (rules.budget == Budget::Time) timeLeft = rules.startBudget;
+  if (rules.budget == Budget::Moves) movesLeft_ = rules.startBudget;
+  if (rules.budget == Budget::Time) timeLeft_ = rules.startBudget;
 }
 
 bool Round::running() const {
   switch (rules_.budget) {
     case Budget::Moves:
-      return movesLeft > 0;
+      return movesLeft_ > 0;
     case Budget::Time:
-      return timeLeft > 0;
+      return timeLeft_ > 0;
     case Budget::Shrink:
       return board_.imageScale > 0.01;
   }
@@ -42,14 +42,14 @@ bool Round::running() const {
 
 bool Round::pause() {
   if (!board_.pause()) return false;
-  clockRunning = false;
+  clockRunning_ = false;
   hideBand();  // it would lie over the pause menu; it comes back with the board
   return true;
 }
 
 bool Round::resume() {
   if (!board_.resume()) return false;
-  clockRunning = true;
+  clockRunning_ = true;
   endIfDead();
   return true;
 }
@@ -71,11 +71,11 @@ void Round::doScore(int n) {
   int p = pointsFor(n);
   gain("+" + std::to_string(p), layout_.scoreGain);
   if (rules_.budget == Budget::Shrink) {
-    levelPoints += p;
-    if (levelPoints >= levelTarget)
+    levelPoints_ += p;
+    if (levelPoints_ >= levelTarget_)
       levelUp();
     else
-      hud_.setScore(std::to_string(levelPoints) + " / " + std::to_string(levelTarget));
+      hud_.setScore(std::to_string(levelPoints_) + " / " + std::to_string(levelTarget_));
   } else {
     g_.totalScore += p;
     hud_.setScore(std::to_string(g_.totalScore));
@@ -87,8 +87,8 @@ void Round::doScore(int n) {
     scene_.engine().play(g_.blockSound);
   }
   // The level stands in totalScore in speed mode, so there the award needs level 200.
-  if (!extendBonusGiven && g_.totalScore >= 200) {
-    extendBonusGiven = true;
+  if (!extendBonusGiven_ && g_.totalScore >= 200) {
+    extendBonusGiven_ = true;
     award(PowerUp::Extend);
   }
 }
@@ -104,33 +104,38 @@ void Round::award(PowerUp p) {
   }
   if (g_.vibrateEnabled) engine.vibrate();
   // Once extend has been used its button stays unavailable for the rest of the round.
-  if (p == PowerUp::Paint || !extendUsed) powerUps_.showAvailable(p, true);
+  if (p == PowerUp::Paint || !extendUsed_) powerUps_.showAvailable(p, true);
   if (g_.soundEnabled) engine.play(g_.bonusSound);
 }
 
 void Round::doMoves() {
-  movesLeft -= 1;
-  hud_.setBudget(std::to_string(movesLeft));
-  hud_.setBudgetLabel(movesLeft == 1 ? "MOVE LEFT" : "MOVES LEFT");
-  if (movesLeft <= 0) endGame();
+  movesLeft_ -= 1;
+  hud_.setBudget(std::to_string(movesLeft_));
+  hud_.setBudgetLabel(movesLeft_ == 1 ? "MOVE LEFT" : "MOVES LEFT");
+  if (movesLeft_ <= 0) endGame();
+}
+
+void Round::stopClock() {
+  if (tickTimer_) scene_.engine().clock().cancel(tickTimer_);
+  tickTimer_ = {};
 }
 
 void Round::startClock(double firstMs) {
-  nextTickAt = scene_.engine().now() + firstMs;
-  tickTimer = scene_.after(firstMs, [this] {
-    tickTimer = scene_.every(1000, [this] { doTime(); });
+  nextTickAt_ = scene_.engine().now() + firstMs;
+  tickTimer_ = scene_.after(firstMs, [this] {
+    tickTimer_ = scene_.every(1000, [this] { doTime(); });
     doTime();
   });
 }
 
 void Round::doTime() {
-  nextTickAt = scene_.engine().now() + 1000;
-  if (!clockRunning) return;
-  timeLeft -= 1;
+  nextTickAt_ = scene_.engine().now() + 1000;
+  if (!clockRunning_) return;
+  timeLeft_ -= 1;
   formatTime();
-  if (timeLeft <= 0) {
+  if (timeLeft_ <= 0) {
     // The clock stops with the round, so it never shows less than zero.
-    clockRunning = false;
+    clockRunning_ = false;
     endGame();
   }
 }
@@ -147,34 +152,34 @@ SavedRound Round::saved() const {
   s.generator = board_.generatorState();
   s.score = g_.totalScore;
   s.bestCombo = g_.bestCombo;
-  s.movesLeft = movesLeft;
-  s.timeLeft = timeLeft;
-  s.msToTick = std::clamp(nextTickAt - scene_.engine().now(), 0.0, 1000.0);
-  s.levelPoints = levelPoints;
-  s.levelTarget = levelTarget;
-  s.levelSeconds = levelSeconds;
+  s.movesLeft = movesLeft_;
+  s.timeLeft = timeLeft_;
+  s.msToTick = std::clamp(nextTickAt_ - scene_.engine().now(), 0.0, 1000.0);
+  s.levelPoints = levelPoints_;
+  s.levelTarget = levelTarget_;
+  s.levelSeconds = levelSeconds_;
   s.imageScale = board_.imageScale;
-  s.extendUsed = extendUsed;
-  s.extendBonusGiven = extendBonusGiven;
+  s.extendUsed = extendUsed_;
+  s.extendBonusGiven = extendBonusGiven_;
   return s;
 }
 
 void Round::restore(const SavedRound& s) {
   g_.totalScore = s.score;
   g_.bestCombo = s.bestCombo;
-  movesLeft = s.movesLeft;
-  timeLeft = s.timeLeft;
-  levelPoints = s.levelPoints;
-  levelTarget = s.levelTarget;
-  levelSeconds = s.levelSeconds;
+  movesLeft_ = s.movesLeft;
+  timeLeft_ = s.timeLeft;
+  levelPoints_ = s.levelPoints;
+  levelTarget_ = s.levelTarget;
+  levelSeconds_ = s.levelSeconds;
   board_.imageScale = s.imageScale;
-  extendUsed = s.extendUsed;
-  extendBonusGiven = s.extendBonusGiven;
+  extendUsed_ = s.extendUsed;
+  extendBonusGiven_ = s.extendBonusGiven;
   // What the HUD and the power-up bar show for it.
   switch (rules_.budget) {
     case Budget::Moves:
-      hud_.setBudget(std::to_string(movesLeft));
-      hud_.setBudgetLabel(movesLeft == 1 ? "MOVE LEFT" : "MOVES LEFT");
+      hud_.setBudget(std::to_string(movesLeft_));
+      hud_.setBudgetLabel(movesLeft_ == 1 ? "MOVE LEFT" : "MOVES LEFT");
       hud_.setScore(std::to_string(g_.totalScore));
       break;
     case Budget::Time:
@@ -183,33 +188,33 @@ void Round::restore(const SavedRound& s) {
       break;
     case Budget::Shrink:
       formatLevel();
-      hud_.setScore(std::to_string(levelPoints) + " / " + std::to_string(levelTarget));
+      hud_.setScore(std::to_string(levelPoints_) + " / " + std::to_string(levelTarget_));
       break;
   }
-  if (extendUsed) powerUps_.showAvailable(PowerUp::Extend, false);
+  if (extendUsed_) powerUps_.showAvailable(PowerUp::Extend, false);
 }
 
-void Round::formatTime() { hud_.setBudget(std::to_string(timeLeft)); }
+void Round::formatTime() { hud_.setBudget(std::to_string(timeLeft_)); }
 
 void Round::formatLevel() { hud_.setBudget(std::to_string(g_.totalScore)); }
 
 void Round::growImagesTo(float s) {
-  applyShrink = false;
+  applyShrink_ = false;
   // A later regrow (a level-up, then extend) takes over from an earlier one still under way,
   // whose completions then never run: only the latest hands the images back to the shrink.
   auto& tweens = scene_.engine().tweens();
   for (auto& child : board_.blockGroup().children())
     tweens.to(
         Board::imageOf(*child),
-        engine::TweenDef().toScale(s).over(300).ease(engine::Easing::OutExpo).then([this] { applyShrink = true; }));
+        engine::TweenDef().toScale(s).over(300).ease(engine::Easing::OutExpo).then([this] { applyShrink_ = true; }));
 }
 
 void Round::levelUp() {
   board_.imageScale = 1;
   growImagesTo(1);
-  levelTarget += 1;
-  levelPoints = 0;
-  hud_.setScore("0 / " + std::to_string(levelTarget));
+  levelTarget_ += 1;
+  levelPoints_ = 0;
+  hud_.setScore("0 / " + std::to_string(levelTarget_));
   g_.totalScore += 1;
   formatLevel();
   gain("+1", layout_.budgetGain);
@@ -218,8 +223,8 @@ void Round::levelUp() {
 
 void Round::shrinkStep() {
   if (!board_.boardReady()) return;
-  board_.imageScale -= 1.0 / (levelSeconds * 60);
-  if (applyShrink && board_.imageScale > 0.01) {
+  board_.imageScale -= 1.0 / (levelSeconds_ * 60);
+  if (applyShrink_ && board_.imageScale > 0.01) {
     auto s = static_cast<float>(board_.imageScale);
     for (auto& child : board_.blockGroup().children()) Board::imageOf(*child).setScale(s);
   }
@@ -230,7 +235,7 @@ void Round::endIfDead() {
   if (ended() || !board_.boardReady() || anyMoveLeft(board_.grid())) return;
   // A paint can open a dead board, so with paint in stock the round goes on, and says so.
   if (g_.totalPaint > 0) {
-    if (!paintMode) showBand("Only a paint can open the board");
+    if (!paintMode()) showBand("Only a paint can open the board");
     return;
   }
   hideBand();
@@ -271,7 +276,7 @@ void Round::hideBand() {
 void Round::endGame(double delayMs) {
   if (ended()) return;
   // The clock stops with the round, however it ended.
-  clockRunning = false;
+  clockRunning_ = false;
   board_.endRound();
   // A round that has ended is no longer offered.
   if (g_.removeRound) g_.removeRound();

@@ -14,8 +14,8 @@
 #include "board/hud.h"
 #include "board/layout.h"
 #include "board/power_up_view.h"
-#include "board/saved_round.h"
 #include "board/recorder.h"
+#include "board/saved_round.h"
 #include "engine/scene.h"
 
 namespace dolve {
@@ -29,20 +29,20 @@ class Round {
   /// Speed mode: the points the first level needs.
   static constexpr int firstLevelTarget = 5;
 
-  // Round state, reset at every create.
-  int movesLeft = 0;  ///< the mode's startBudget in moves mode
-  int timeLeft = 0;   ///< the mode's startBudget in timed mode
-  bool clockRunning = true;
-  engine::TimerId tickTimer;
-  int levelPoints = 0, levelTarget = firstLevelTarget;
-  double levelSeconds = 15;
-  bool applyShrink = true;
-  bool extendUsed = false;
-  bool extendBonusGiven = false;
-  bool paintMode = false, paintColorChosen = false;
-  std::optional<std::string> paintColor;
+  // The round's state, as the screen and the tests read it; only the round writes it.
+  int movesLeft() const { return movesLeft_; }
+  int timeLeft() const { return timeLeft_; }
+  bool clockRunning() const { return clockRunning_; }
+  int levelPoints() const { return levelPoints_; }
+  int levelTarget() const { return levelTarget_; }
+  bool applyShrink() const { return applyShrink_; }
+  bool extendUsed() const { return extendUsed_; }
   /// Timed mode: the clock time of the next tick.
-  double nextTickAt = 0;
+  double nextTickAt() const { return nextTickAt_; }
+  /// The palette is open (the board keeps the flag: it decides what a touch on a block is).
+  bool paintMode() const { return board_.paintMode(); }
+  bool paintColorChosen() const { return paintColorChosen_; }
+  const std::optional<std::string>& paintColor() const { return paintColor_; }
 
   /// Hears every move that has settled (and a used extend): the round can be kept as it stands.
   std::function<void()> onSettled;
@@ -53,6 +53,8 @@ class Round {
   void restore(const SavedRound& saved);
   /// Timed mode: starts the clock's ticks, the first in firstMs, then every 1000 ms.
   void startClock(double firstMs);
+  /// Timed mode: stops the clock's ticks (the screen is hidden).
+  void stopClock();
 
   // The round's course.
 
@@ -120,6 +122,23 @@ class Round {
   void leavePaintMode();
 
  private:
+  friend struct RoundProbe;  // tests shorten a round through it
+
+  // Round state, reset at every create.
+  int movesLeft_ = 0;  ///< the mode's startBudget in moves mode
+  int timeLeft_ = 0;   ///< the mode's startBudget in timed mode
+  bool clockRunning_ = true;
+  engine::TimerId tickTimer_;
+  int levelPoints_ = 0, levelTarget_ = firstLevelTarget;
+  double levelSeconds_ = 15;
+  bool applyShrink_ = true;
+  bool extendUsed_ = false;
+  bool extendBonusGiven_ = false;
+  bool paintColorChosen_ = false;
+  std::optional<std::string> paintColor_;
+  /// Timed mode: the clock time of the next tick.
+  double nextTickAt_ = 0;
+
   // The steps of a move, in the order they run (move.cpp).
   void removeItems(const std::vector<engine::Ref<engine::DisplayObject>>& group);
   void checkCollision(engine::DisplayObject& held, Cell target);

@@ -161,10 +161,7 @@ void GameScreen::keepRound() {
   g_.saveRound(toJson(round_->saved()));
 }
 
-void GameScreen::willHide() {
-  if (round_->tickTimer) engine().clock().cancel(round_->tickTimer);
-  round_->tickTimer = {};
-}
+void GameScreen::willHide() { round_->stopClock(); }
 
 void GameScreen::pause() {
   if (!round_->pause()) return;
@@ -207,7 +204,7 @@ bool GameScreen::gameKey(const engine::KeyEvent& e) {
   bool arrow = e.key == Key::Left || e.key == Key::Right || e.key == Key::Up || e.key == Key::Down;
   // The arrows belong to the board while the round plays, except in the palette before a colour
   // is chosen, where they go round the colours; a paused round leaves them to its menu.
-  bool boardKeys = !board_->paused() && (!round_->paintMode || round_->paintColorChosen);
+  bool boardKeys = !board_->paused() && (!round_->paintMode() || round_->paintColorChosen());
   if (arrow && boardKeys) return cursor_->key(e);
   if ((e.key == Key::Enter || e.key == Key::Space) && cursor_->shown() && !e.ctrl && !e.alt) return cursor_->key(e);
   if (e.key == Key::Tab) cursor_->hide();
@@ -218,7 +215,7 @@ bool GameScreen::pauseKey(const engine::KeyEvent& e) {
   using engine::Key;
   if (e.ctrl || e.alt || (e.key != Key::Escape && e.key != Key::Space && e.key != Key::P)) return false;
   g_.play(engine(), g_.clickSound);
-  if (round_->paintMode) {
+  if (round_->paintMode()) {
     // Escape leaves paint mode, as a tap on the background does; Space and P leave it and pause.
     round_->leavePaintMode();
     if (e.key == Key::Escape) return true;
@@ -230,7 +227,7 @@ bool GameScreen::pauseKey(const engine::KeyEvent& e) {
 void GameScreen::pauseOnLeave() {
   // Only a running round pauses: pause() refuses a board that is not idle. An open palette
   // closes first, keeping its stock, so the clock never runs on behind it.
-  if (round_->paintMode) round_->leavePaintMode();
+  if (round_->paintMode()) round_->leavePaintMode();
   if (!board_->paused()) togglePause();
 }
 

@@ -28,7 +28,7 @@ TEST_F(Moves, TapClearsTheWholeLShapedGroupAndCollapsesItsColumns) {
   EXPECT_EQ(after[5].substr(0, 3), "GOG");
   EXPECT_EQ(after[6], "BOGPYR");
   EXPECT_EQ(g().totalScore, 5);
-  EXPECT_EQ(round().movesLeft, 19);
+  EXPECT_EQ(round().movesLeft(), 19);
   EXPECT_EQ(g().bestCombo, 4);
   EXPECT_EQ(board().blockGroup().count(), 42u);
   settle();
@@ -61,7 +61,7 @@ TEST_F(Moves, SinglesPairsAndCornersClearNothing) {
     game->wait(5);
     EXPECT_EQ(boardRows(screen()), picture) << c.what;
     EXPECT_EQ(g().bestCombo, c.bestCombo) << c.what;
-    EXPECT_EQ(round().movesLeft, 20) << c.what;
+    EXPECT_EQ(round().movesLeft(), 20) << c.what;
     EXPECT_EQ(g().totalScore, 0) << c.what;
     EXPECT_TRUE(board().boardReady()) << c.what;
     EXPECT_TRUE(sounds().empty()) << c.what;
@@ -154,7 +154,7 @@ TEST_F(Moves, DragsMixOnAnyAxisAndTheMixedBlockComesToRest) {
           EXPECT_EQ(got[r][col], c.after[r][col]) << c.what << " row " << r << " col " << col;
         }
     EXPECT_EQ(g().totalScore, 0) << c.what;
-    EXPECT_EQ(round().movesLeft, 20) << "a mix is free: " << c.what;
+    EXPECT_EQ(round().movesLeft(), 20) << "a mix is free: " << c.what;
     EXPECT_EQ(g().bestCombo, 0) << c.what;
     EXPECT_EQ(board().blockGroup().count(), 42u) << c.what;
     // Ready again 50 ms after the touch ended; the only sound is the refill's bloop.
@@ -237,7 +237,7 @@ TEST_F(Moves, ACancelledTouchPutsTheBlockBackUntintedAndJudgesNothing) {
     EXPECT_TRUE(board().boardReady());
     EXPECT_FALSE(board().selectedBlock());
     EXPECT_EQ(boardRows(screen()), c.rows);
-    EXPECT_EQ(round().movesLeft, 20);
+    EXPECT_EQ(round().movesLeft(), 20);
     for (auto& child : board().blockGroup().children()) {
       auto* b = dolve::Board::blockOf(*child);
       EXPECT_EQ(child->x, b->col * g().spacing) << b->name;
@@ -368,7 +368,7 @@ TEST_F(Moves, ABlockTouchedWhileFallingComesToRestInItsCell) {
     eng().touchBegan(red, screen().paintGroup().y);
     game->frame();
     eng().touchEnded(red, screen().paintGroup().y);
-    ASSERT_TRUE(round().paintColorChosen);
+    ASSERT_TRUE(round().paintColorChosen());
     engine::DisplayObject* falling = board().blockAt(1, 3);
     ASSERT_LT(falling->y, 3 * g().spacing) << "still on its way down";
     testing_support::Point at = pointAt(*falling);

@@ -45,7 +45,7 @@ TEST_F(DeadBoard, EndsTheRoundInEveryModeWhenNoPaintIsLeft) {
     startMode(c.scene);
     g().totalPaint = 0;
     setBoard(screen(), dead);
-    int moves = round().movesLeft, seconds = round().timeLeft;
+    int moves = round().movesLeft(), seconds = round().timeLeft();
     // A tap on a single: the move resolves 1 ms after the finger is lifted and the board is
     // ready again.
     Point p = cell(2, 3);
@@ -72,8 +72,8 @@ TEST_F(DeadBoard, EndsTheRoundInEveryModeWhenNoPaintIsLeft) {
     game->wait(3000);
     EXPECT_EQ(endgames(), 1) << "the round ends once: " << c.scene;
     // Nothing of the budget was spent to end it, and the clock stopped with the round.
-    EXPECT_EQ(round().movesLeft, moves) << c.scene;
-    EXPECT_EQ(round().timeLeft, seconds) << c.scene;
+    EXPECT_EQ(round().movesLeft(), moves) << c.scene;
+    EXPECT_EQ(round().timeLeft(), seconds) << c.scene;
   }
 }
 
@@ -90,12 +90,12 @@ TEST_F(DeadBoard, GoesOnWhilePaintIsInStockAndSaysOnlyAPaintCanOpenIt) {
     // The palette opens over the board: the band goes, so the board can be seen.
     press(paintButton());
     game->wait(500);
-    ASSERT_TRUE(round().paintMode) << scene;
+    ASSERT_TRUE(round().paintMode()) << scene;
     EXPECT_FALSE(shows(screen().view(), "Only a paint can open the board")) << scene;
     // Left without painting, the board is as dead as before: the band comes back.
     press(cell(2, 3));
     game->wait(500);
-    EXPECT_FALSE(round().paintMode) << scene;
+    EXPECT_FALSE(round().paintMode()) << scene;
     EXPECT_TRUE(shows(screen().view(), "Only a paint can open the board")) << scene;
     EXPECT_EQ(endgames(), 0) << scene;
     // Paused, the band would lie over the pause menu: it goes with the board and comes back

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/game_screen_fixture.h"
+#include "tests/support/round_probe.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class GameScreen : public testing_support::GameScreenTest {
 TEST_F(GameScreen, CreateSetsTheRoundAndLogsTheStart) {
   EXPECT_EQ(g().gameMode, "moves");
   EXPECT_EQ(g().totalScore, 0);
-  EXPECT_EQ(round().movesLeft, 20);
+  EXPECT_EQ(round().movesLeft(), 20);
   EXPECT_EQ(analytics(), (std::vector<std::string>{"Moves Start", "Game Start"}));
   EXPECT_TRUE(game->storedRecords()["movesPlayed"]);
   EXPECT_EQ(budgetNumber().text(), "20");
@@ -162,7 +163,7 @@ TEST_F(GameScreen, SilentWithSoundAndVibrationOff) {
 }
 
 TEST_F(GameScreen, TheLastMovesCountDownAndTheRoundEndsOnce) {
-  round().movesLeft = 2;
+  dolve::RoundProbe::setMovesLeft(round(), 2);
   clearTriple();
   EXPECT_EQ(budgetNumber().text(), "1");
   EXPECT_EQ(budgetLabel().text(), "MOVE LEFT");
@@ -243,7 +244,7 @@ TEST_F(GameScreen, ThePauseButtonIsInertWhileABlockIsHeldAMoveResolvesOrTheRound
   EXPECT_TRUE(board().boardReady());
 
   // After the end.
-  round().movesLeft = 1;
+  dolve::RoundProbe::setMovesLeft(round(), 1);
   clearTriple();
   press(pauseButton());
   game->wait(500);
@@ -263,7 +264,7 @@ TEST_F(GameScreen, RestartBuildsAFreshRoundWithoutEvaluatingTheOldOne) {
   EXPECT_EQ(analytics(),
             (std::vector<std::string>{"Moves Start", "Game Start", "Game Restart", "Moves Start", "Game Start"}));
   EXPECT_EQ(g().totalScore, 0);
-  EXPECT_EQ(round().movesLeft, 20);
+  EXPECT_EQ(round().movesLeft(), 20);
   EXPECT_EQ(g().gamesPlayed, 0);
   game->wait(600);
   EXPECT_EQ(board().blockGroup().count(), 42u);

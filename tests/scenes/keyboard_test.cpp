@@ -8,6 +8,7 @@
 #include "board/grid.h"
 #include "scenes/tutorial.h"
 #include "tests/support/game_screen_fixture.h"
+#include "tests/support/round_probe.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/simple_player.h"
 
@@ -111,7 +112,7 @@ TEST_F(BoardKeys, ArrowsMoveTheCursorAndEnterOrShiftArrowsAreTheFingersTouches) 
         if (c.board[r][col] == '.') now[r][col] = '.';
     EXPECT_EQ(now, c.board);
     EXPECT_EQ(g().totalScore, c.score);
-    EXPECT_EQ(round().movesLeft, c.movesLeft);
+    EXPECT_EQ(round().movesLeft(), c.movesLeft);
     EXPECT_FALSE(screen().paused());
   }
 }
@@ -177,17 +178,17 @@ TEST_F(BoardKeys, ThePaletteTakesTheArrowsUntilAColourIsChosenThenTheBoardDoes) 
   // The bottom bar in reading order: extend, paint, pause.
   keys({"tab", "tab", "enter"});
   game->wait(600);
-  ASSERT_TRUE(round().paintMode);
+  ASSERT_TRUE(round().paintMode());
   keys({"right", "right", "enter"});  // the ring on red, then orange; chosen
-  ASSERT_TRUE(round().paintColorChosen);
-  EXPECT_EQ(round().paintColor, "orange");
+  ASSERT_TRUE(round().paintColorChosen());
+  EXPECT_EQ(round().paintColor(), "orange");
   EXPECT_FALSE(screen().cursor().shown());
   keys({"right", "enter"});  // the cursor appears in the middle, on the red at (3,3)
   game->wait(600);
-  EXPECT_FALSE(round().paintMode);
+  EXPECT_FALSE(round().paintMode());
   EXPECT_EQ(boardRows(screen())[3][3], 'O');
   EXPECT_EQ(g().totalPaint, paint - 1);
-  EXPECT_EQ(round().movesLeft, 19) << "a paint costs a move";
+  EXPECT_EQ(round().movesLeft(), 19) << "a paint costs a move";
 }
 
 TEST_F(BoardKeys, ARoundPlayedByKeysIsTheRoundPlayedByTouches) {
@@ -247,7 +248,7 @@ TEST_F(MenuKeys, TheMenuItsIntroductionAndTheResultsArePlayedWithTabAndEnter) {
 
   // Straight to the results: the round's end by its budget.
   auto& screen = *static_cast<dolve::GameScreen*>(eng().scenes().current());
-  screen.round().movesLeft = 1;
+  dolve::RoundProbe::setMovesLeft(screen.round(), 1);
   setBoard(screen, testing_support::tripleBoard);
   keys({"left", "left", "left", "up", "up", "up", "enter"});
   game->wait(3000);

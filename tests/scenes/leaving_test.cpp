@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/game_screen_fixture.h"
+#include "tests/support/round_probe.h"
 
 namespace {
 
@@ -72,21 +73,21 @@ TEST_F(Leaving, LosingFocusOrMinimisingPausesARunningRound) {
     SCOPED_TRACE(leave == AppEvent::FocusLost ? "focus lost" : "minimised");
     startMode("dolve-timed");
     game->wait(2000);
-    int before = round().timeLeft;
+    int before = round().timeLeft();
     eng().appEvent(leave);
     EXPECT_TRUE(screen().paused());
-    EXPECT_FALSE(round().clockRunning);
+    EXPECT_FALSE(round().clockRunning());
     if (leave == AppEvent::Suspended) eng().appEvent(AppEvent::Resumed);
     game->wait(5000);
     eng().appEvent(AppEvent::FocusGained);
-    EXPECT_EQ(round().timeLeft, before) << "the clock stood still while the player was away";
+    EXPECT_EQ(round().timeLeft(), before) << "the clock stood still while the player was away";
     // Coming back shows the paused board; the player resumes.
     EXPECT_TRUE(screen().paused());
     EXPECT_EQ(screen().pauseGroup().x, 0);
     press(pauseMenuButton(0));
     EXPECT_FALSE(screen().paused());
     game->wait(1000);
-    EXPECT_EQ(round().timeLeft, before - 1);
+    EXPECT_EQ(round().timeLeft(), before - 1);
   }
 }
 
@@ -110,7 +111,7 @@ TEST_F(Leaving, LeavingChangesNothingWhenTheRoundIsNotRunning) {
 
   // Ended.
   startGame();
-  round().movesLeft = 1;
+  dolve::RoundProbe::setMovesLeft(round(), 1);
   setBoard(screen(), testing_support::tripleBoard);
   tapCell(0, 0);
   game->wait(100);
@@ -138,9 +139,9 @@ TEST_F(Leaving, WithThePaletteOpenLeavingPausesAndEscapeClosesThePalette) {
     int paint = g().totalPaint;
     press(paintButton());
     game->wait(500);
-    ASSERT_TRUE(round().paintMode);
+    ASSERT_TRUE(round().paintMode());
     press(swatch(2));  // a colour chosen, not yet used
-    int seconds = round().timeLeft;
+    int seconds = round().timeLeft();
     double shrink = board().imageScale;
     switch (c.leave) {
       case Leave::FocusLost:
@@ -161,7 +162,7 @@ TEST_F(Leaving, WithThePaletteOpenLeavingPausesAndEscapeClosesThePalette) {
         break;
     }
     // The palette closes as a tap on the background closes it: nothing spent.
-    EXPECT_FALSE(round().paintMode);
+    EXPECT_FALSE(round().paintMode());
     EXPECT_EQ(g().totalPaint, paint);
     game->wait(12000);
     EXPECT_EQ(screen().paintGroup().y, layout().paletteOut);
@@ -170,12 +171,12 @@ TEST_F(Leaving, WithThePaletteOpenLeavingPausesAndEscapeClosesThePalette) {
       EXPECT_FALSE(screen().paused());
       EXPECT_TRUE(board().boardReady());
       if (std::string(c.scene) == "dolve-timed") {
-        EXPECT_LT(round().timeLeft, seconds);
+        EXPECT_LT(round().timeLeft(), seconds);
       }
       continue;
     }
     EXPECT_TRUE(screen().paused());
-    EXPECT_EQ(round().timeLeft, seconds) << "the clock stood still while the player was away";
+    EXPECT_EQ(round().timeLeft(), seconds) << "the clock stood still while the player was away";
     EXPECT_EQ(board().imageScale, shrink);
     EXPECT_EQ(screen().pauseGroup().x, 0);
     press(pauseMenuButton(0));

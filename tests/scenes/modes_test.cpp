@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/support/game_screen_fixture.h"
+#include "tests/support/round_probe.h"
 
 namespace {
 
@@ -25,18 +26,18 @@ class Modes : public testing_support::GameScreenTest {
 TEST_F(Modes, TheTimedClockTicksEverySecondAndEndsTheRoundAtTheSixtiethTick) {
   startMode("dolve-timed");  // now 600 ms after the screen appeared
   EXPECT_EQ(g().gameMode, "timed");
-  EXPECT_EQ(round().timeLeft, 60);
+  EXPECT_EQ(round().timeLeft(), 60);
   game->wait(1001 - sinceShow() - 0.5);
-  EXPECT_EQ(round().timeLeft, 60);
+  EXPECT_EQ(round().timeLeft(), 60);
   game->wait(0.5);  // the first tick: 1 ms + 1000 ms after the screen appeared
-  EXPECT_EQ(round().timeLeft, 59);
+  EXPECT_EQ(round().timeLeft(), 59);
   EXPECT_EQ(screen().hud().budgetNumber().text(), "59");
   game->wait(58 * 1000.0);
-  EXPECT_EQ(round().timeLeft, 1);
+  EXPECT_EQ(round().timeLeft(), 1);
   EXPECT_EQ(screen().hud().budgetNumber().x, 40);
   EXPECT_TRUE(board().boardReady());
   game->wait(1000);
-  EXPECT_EQ(round().timeLeft, 0);
+  EXPECT_EQ(round().timeLeft(), 0);
   EXPECT_FALSE(board().boardReady());
   game->wait(49);
   EXPECT_EQ(scenesOpened().back(), "dolve-timed");
@@ -49,20 +50,20 @@ TEST_F(Modes, TheTimedClockTicksEverySecondAndEndsTheRoundAtTheSixtiethTick) {
   EXPECT_EQ(g().totalScore, 0);
   EXPECT_EQ(board().blockGroup().count(), 42u);
   game->wait(5000);
-  EXPECT_EQ(round().timeLeft, 0) << "the clock never goes below zero";
+  EXPECT_EQ(round().timeLeft(), 0) << "the clock never goes below zero";
 }
 
 TEST_F(Modes, ABlockHeldWhenTheClockRunsOutGoesBackToItsCell) {
   startMode("dolve-timed");
   setBoard(screen(), triple);
-  round().timeLeft = 1;
+  dolve::RoundProbe::setTimeLeft(round(), 1);
   testing_support::Point p = cell(2, 3);
   eng().touchBegan(p.x, p.y);
   for (int i = 1; i <= 70; ++i) {  // past the next tick, the finger still down and dragging
     eng().touchMoved(p.x + std::min(i, 30) * 2.0f, p.y);
     game->frame();
   }
-  ASSERT_EQ(round().timeLeft, 0);
+  ASSERT_EQ(round().timeLeft(), 0);
   eng().touchEnded(p.x + 60, p.y);
   EXPECT_FALSE(board().selectedBlock());
   EXPECT_EQ(boardRows(screen()), triple) << "no mix after the end";
@@ -79,27 +80,27 @@ TEST_F(Modes, ThePauseKeepsTheClocksPhase) {
   game->wait(500);
   togglePause();  // resumed before the next tick: nothing lost
   game->wait(2001 - sinceShow());
-  EXPECT_EQ(round().timeLeft, 58);
+  EXPECT_EQ(round().timeLeft(), 58);
 
   togglePause();  // paused over two beats
   game->wait(2000);
-  EXPECT_EQ(round().timeLeft, 58) << "ticks that fall while paused are lost";
+  EXPECT_EQ(round().timeLeft(), 58) << "ticks that fall while paused are lost";
   togglePause();
   double beat = 1001 + 1000 * std::ceil((sinceShow() - 1001) / 1000);
   game->wait(beat - sinceShow() - 0.5);
-  EXPECT_EQ(round().timeLeft, 58);
+  EXPECT_EQ(round().timeLeft(), 58);
   game->wait(0.5);
-  EXPECT_EQ(round().timeLeft, 57) << "the first tick after resuming comes on the old beat";
+  EXPECT_EQ(round().timeLeft(), 57) << "the first tick after resuming comes on the old beat";
 }
 
 TEST_F(Modes, MovesOnTheBoardNeverChangeTheTime) {
   startMode("dolve-timed");
   setBoard(screen(), triple);
-  int before = round().timeLeft;
+  int before = round().timeLeft();
   tapCell(0, 0);
   game->wait(100);
   EXPECT_EQ(g().totalScore, 3);
-  EXPECT_EQ(round().timeLeft, before);
+  EXPECT_EQ(round().timeLeft(), before);
   // The refill pops in after 100 ms in timed mode.
   game->wait(1);
   EXPECT_TRUE(board().boardReady());
@@ -174,17 +175,17 @@ TEST_F(Modes, SpeedLevelsNeedOnePointMoreEachAndDropTheRest) {
   tapCell(0, 0);  // 5 more: level 2, the 3 beyond the target dropped
   game->wait(1);
   EXPECT_EQ(g().totalScore, 2);
-  EXPECT_EQ(round().levelPoints, 0);
-  EXPECT_EQ(round().levelTarget, 6);
+  EXPECT_EQ(round().levelPoints(), 0);
+  EXPECT_EQ(round().levelTarget(), 6);
   EXPECT_EQ(screen().hud().scoreNumber().text(), "0 / 6");
   EXPECT_EQ(screen().hud().budgetNumber().text(), "2");
   auto heard = sounds();
   ASSERT_GE(heard.size(), 2u);
   EXPECT_EQ(heard[heard.size() - 2], "sfx_ding2.wav") << "the level's ding, then the clear's click";
   EXPECT_EQ(heard.back(), "sfx_click2.wav");
-  EXPECT_FALSE(round().applyShrink) << "the images regrow first";
+  EXPECT_FALSE(round().applyShrink()) << "the images regrow first";
   game->wait(350);
-  EXPECT_TRUE(round().applyShrink);
+  EXPECT_TRUE(round().applyShrink());
   for (auto& child : board().blockGroup().children())
     EXPECT_NEAR(dolve::Board::imageOf(*child).xScale, board().imageScale, 0.02);
   EXPECT_GT(board().imageScale, 0.95);
@@ -232,7 +233,7 @@ TEST_F(Modes, NothingPendingUnlocksAnEndedRound) {
   for (const Case& c : cases) {
     startMode("dolve-timed");
     setBoard(screen(), picture);
-    round().timeLeft = 1;
+    dolve::RoundProbe::setTimeLeft(round(), 1);
     double tick = 1001;  // the next tick, ms after the screen appeared
     testing_support::Point p = cell(c.col, c.row);
     eng().touchBegan(p.x, p.y);
@@ -244,7 +245,7 @@ TEST_F(Modes, NothingPendingUnlocksAnEndedRound) {
     game->wait(tick - c.beforeTick - sinceShow());
     eng().touchEnded(p.x + c.dx, p.y);
     game->wait(400);
-    ASSERT_EQ(round().timeLeft, 0) << c.what;
+    ASSERT_EQ(round().timeLeft(), 0) << c.what;
     EXPECT_FALSE(board().boardReady()) << c.what;
 
     // Extend, pause and the board all stay shut.
@@ -256,7 +257,7 @@ TEST_F(Modes, NothingPendingUnlocksAnEndedRound) {
     tapCell(0, 0);
     game->wait(3000);
     EXPECT_EQ(g().totalExtend, 2) << c.what;
-    EXPECT_EQ(round().timeLeft, 0) << c.what;
+    EXPECT_EQ(round().timeLeft(), 0) << c.what;
     EXPECT_EQ(g().totalScore, score) << c.what;
     EXPECT_EQ(boardRows(screen())[0].substr(0, 3), "RRR") << "nothing cleared: " << c.what;
     auto opened = scenesOpened();
@@ -274,12 +275,12 @@ TEST_F(Modes, EachRegrowHandsTheImagesBackOnItsOwn) {
   double levelUp = eng().now();
   game->wait(110);  // ready again
   press(extendButton());
-  ASSERT_TRUE(round().extendUsed);
+  ASSERT_TRUE(round().extendUsed());
   double extended = eng().now();
   game->wait(levelUp + 310 - eng().now());
-  EXPECT_FALSE(round().applyShrink) << "the extend's regrow is still under way";
+  EXPECT_FALSE(round().applyShrink()) << "the extend's regrow is still under way";
   game->wait(extended + 310 - eng().now());
-  EXPECT_TRUE(round().applyShrink);
+  EXPECT_TRUE(round().applyShrink());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/game_screen_fixture.h"
+#include "tests/support/round_probe.h"
 
 namespace {
 
@@ -31,8 +32,10 @@ TEST_F(PowerUps, ExtendAddsTheModesBudgetOncePerRound) {
     std::string gain;
   };
   const Case cases[] = {
-      {"dolve", [](auto& r, auto&) { r.movesLeft = 1; }, [](auto& r, auto&) { return r.movesLeft; }, 6, "+5"},
-      {"dolve-timed", [](auto& r, auto&) { r.timeLeft = 3; }, [](auto& r, auto&) { return r.timeLeft; }, 13, "+10"},
+      {"dolve", [](auto& r, auto&) { dolve::RoundProbe::setMovesLeft(r, 1); },
+       [](auto& r, auto&) { return r.movesLeft(); }, 6, "+5"},
+      {"dolve-timed", [](auto& r, auto&) { dolve::RoundProbe::setTimeLeft(r, 3); },
+       [](auto& r, auto&) { return r.timeLeft(); }, 13, "+10"},
       {"dolve-speed", [](auto&, auto& b) { b.imageScale = 0.5; }, [](auto&, auto& b) { return b.imageScale; },
        0.5 + 2.0 / 3, "+10"},
   };
@@ -42,7 +45,7 @@ TEST_F(PowerUps, ExtendAddsTheModesBudgetOncePerRound) {
     press(extendButton());
     // The press itself takes two frames, which in speed mode shrink the blocks a little.
     EXPECT_NEAR(c.budget(round(), board()), c.expected, 2.5 / 900) << c.scene;
-    EXPECT_TRUE(round().extendUsed);
+    EXPECT_TRUE(round().extendUsed());
     EXPECT_EQ(bar().extend.button->frame(), 2) << c.scene;
     EXPECT_EQ(g().totalExtend, 1);
     EXPECT_EQ(bar().extend.count->text(), "1");
@@ -65,7 +68,7 @@ TEST_F(PowerUps, ExtendAddsTheModesBudgetOncePerRound) {
 }
 
 TEST_F(PowerUps, ExtendInMovesModeReadsMovesLeftAfterwards) {
-  round().movesLeft = 1;
+  dolve::RoundProbe::setMovesLeft(round(), 1);
   press(extendButton());
   EXPECT_EQ(screen().hud().budgetNumber().text(), "6");
   EXPECT_EQ(screen().hud().budgetLabel().text(), "MOVES LEFT");
@@ -75,9 +78,9 @@ TEST_F(PowerUps, SpeedExtendGrowsTheImagesBackWithoutACap) {
   startMode("dolve-speed");
   board().imageScale = 0.5;
   press(extendButton());
-  EXPECT_FALSE(round().applyShrink);
+  EXPECT_FALSE(round().applyShrink());
   game->wait(320);
-  EXPECT_TRUE(round().applyShrink);
+  EXPECT_TRUE(round().applyShrink());
   auto& image = dolve::Board::imageOf(*board().blockGroup().children().front());
   EXPECT_GT(image.xScale, 1.1f) << "above full size";
 }
@@ -93,14 +96,14 @@ TEST_F(PowerUps, OutOfStockPowerUpsLookUnavailableAndDoNothing) {
   press(extendButton());
   press(paintButton());
   EXPECT_EQ(sounds(), (std::vector<std::string>{"sfx_click2.wav", "sfx_click2.wav"}));
-  EXPECT_EQ(round().movesLeft, 20);
-  EXPECT_FALSE(round().paintMode);
+  EXPECT_EQ(round().movesLeft(), 20);
+  EXPECT_FALSE(round().paintMode());
 }
 
 TEST_F(PowerUps, ThePaletteOpensSelectsAndPaintsOneBlock) {
   setBoard(screen(), triple);
   openPalette();
-  EXPECT_TRUE(round().paintMode);
+  EXPECT_TRUE(round().paintMode());
   EXPECT_EQ(screen().paintGroup().y, g().h - 70);
   EXPECT_EQ(screen().paintTopGroup().y, 60);
   EXPECT_EQ(screen().topGroup().y, -100);
@@ -108,11 +111,11 @@ TEST_F(PowerUps, ThePaletteOpensSelectsAndPaintsOneBlock) {
   EXPECT_TRUE(screen().paintBackground().visible);
 
   press(swatch(4));  // blue
-  EXPECT_EQ(round().paintColor, "blue");
+  EXPECT_EQ(round().paintColor(), "blue");
   auto& sprites = screen().paintGroup().children();
   EXPECT_EQ(static_cast<engine::Sprite&>(*sprites[4]).frame(), 2);
   press(swatch(0));  // red instead
-  EXPECT_EQ(round().paintColor, "red");
+  EXPECT_EQ(round().paintColor(), "red");
   EXPECT_EQ(static_cast<engine::Sprite&>(*sprites[4]).frame(), 1);
   EXPECT_EQ(static_cast<engine::Sprite&>(*sprites[0]).frame(), 2);
 
@@ -121,11 +124,11 @@ TEST_F(PowerUps, ThePaletteOpensSelectsAndPaintsOneBlock) {
   Rows painted = triple;
   painted[0][3] = 'R';
   EXPECT_EQ(boardRows(screen()), painted);
-  EXPECT_FALSE(round().paintMode);
+  EXPECT_FALSE(round().paintMode());
   EXPECT_TRUE(board().boardReady());
   EXPECT_EQ(g().totalPaint, 1);
   EXPECT_EQ(game->storedRecords()["paintItems"], 1);
-  EXPECT_EQ(round().movesLeft, 19) << "a paint costs a move in moves mode";
+  EXPECT_EQ(round().movesLeft(), 19) << "a paint costs a move in moves mode";
   EXPECT_EQ(analytics().back(), "Use Paint");
   EXPECT_EQ(sounds().back(), "sfx_bloop.wav");
   engine::DisplayObject* fresh = board().blockAt(3, 0);
@@ -140,7 +143,7 @@ TEST_F(PowerUps, ThePaletteOpensSelectsAndPaintsOneBlock) {
 TEST_F(PowerUps, ControlsParkedOffTheScreenCannotBeTouched) {
   // The palette waits below the screen: a touch there picks no colour.
   press({swatch(0).x, g().h + 100});
-  EXPECT_FALSE(round().paintColorChosen);
+  EXPECT_FALSE(round().paintColorChosen());
   // With the palette open the pause button waits below the screen: a touch there, or one that
   // begins there and slides onto the screen, pauses nothing.
   openPalette();
@@ -150,7 +153,7 @@ TEST_F(PowerUps, ControlsParkedOffTheScreenCannotBeTouched) {
   eng().touchEnded(pauseButton().x, g().h - 200);
   game->wait(100);
   EXPECT_FALSE(screen().paused());
-  EXPECT_TRUE(round().paintMode);
+  EXPECT_TRUE(round().paintMode());
 }
 
 TEST_F(PowerUps, PaintingTheSameColourOrWithNoColourSpendsNothing) {
@@ -158,18 +161,18 @@ TEST_F(PowerUps, PaintingTheSameColourOrWithNoColourSpendsNothing) {
   openPalette();
   press(swatch(0));   // red
   press(cell(0, 0));  // already red
-  EXPECT_FALSE(round().paintMode);
+  EXPECT_FALSE(round().paintMode());
   EXPECT_EQ(g().totalPaint, 2);
-  EXPECT_EQ(round().movesLeft, 20);
+  EXPECT_EQ(round().movesLeft(), 20);
 
   game->wait(500);
   openPalette();
   press(swatch(2));
   press(swatch(2));  // deselected
-  EXPECT_FALSE(round().paintColorChosen);
+  EXPECT_FALSE(round().paintColorChosen());
   press(cell(3, 0));
   EXPECT_EQ(boardRows(screen()), triple);
-  EXPECT_FALSE(round().paintMode) << "the touch ended off the palette";
+  EXPECT_FALSE(round().paintMode()) << "the touch ended off the palette";
   EXPECT_EQ(g().totalPaint, 2);
 }
 
@@ -183,7 +186,7 @@ TEST_F(PowerUps, TheLastPaintSetsFrameTwoAndAGroupOfTenGivesItBack) {
   EXPECT_EQ(bar().paint.button->frame(), 2);
   game->wait(500);
   openPalette();
-  EXPECT_FALSE(round().paintMode) << "no stock, no palette";
+  EXPECT_FALSE(round().paintMode()) << "no stock, no palette";
 
   setBoard(screen(), {"RRRRRG", "RRRRRB", "GBYOPG", "BYOPGB", "YOPGBY", "OPGBYO", "PGBYOP"});
   tapCell(0, 0);
@@ -193,7 +196,7 @@ TEST_F(PowerUps, TheLastPaintSetsFrameTwoAndAGroupOfTenGivesItBack) {
 }
 
 TEST_F(PowerUps, PaintingWithTheLastMoveEndsTheRound) {
-  round().movesLeft = 1;
+  dolve::RoundProbe::setMovesLeft(round(), 1);
   setBoard(screen(), triple);
   openPalette();
   press(swatch(5));
@@ -201,7 +204,7 @@ TEST_F(PowerUps, PaintingWithTheLastMoveEndsTheRound) {
   eng().touchBegan(p.x, p.y);
   double painted = eng().now();
   eng().touchEnded(p.x, p.y);
-  EXPECT_EQ(round().movesLeft, 0);
+  EXPECT_EQ(round().movesLeft(), 0);
   EXPECT_FALSE(board().boardReady());
   game->wait(310);
   EXPECT_EQ(scenesOpened().back(), "endgame");
@@ -211,11 +214,11 @@ TEST_F(PowerUps, PaintingWithTheLastMoveEndsTheRound) {
 TEST_F(PowerUps, TheRoundCanEndWhileThePaletteIsOpen) {
   startMode("dolve-timed");
   setBoard(screen(), triple);
-  round().timeLeft = 1;
+  dolve::RoundProbe::setTimeLeft(round(), 1);
   openPalette();
   press(swatch(5));
   game->wait(1000);
-  EXPECT_EQ(round().timeLeft, 0);
+  EXPECT_EQ(round().timeLeft(), 0);
   press(cell(3, 0));
   EXPECT_EQ(boardRows(screen()), triple) << "blocks can no longer be painted";
   EXPECT_EQ(g().totalPaint, 2);
@@ -226,7 +229,7 @@ TEST_F(PowerUps, PowerUpsIgnoreATouchThatHoldsABlock) {
   eng().touchBegan(b.x, b.y);
   game->frame();
   eng().touchEnded(extendButton().x, extendButton().y);
-  EXPECT_FALSE(round().extendUsed);
+  EXPECT_FALSE(round().extendUsed());
   EXPECT_EQ(g().totalExtend, 2);
 }
 
@@ -240,8 +243,8 @@ TEST_F(PowerUps, ThePaletteHandlerChecksWhatItWasGiven) {
   e.phase = engine::TouchEvent::Phase::Ended;
   e.target = &stray;
   round().doPaint(e);
-  EXPECT_FALSE(round().paintColorChosen);
-  EXPECT_FALSE(round().paintColor);
+  EXPECT_FALSE(round().paintColorChosen());
+  EXPECT_FALSE(round().paintColor());
 }
 
 TEST_F(PowerUps, StockChangesSurviveQuit) {

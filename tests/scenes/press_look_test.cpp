@@ -50,7 +50,7 @@ TEST_F(PressLook, EndsWithTheTouchWhereverItEnds) {
         if (ending == Ending::OnTheOtherPowerUp) continue;
         game->wait(600);
         EXPECT_FALSE(screen().paused());
-        EXPECT_FALSE(round().paintMode);
+        EXPECT_FALSE(round().paintMode());
         EXPECT_EQ(g().totalExtend, extendStock);
         EXPECT_EQ(g().totalPaint, paintStock);
       }

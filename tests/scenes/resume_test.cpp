@@ -146,7 +146,7 @@ TEST_F(Resume, EachModeClosedOrKilledMidRoundIsOfferedAndResumesAsItWas) {
       {"a moves round closed by Ctrl+Q after its fifth move", "dolve",
        [](Resume& t) {
          for (int i = 0; i < 5; ++i) t.move();
-         ASSERT_EQ(t.screen().round().movesLeft, 15);
+         ASSERT_EQ(t.screen().round().movesLeft(), 15);
          engine::KeyEvent q;
          q.key = engine::Key::Q, q.ctrl = true;
          t.eng().keyPressed(q);
@@ -158,7 +158,7 @@ TEST_F(Resume, EachModeClosedOrKilledMidRoundIsOfferedAndResumesAsItWas) {
          double start = t.eng().now() - 600;
          for (int i = 0; i < 4; ++i) t.move();
          t.game->wait(start + 31000 - t.eng().now());
-         ASSERT_EQ(t.screen().round().timeLeft, 30);
+         ASSERT_EQ(t.screen().round().timeLeft(), 30);
        },
        false},
       {"a speed round killed in level 3", "dolve-speed",
@@ -184,9 +184,9 @@ TEST_F(Resume, EachModeClosedOrKilledMidRoundIsOfferedAndResumesAsItWas) {
     c.play(*this);
     dolve::Round& r = screen().round();
     Rows board = boardRows(screen());
-    const int score = g().totalScore, movesLeft = r.movesLeft, timeLeft = r.timeLeft, levelPoints = r.levelPoints,
-              levelTarget = r.levelTarget, paint = g().totalPaint, extend = g().totalExtend;
-    const double imageScale = screen().board().imageScale, toTick = r.nextTickAt - eng().now();
+    const int score = g().totalScore, movesLeft = r.movesLeft(), timeLeft = r.timeLeft(), levelPoints = r.levelPoints(),
+              levelTarget = r.levelTarget(), paint = g().totalPaint, extend = g().totalExtend;
+    const double imageScale = screen().board().imageScale, toTick = r.nextTickAt() - eng().now();
     const std::string generator = screen().board().generatorState();
     if (c.killed)
       kill();
@@ -204,10 +204,10 @@ TEST_F(Resume, EachModeClosedOrKilledMidRoundIsOfferedAndResumesAsItWas) {
     EXPECT_EQ(boardRows(screen()), board);
     EXPECT_EQ(screen().board().generatorState(), generator) << "the same next blocks";
     EXPECT_EQ(g().totalScore, score);
-    EXPECT_EQ(again.movesLeft, movesLeft);
-    EXPECT_EQ(again.timeLeft, timeLeft);
-    EXPECT_EQ(again.levelPoints, levelPoints);
-    EXPECT_EQ(again.levelTarget, levelTarget);
+    EXPECT_EQ(again.movesLeft(), movesLeft);
+    EXPECT_EQ(again.timeLeft(), timeLeft);
+    EXPECT_EQ(again.levelPoints(), levelPoints);
+    EXPECT_EQ(again.levelTarget(), levelTarget);
     EXPECT_EQ(g().totalPaint, paint);
     EXPECT_EQ(g().totalExtend, extend);
     EXPECT_EQ(screen().board().imageScale, c.killed ? settledScale : imageScale);
@@ -215,8 +215,8 @@ TEST_F(Resume, EachModeClosedOrKilledMidRoundIsOfferedAndResumesAsItWas) {
       // Kept at the close to the millisecond: the clock ticks from the screen's start (1 ms
       // after it opened) as far off as the next tick was.
       double opened = eng().events().ofType("scene").back()["t"];
-      double phase = std::fmod(again.nextTickAt - (opened + 1) - toTick, 1000);
-      EXPECT_NEAR(phase, 0, 1e-6) << again.nextTickAt << " " << opened << " " << toTick;
+      double phase = std::fmod(again.nextTickAt() - (opened + 1) - toTick, 1000);
+      EXPECT_NEAR(phase, 0, 1e-6) << again.nextTickAt() << " " << opened << " " << toTick;
     }
   }
 }
