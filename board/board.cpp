@@ -22,6 +22,8 @@ Board::Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, eng
       g_(globals),
       rules_(rules),
       blockGroup_(&parent.addGroup()),
+      shape_(globals.cols, globals.rows),
+      cells_(static_cast<std::size_t>(globals.cols * globals.rows)),
       fixedBlockScale_(globals.blockSize()),
       drag_(globals.spacing) {
   random_.seed(static_cast<std::uint64_t>(std::floor(scene.engine().now() / 1000)));
@@ -59,20 +61,26 @@ engine::DisplayObject& Board::makeBlock(const ColorPair& color, int col, int row
   data->colorname = color.colorname;
   block->setData(std::move(data));
   block->onTouch = [this](const engine::TouchEvent& e) { blockListener(e); };
+  if (auto* s = slot({col, row})) *s = engine::Ref<engine::DisplayObject>(*block);
   return *block;
 }
 
+engine::Ref<engine::DisplayObject>* Board::slot(Cell c) {
+  if (!shape_.contains(c)) return nullptr;
+  return &cells_[static_cast<std::size_t>(c.row * shape_.cols() + c.col)];
+}
+
 Grid Board::grid() const {
-  Grid out(g_.cols, g_.rows);
-  for (auto& child : blockGroup_->children())
-    if (Block* b = blockOf(*child)) out.set({b->col, b->row}, b->colorname);
+  Grid out(shape_.cols(), shape_.rows());
+  for (int row = 0; row < shape_.rows(); ++row)
+    for (int col = 0; col < shape_.cols(); ++col)
+      if (engine::DisplayObject* block = blockAt(col, row)) out.set({col, row}, blockOf(*block)->colorname);
   return out;
 }
 
 engine::DisplayObject* Board::blockAt(int col, int row) const {
-  for (auto& child : blockGroup_->children())
-    if (Block* b = blockOf(*child); b && b->col == col && b->row == row) return child.get();
-  return nullptr;
+  if (!shape_.contains({col, row})) return nullptr;
+  return cells_[static_cast<std::size_t>(row * shape_.cols() + col)].get();
 }
 
 engine::DisplayObject& Board::addBlock(int col, int row, float x, float y) {

@@ -3,7 +3,9 @@
 /// blockGroup, the lock that says whether a touch is taken, the drag gesture of the held block,
 /// and the steps a move is made of (release, group, remove, mix, collapse, refill, show). The
 /// board asks nothing of the round; the round drives a move through these calls (move.cpp).
-/// The blocks are the ordered children of blockGroup; the rules read them as a plain Grid.
+/// The board's model is the block in every cell, kept by the board as each step moves blocks;
+/// the blocks' display objects, the children of blockGroup, are its views, and the rules read
+/// it as a plain Grid.
 
 #include <string>
 #include <vector>
@@ -66,9 +68,9 @@ class Board {
   static Block* blockOf(engine::DisplayObject& object) { return object.data<Block>(); }
   /// The picture of a block: the block itself, or the image inside a speed-mode block.
   static engine::DisplayObject& imageOf(engine::DisplayObject& block);
-  /// The board's colours as a plain grid, read from the blocks.
+  /// The board's colours as a plain grid.
   Grid grid() const;
-  /// The block in cell (col, row), found by scanning the board; null when there is none.
+  /// The block in cell (col, row); null when there is none (or off the board).
   engine::DisplayObject* blockAt(int col, int row) const;
   /// The scale of a whole block: blockSize(), or in speed mode the value taken at create.
   float blockScale() const;
@@ -150,12 +152,16 @@ class Board {
   void setImageTint(engine::DisplayObject& block, float grey);
   float cellX(int col) const { return static_cast<float>(col) * g_.spacing; }
   float cellY(int row) const { return static_cast<float>(row) * g_.spacing; }
+  /// The model's slot of a cell; null off the board.
+  engine::Ref<engine::DisplayObject>* slot(Cell c);
 
   engine::Scene& scene_;
   Globals& g_;
   const ModeRules& rules_;
   engine::Random random_;
   engine::Group* blockGroup_;
+  Grid shape_;                                             // only its size: the cells the model holds
+  std::vector<engine::Ref<engine::DisplayObject>> cells_;  // the block in each cell, row by row; empty: none
   float fixedBlockScale_;
   bool firstShow_ = true;
   BoardLock lock_;

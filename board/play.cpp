@@ -131,13 +131,16 @@ std::vector<Cell> Board::collapseStack() {
   const Collapse fall = collapse(grid());
   std::vector<engine::DisplayObject*> landing;
   for (const Fall& f : fall.falls) landing.push_back(blockAt(f.from.col, f.from.row));
+  std::vector<engine::Ref<engine::DisplayObject>> cells(cells_.size());
   for (std::size_t i = 0; i < landing.size(); ++i) {
     Block* b = blockOf(*landing[i]);
     const Cell to = fall.falls[i].to;
     b->col = to.col;
     b->row = to.row;
     b->name = cellName(to.col, to.row);
+    cells[static_cast<std::size_t>(to.row * shape_.cols() + to.col)] = engine::Ref<engine::DisplayObject>(*landing[i]);
   }
+  cells_ = std::move(cells);
   auto& tweens = scene_.engine().tweens();
   for (auto& child : blockGroup_->children()) {
     Block* b = blockOf(*child);
