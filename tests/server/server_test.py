@@ -339,6 +339,33 @@ def page_and_window(servers, dolve, site, work):
         check(seen == both, "the page shows every unlock of the account (%s)" % sorted(seen))
 
 
+def page_offline(servers, site):
+    """The page without its server: the round's score and unlock wait in its queue, the view says
+    OFFLINE, and once the server is back they arrive, once."""
+    url = servers.url
+    with web_test.Session(site) as session:
+        page = PageGame(session, url, seed=6116, scene="dolve-timed")
+        check(until(page, lambda s: page_queue(page, url) == 0) is not None, "the page has an account")
+        user = user_of(servers, page_account(page, url)["session"])
+        servers.stop_parse()
+        try:
+            page.run("wait 65000")
+            page.tap_text(page.dump(), "CLOSE")
+            page.run("wait 1500")
+            to_menu(page)
+            page.tap_object(page.dump(), lambda o: o.get("file") == "button_leaderboard_normal.png")
+            page.run("wait 300")
+            state = until(page, lambda s: "OFFLINE" in page.texts(s))
+            check(state is not None, "with the server down the page's view says OFFLINE")
+            check(page_queue(page, url) == 2, "the page keeps its score and unlock (%s)" % page_queue(page, url))
+            page.tap_text(page.dump(), "CLOSE")
+        finally:
+            servers.start_parse(same_port=True)
+        check(until(page, lambda s: page_queue(page, url) == 0, seconds=30) is not None, "back online, the page sends them")
+        check(scores_of(servers, user) == 1, "and its score arrived once")
+        unlocks = servers.psql('SELECT COUNT(*) FROM "Unlock" WHERE "user" = \'%s\'' % user).strip()
+        check(unlocks == "1", "and its unlock once")
+
 def silent_server(dolve, work):
     """A server that takes the connection and never answers is the same as none: after the 5 s
     limit the game says OFFLINE and keeps its score for later."""
@@ -552,6 +579,7 @@ def main():
         transfer(servers, dolve, work, data_a)
         rename_in_settings(servers, dolve, data_a)
         page_and_window(servers, dolve, args.site, work)
+        page_offline(servers, args.site)
         silent_server(dolve, work)
         untrusted_certificate(dolve, work)
         week_starts()
