@@ -31,13 +31,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 /// The start of a timed round: taps on the board.
 std::string roundStart() {
   std::ostringstream s;
@@ -137,7 +130,7 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(folder)) {
     if (!e.is_regular_file()) continue;
-    std::string bytes = readText(e.path());
+    std::string bytes = testing_support::readFile(e.path());
     out[e.path().filename().string()] =
         std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
   }
@@ -145,7 +138,7 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
 }
 
 int gamesPlayed(const fs::path& data) {
-  json r = json::parse(readText(data / "records.json"), nullptr, false);
+  json r = json::parse(testing_support::readFile(data / "records.json"), nullptr, false);
   return r.is_object() && r.contains("gamesPlayed") ? r["gamesPlayed"].get<int>() : -1;
 }
 
@@ -175,7 +168,7 @@ TEST(TwoCopies, TheSecondSaysSoInOneLineAndPlaysNothingWhileTheFirstRuns) {
     auto play = [&](const std::string& lines, long dumps) {
       first.send(lines + "dump -\n");
       return eventually([&] {
-        std::string o = readText(out);
+        std::string o = testing_support::readFile(out);
         return std::count(o.begin(), o.end(), '\n') == dumps;
       });
     };
@@ -185,29 +178,29 @@ TEST(TwoCopies, TheSecondSaysSoInOneLineAndPlaysNothingWhileTheFirstRuns) {
       args.insert(args.end(), c.args.begin(), c.args.end());
       Copy second(args, secondErr, false, c.env);
       EXPECT_EQ(second.wait(), 1);
-      std::string said = readText(secondErr);
+      std::string said = testing_support::readFile(secondErr);
       EXPECT_EQ(said.rfind("dolve: Dolve is already running on " + data.string(), 0), 0u) << said;
       EXPECT_NE(said.find("(process " + std::to_string(first.pid()) + ")"), std::string::npos) << said;
       EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
       EXPECT_EQ(contents(data), before) << "the second copy wrote nothing";
     };
     // While the round is under way (its board kept in round.json), and after it has ended.
-    ASSERT_TRUE(play(roundStart(), 1)) << readText(err);
+    ASSERT_TRUE(play(roundStart(), 1)) << testing_support::readFile(err);
     ASSERT_TRUE(fs::exists(data / "round.json"));
     ASSERT_TRUE(fs::exists(data / "services.db"));
     secondTouchesNothing();
-    ASSERT_TRUE(play(roundEnd, 2)) << readText(err);
+    ASSERT_TRUE(play(roundEnd, 2)) << testing_support::readFile(err);
     ASSERT_EQ(gamesPlayed(data), 1);
     secondTouchesNothing();
 
     first.send("quit\n");
     first.closeInput();
-    EXPECT_EQ(first.wait(), 0) << readText(err);
+    EXPECT_EQ(first.wait(), 0) << testing_support::readFile(err);
     // Once the first has closed, a copy plays again on the same folder and keeps the round.
     Copy again({"--headless", "--script", dir.file("sound.txt"), "--data-dir", data.string()}, secondErr);
-    EXPECT_EQ(again.wait(), 0) << readText(secondErr);
+    EXPECT_EQ(again.wait(), 0) << testing_support::readFile(secondErr);
     EXPECT_EQ(gamesPlayed(data), 1);
-    json r = json::parse(readText(data / "records.json"), nullptr, false);
+    json r = json::parse(testing_support::readFile(data / "records.json"), nullptr, false);
     EXPECT_EQ(r["firstgame"], true);
   }
 }
@@ -227,7 +220,7 @@ TEST(TwoCopies, PairsStartedAtOnceLoseNoFinishedRound) {
     Copy a(args, dir.file("a.txt")), b(args, dir.file("b.txt"));
     for (auto [copy, err] : {std::pair{&a, "a.txt"}, std::pair{&b, "b.txt"}}) {
       int code = copy->wait();
-      std::string said = readText(dir.file(err));
+      std::string said = testing_support::readFile(dir.file(err));
       if (code == 0) {
         ++ran;
       } else {

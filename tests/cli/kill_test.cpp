@@ -34,13 +34,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 /// A timed round with taps on the board, ended by the clock: the start, the first play of the
 /// mode, the power-up awards and the end of the round all save.
 std::string roundScript(std::mt19937& random) {
@@ -222,11 +215,11 @@ int killLane(int lane, const Lane& kind, int kills, Clock::duration longest, Clo
     // Killed, or finished cleanly before the kill: never a crash or a failed start.
     bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    EXPECT_TRUE(killed || finished) << "status " << status << " " << where << "\n" << readText(err);
-    std::string warnings = readText(err);
+    EXPECT_TRUE(killed || finished) << "status " << status << " " << where << "\n" << testing_support::readFile(err);
+    std::string warnings = testing_support::readFile(err);
     EXPECT_EQ(warnings.find("warning"), std::string::npos) << warnings << where;
     if (kind.rounds) {
-      Scores now = reportedScores(readText(out));
+      Scores now = reportedScores(testing_support::readFile(out));
       reportedCount += static_cast<int>(now.size());
       expectServicesKept(fs::path(data) / "services.db", kept, now, where);
     }
@@ -236,8 +229,8 @@ int killLane(int lane, const Lane& kind, int kills, Clock::duration longest, Clo
       EXPECT_TRUE(last.is_null()) << "records.json vanished " << where;
       continue;
     }
-    json now = json::parse(readText(file), nullptr, false);
-    EXPECT_TRUE(now.is_object()) << "torn records.json " << where << ":\n" << readText(file);
+    json now = json::parse(testing_support::readFile(file), nullptr, false);
+    EXPECT_TRUE(now.is_object()) << "torn records.json " << where << ":\n" << testing_support::readFile(file);
     if (!now.is_object()) return done;
     if (!last.is_null()) expectNothingLost(last, now, where);
     if (now != last) ++changes;
@@ -250,15 +243,15 @@ int killLane(int lane, const Lane& kind, int kills, Clock::duration longest, Clo
   // The start after the last kill runs to the end and keeps everything.
   GameProcess final(data, script, err, out);
   int status = final.wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing_support::readFile(err);
   if (kind.rounds) {
-    Scores last = reportedScores(readText(out));
+    Scores last = reportedScores(testing_support::readFile(out));
     EXPECT_EQ(last.size(), 4u) << "the whole run reports its four rounds";
     reportedCount += static_cast<int>(last.size());
     expectServicesKept(fs::path(data) / "services.db", kept, last, "after the last kill");
     scoresKept = reportedCount;
   }
-  json now = json::parse(readText(fs::path(data) / "records.json"), nullptr, false);
+  json now = json::parse(testing_support::readFile(fs::path(data) / "records.json"), nullptr, false);
   EXPECT_EQ(now["version"], 17);
   if (!last.is_null()) expectNothingLost(last, now, "after the last kill");
   changesSeen = changes;
@@ -279,7 +272,7 @@ TEST(KillDuringSaves, RecordsSurviveAFewHundredKillsAtRandomMoments) {
   auto started = Clock::now();
   GameProcess probe(dir.file("probe"), dir.file("probe.txt"), dir.file("probe-err.txt"));
   int status = probe.wait();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(dir.file("probe-err.txt"));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing_support::readFile(dir.file("probe-err.txt"));
   Clock::duration longest = (Clock::now() - started) * 11 / 10;
 
   // On a machine far busier than usual the time bound ends the lanes early, short of the count.

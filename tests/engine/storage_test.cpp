@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 using engine::JsonStore;
 using Status = JsonStore::Loaded::Status;
 
-std::string contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 /// Every file name in a folder.
@@ -86,13 +79,13 @@ TEST_F(StorageTest, AFailedSaveReturnsWhyAndKeepsTheOldFile) {
 
   // The temporary file cannot be made: the old file stays as it was.
   ASSERT_TRUE(store.save("a.json", {{"v", 1}}));
-  std::string before = contents(store.path("a.json"));
+  std::string before = testing_support::readFile(store.path("a.json"));
   std::string temp = store.nextTemporaryPath("a.json");
   fs::create_directory(temp);
   error.clear();
   EXPECT_FALSE(store.save("a.json", {{"v", 2}}, &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(contents(store.path("a.json")), before);
+  EXPECT_EQ(testing_support::readFile(store.path("a.json")), before);
   fs::remove(temp);
 
   // The rename fails (a folder is in the way): no temporary file is left behind.
@@ -199,7 +192,7 @@ TEST_F(StorageTest, ASaveReplacesWhateverStandsAtTheTemporaryPathWithoutWritingT
     c.plant(store.nextTemporaryPath("a.json"));
     std::string error;
     ASSERT_TRUE(store.save("a.json", {{"v", 1}}, &error)) << error;
-    EXPECT_EQ(contents(victim), "precious");
+    EXPECT_EQ(testing_support::readFile(victim), "precious");
     EXPECT_FALSE(fs::exists(nowhere));
     EXPECT_EQ(store.load("a.json").value, (nlohmann::json{{"v", 1}}));
     EXPECT_EQ(names(store.folder()), std::vector<std::string>{"a.json"});

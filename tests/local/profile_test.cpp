@@ -20,13 +20,6 @@ using testing_support::TempDir;
 
 int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 /// Another process's connection to a services.db (a tool, a second copy), for writing rows the
 /// game never writes and for holding the file's write lock.
 class OtherWriter {
@@ -182,9 +175,9 @@ TEST(SqliteProfile, ASecondAndThirdDamagedStoreAreKeptBesideTheFirst) {
     EXPECT_TRUE(p.available());
     EXPECT_EQ(lines(warnings.str()), 1) << warnings.str();
   }
-  EXPECT_EQ(contents(dir.file("services.db.bad")), "junk number 0\n");
-  EXPECT_EQ(contents(dir.file("services.db.bad.1")), "junk number 1\n");
-  EXPECT_EQ(contents(dir.file("services.db.bad.2")), "junk number 2\n");
+  EXPECT_EQ(testing_support::readFile(dir.file("services.db.bad")), "junk number 0\n");
+  EXPECT_EQ(testing_support::readFile(dir.file("services.db.bad.1")), "junk number 1\n");
+  EXPECT_EQ(testing_support::readFile(dir.file("services.db.bad.2")), "junk number 2\n");
 }
 
 TEST(SqliteProfile, RowsTheGameNeverWritesAreSkipped) {

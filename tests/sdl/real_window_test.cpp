@@ -141,12 +141,7 @@ class RealWindow : public ::testing::Test {
     std::ifstream in(windowJson());
     return nlohmann::json::parse(in, nullptr, false);
   }
-  std::string log() const {
-    std::ifstream in(data_.file("game.log"));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string log() const { return testing_support::readFile(data_.file("game.log")); }
 
   /// Starts the game and waits until its window is on screen, placed by the window manager.
   void launch(const std::vector<std::string>& extra = {}) {

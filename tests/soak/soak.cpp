@@ -16,6 +16,7 @@
 #include "engine/sdl/run.h"
 #include "scenes/launch.h"
 #include "scenes/registry.h"
+#include "tests/support/temp_dir.h"
 
 namespace soak {
 
@@ -23,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string num(double v) {
   std::ostringstream s;
@@ -242,9 +236,10 @@ class Soaker {
     dolve::Globals& g = *launch.globals;
     if (!launch.warnings.str().empty()) return "the game warned: " + launch.warnings.str();
 
-    json file = engine::JsonStore::decode(readText(data / "records.json")).value;
+    json file = engine::JsonStore::decode(testing_support::readFile(data / "records.json")).value;
     if (!file.is_object() || file.value("version", 0) != dolve::recordsVersion)
-      return "records.json is not a whole records file: " + readText(data / "records.json").substr(0, 300);
+      return "records.json is not a whole records file: " +
+             testing_support::readFile(data / "records.json").substr(0, 300);
     for (const char* key : {"paintItems", "extendItems", "gamesPlayed", "highscore", "timedscore", "speedscore"})
       if (!file[key].is_number_integer() || file[key].get<long long>() < 0)
         return std::string("records.json holds ") + key + " " + file[key].dump();

@@ -1,11 +1,21 @@
 #pragma once
-/// A fresh folder for one test, removed afterwards.
+/// A fresh folder for one test, removed afterwards, and reading a file of it whole.
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace testing_support {
+
+/// The whole of a file as bytes; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 class TempDir {
  public:
