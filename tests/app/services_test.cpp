@@ -414,7 +414,11 @@ TEST(ServicesViews, TheWheelScrollsAViewWithinTheSameBoundsAsADrag) {
     // Closed, the view hears the wheel no more; the scene under it never did.
     game.game.engine->keyPressed({engine::Key::Escape});
     EXPECT_FALSE(game.game.engine->services().viewOpen());
+    game.game.wait(1000);
+    json closed = game.objects();
     game.game.engine->wheel(-140);
+    game.game.frame();
+    EXPECT_EQ(game.objects(), closed);
   }
 }
 
