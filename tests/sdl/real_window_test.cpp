@@ -148,12 +148,18 @@ class RealWindow : public ::testing::Test {
     std::vector<std::string> args = {DOLVE_BINARY_PATH, "--data-dir", data_.path()};
     args.insert(args.end(), extra.begin(), extra.end());
     game_ = spawn(args, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, -1, -1, data_.file("game.log"));
-    ASSERT_TRUE(eventually([this] {
-      std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(game_));
-      window_ = id.substr(0, id.find('\n'));
-      return !window_.empty();
-    })) << "no window; the game said: "
-        << log();
+    std::optional<int> ended;
+    ASSERT_TRUE(eventually([&] {
+                  std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(game_));
+                  window_ = id.substr(0, id.find('\n'));
+                  if (window_.empty() && !ended) ended = waitFor(game_, 0ms);
+                  if (ended) game_ = -1;  // reaped: nothing left to stop
+                  return !window_.empty() || ended.has_value();
+                }) &&
+                !ended)
+        << "no window; "
+        << (ended ? "the game ended with " + std::to_string(*ended) : std::string("the game still runs"))
+        << "; its windows: " << run("xdotool search --pid " + std::to_string(game_)) << "; the game said: " << log();
     // Framed and still: the same place twice, a moment apart.
     ASSERT_TRUE(eventually([this] {
       if (run("xprop -id " + window_ + " _NET_FRAME_EXTENTS").find(" = ") == std::string::npos) return false;
