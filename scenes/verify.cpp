@@ -86,8 +86,8 @@ Verdict verifyRecord(std::string_view text, engine::Backend& backend) {
   RecordsFile recordsFile(engine.storage(), warnings);
   assembleGame(engine, g, recordsFile,
                {.firstScene = rules->scene, .withoutScenes = {}, .modes = allModes(), .saves = false});
-  g.totalPaint = g.records.paintItems = r.paint;
-  g.totalExtend = g.records.extendItems = r.extend;
+  g.setTotalPaint(r.paint);
+  g.setTotalExtend(r.extend);
   engine.settle();  // the game screen is created now: its board seeded, its record begun
 
   auto ended = [&g] { return !g.roundRecord.empty(); };
