@@ -366,9 +366,9 @@ def page_offline(servers, site):
         unlocks = servers.psql('SELECT COUNT(*) FROM "Unlock" WHERE "user" = \'%s\'' % user).strip()
         check(unlocks == "1", "and its unlock once")
 
-def silent_server(dolve, work):
+def silent_server(dolve, site, work):
     """A server that takes the connection and never answers is the same as none: after the 5 s
-    limit the game says OFFLINE and keeps its score for later."""
+    limit the game and the page say OFFLINE."""
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
     listener.listen(16)
@@ -383,18 +383,30 @@ def silent_server(dolve, work):
 
     threading.Thread(target=hold, daemon=True).start()
     url = "http://127.0.0.1:%d/parse" % listener.getsockname()[1]
-    game = Game(dolve, os.path.join(work, "silent"), url, seed=9009, scene="menu")
     try:
-        game.run("wait 1000")
-        state = game.sync()
-        game.tap_object(state, lambda o: o.get("file") == "button_leaderboard_normal.png")
-        game.run("wait 300")
-        texts = game.texts(game.sync())
-        check(bool(held), "the game reached the silent server")
-        check("OFFLINE" in texts and "LOADING" not in texts, "a server that never answers: the view says OFFLINE")
-        game.run("key escape")
+        game = Game(dolve, os.path.join(work, "silent"), url, seed=9009, scene="menu")
+        try:
+            game.run("wait 1000")
+            state = game.sync()
+            game.tap_object(state, lambda o: o.get("file") == "button_leaderboard_normal.png")
+            game.run("wait 300")
+            texts = game.texts(game.sync())
+            check(bool(held), "the game reached the silent server")
+            check("OFFLINE" in texts and "LOADING" not in texts, "a server that never answers: the view says OFFLINE")
+            game.run("key escape")
+        finally:
+            check(game.quit() == 0, "the game in %s ended cleanly" % os.path.basename(game.data_dir))
+        reached = len(held)
+        with web_test.Session(site) as session:
+            page = PageGame(session, url, seed=9010, scene="menu")
+            page.run("wait 1000")
+            page.tap_object(page.dump(), lambda o: o.get("file") == "button_leaderboard_normal.png")
+            page.run("wait 300")
+            state = until(page, lambda s: "OFFLINE" in page.texts(s))
+            check(len(held) > reached, "the page reached the silent server")
+            check(state is not None and "LOADING" not in page.texts(state),
+                  "a server that never answers: the page's view says OFFLINE")
     finally:
-        check(game.quit() == 0, "the game in %s ended cleanly" % os.path.basename(game.data_dir))
         listener.close()
         for s in held:
             s.close()
@@ -580,7 +592,7 @@ def main():
         rename_in_settings(servers, dolve, data_a)
         page_and_window(servers, dolve, args.site, work)
         page_offline(servers, args.site)
-        silent_server(dolve, work)
+        silent_server(dolve, args.site, work)
         untrusted_certificate(dolve, work)
         week_starts()
         attacks(servers)
