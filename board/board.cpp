@@ -74,7 +74,8 @@ Grid Board::grid() const {
   Grid out(shape_.cols(), shape_.rows());
   for (int row = 0; row < shape_.rows(); ++row)
     for (int col = 0; col < shape_.cols(); ++col)
-      if (engine::DisplayObject* block = blockAt(col, row)) out.set({col, row}, blockOf(*block)->colorname);
+      if (engine::DisplayObject* block = blockAt(col, row))
+        out.set({col, row}, colorOfName(blockOf(*block)->colorname));
   return out;
 }
 

@@ -14,6 +14,37 @@ const std::array<ColorPair, 6>& colorTable() {
   return table;
 }
 
+namespace {
+struct Named {
+  BlockColor color;
+  std::string name;
+};
+const std::array<Named, 7>& names() {
+  static const std::array<Named, 7> table = {{
+      {BlockColor::None, ""},
+      {BlockColor::Red, "red"},
+      {BlockColor::Blue, "blue"},
+      {BlockColor::Yellow, "yellow"},
+      {BlockColor::Green, "green"},
+      {BlockColor::Orange, "orange"},
+      {BlockColor::Purple, "purple"},
+  }};
+  return table;
+}
+}  // namespace
+
+const std::string& colorName(BlockColor color) {
+  for (const Named& n : names())
+    if (n.color == color) return n.name;
+  return names()[0].name;
+}
+
+BlockColor colorOfName(const std::string& colorname) {
+  for (const Named& n : names())
+    if (n.name == colorname) return n.color;
+  return BlockColor::None;
+}
+
 ColorPair colorNamed(const std::string& colorname) {
   for (auto& pair : colorTable())
     if (pair.colorname == colorname) return pair;

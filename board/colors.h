@@ -1,10 +1,20 @@
 #pragma once
-/// The six block colours, their pictures and their order in the random draw.
+/// The six block colours, their names and pictures, and their order in the random draw. The
+/// board's rules work on BlockColor; a colour is named only where it is shown, dumped or kept.
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace dolve {
+
+/// A block's colour: the three primaries, the three mixes, or None for an empty cell.
+enum class BlockColor : std::uint8_t { None, Red, Blue, Yellow, Green, Orange, Purple };
+
+/// The colour's name ("red"); empty for None.
+const std::string& colorName(BlockColor color);
+/// The colour of a name; None for an empty or unknown one.
+BlockColor colorOfName(const std::string& colorname);
 
 /// A colour name with the picture of its block.
 struct ColorPair {

@@ -4,29 +4,24 @@
 
 namespace dolve {
 
-namespace {
-const std::string empty;
-}
-
 Grid::Grid(int cols, int rows)
     : cols_(cols < 0 ? 0 : cols),
       rows_(rows < 0 ? 0 : rows),
       cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {}
 
-const std::string& Grid::at(Cell c) const {
-  if (!contains(c)) return empty;
+BlockColor Grid::at(Cell c) const {
+  if (!contains(c)) return BlockColor::None;
   return cells_[static_cast<std::size_t>(c.row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c.col)];
 }
 
-void Grid::set(Cell c, std::string colorname) {
+void Grid::set(Cell c, BlockColor color) {
   if (!contains(c)) return;
-  cells_[static_cast<std::size_t>(c.row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c.col)] =
-      std::move(colorname);
+  cells_[static_cast<std::size_t>(c.row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(c.col)] = color;
 }
 
 std::vector<Cell> groupAt(const Grid& grid, Cell c) {
-  const std::string& color = grid.at(c);
-  if (color.empty()) return {};
+  const BlockColor color = grid.at(c);
+  if (color == BlockColor::None) return {};
   std::vector<Cell> group{c};
   std::vector<bool> seen(static_cast<std::size_t>(grid.cols() * grid.rows()));
   auto mark = [&](Cell x) { seen[static_cast<std::size_t>(x.row * grid.cols() + x.col)] = true; };
@@ -46,11 +41,11 @@ std::vector<Cell> groupAt(const Grid& grid, Cell c) {
   return group;
 }
 
-std::optional<std::string> mixAt(const Grid& grid, Cell held, Cell target) {
+std::optional<BlockColor> mixAt(const Grid& grid, Cell held, Cell target) {
   if (held == target) return std::nullopt;
-  const std::string& a = grid.at(held);
-  const std::string& b = grid.at(target);
-  if (a.empty() || b.empty()) return std::nullopt;
+  const BlockColor a = grid.at(held);
+  const BlockColor b = grid.at(target);
+  if (a == BlockColor::None || b == BlockColor::None) return std::nullopt;
   return mixResult(a, b);
 }
 
@@ -59,7 +54,7 @@ Collapse collapse(const Grid& grid) {
   for (int col = 0; col < grid.cols(); ++col) {
     std::vector<int> filled;
     for (int row = 0; row < grid.rows(); ++row)
-      if (!grid.at({col, row}).empty()) filled.push_back(row);
+      if (grid.at({col, row}) != BlockColor::None) filled.push_back(row);
     int k = static_cast<int>(filled.size());
     int top = grid.rows() - k;
     for (int row = 0; row < top; ++row) out.emptied.push_back({col, row});

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "board/colors.h"
+
 namespace dolve {
 
 /// A cell of the board: column from the left, row from the top, both from 0.
@@ -16,7 +18,7 @@ struct Cell {
   auto operator<=>(const Cell&) const = default;
 };
 
-/// A colour name in every cell, or empty for an empty cell.
+/// A colour in every cell, or None for an empty cell.
 class Grid {
  public:
   /// An empty grid of cols columns and rows rows.
@@ -26,16 +28,16 @@ class Grid {
   int rows() const { return rows_; }
   /// True when c lies on the grid.
   bool contains(Cell c) const { return c.col >= 0 && c.col < cols_ && c.row >= 0 && c.row < rows_; }
-  /// The colour in c; empty for an empty cell or one off the grid.
-  const std::string& at(Cell c) const;
-  /// Puts a colour (or empty) into c; ignored off the grid.
-  void set(Cell c, std::string colorname);
+  /// The colour in c; None for an empty cell or one off the grid.
+  BlockColor at(Cell c) const;
+  /// Puts a colour (or None) into c; ignored off the grid.
+  void set(Cell c, BlockColor color);
 
   bool operator==(const Grid&) const = default;
 
  private:
   int cols_, rows_;
-  std::vector<std::string> cells_;  // row by row
+  std::vector<BlockColor> cells_;  // row by row
 };
 
 /// The group that a tap on c collects: every cell joined to c through edge neighbours of its
@@ -45,7 +47,7 @@ std::vector<Cell> groupAt(const Grid& grid, Cell c);
 
 /// The colour that the block of held makes when released on the block of target; nothing when
 /// they do not mix (the same cell, an empty or off-grid cell, or no mix of their colours).
-std::optional<std::string> mixAt(const Grid& grid, Cell held, Cell target);
+std::optional<BlockColor> mixAt(const Grid& grid, Cell held, Cell target);
 
 /// Where one block lands in a collapse.
 struct Fall {

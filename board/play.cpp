@@ -120,7 +120,7 @@ bool Board::dolveBlock(engine::DisplayObject& held, Cell target) {
   float x = other->x, y = other->y;
   other->removeSelf();
   held.removeSelf();
-  engine::DisplayObject& block = makeBlock(colorNamed(*mixed), target.col, target.row, x, y);
+  engine::DisplayObject& block = makeBlock(colorNamed(colorName(*mixed)), target.col, target.row, x, y);
   block.setScale(blockScale());
   if (rules_.blockIsGroup) imageOf(block).setScale(static_cast<float>(imageScale));
   return true;

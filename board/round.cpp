@@ -146,7 +146,7 @@ SavedRound Round::saved() const {
   Grid grid = board_.grid();
   for (int row = 0; row < grid.rows(); ++row) {
     std::string line;
-    for (int col = 0; col < grid.cols(); ++col) line += letterOf(grid.at({col, row}));
+    for (int col = 0; col < grid.cols(); ++col) line += letterOf(colorName(grid.at({col, row})));
     s.rows.push_back(line);
   }
   s.generator = board_.generatorState();

@@ -4,19 +4,17 @@
 
 namespace dolve {
 
-std::optional<std::string> mixResult(const std::string& held, const std::string& target) {
+std::optional<BlockColor> mixResult(BlockColor held, BlockColor target) {
   struct Mix {
-    const char* a;
-    const char* b;
-    const char* result;
+    BlockColor a, b, result;
   };
   static const std::array<Mix, 3> mixes = {{
-      {"red", "blue", "purple"},
-      {"red", "yellow", "orange"},
-      {"yellow", "blue", "green"},
+      {BlockColor::Red, BlockColor::Blue, BlockColor::Purple},
+      {BlockColor::Red, BlockColor::Yellow, BlockColor::Orange},
+      {BlockColor::Yellow, BlockColor::Blue, BlockColor::Green},
   }};
   for (const Mix& m : mixes)
-    if ((held == m.a && target == m.b) || (held == m.b && target == m.a)) return std::string(m.result);
+    if ((held == m.a && target == m.b) || (held == m.b && target == m.a)) return m.result;
   return std::nullopt;
 }
 

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "board/colors.h"
+
 namespace dolve {
 
 /// The colour that a held block of colour held makes with a target of colour target, or
 /// nothing: only two different primaries mix, and secondaries never mix further.
-std::optional<std::string> mixResult(const std::string& held, const std::string& target);
+std::optional<BlockColor> mixResult(BlockColor held, BlockColor target);
 
 /// The points of a cleared group of n blocks: n up to three, then two more for each further block.
 int pointsFor(int n);

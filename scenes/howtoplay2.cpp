@@ -127,11 +127,11 @@ bool HowToPlay2::judge(engine::DisplayObject& held) {
     float along = static_cast<float>(mix.onto.col - home.col) * dx + static_cast<float>(mix.onto.row - home.row) * dy;
     if (along <= g_.spacing / 2) continue;
     engine::DisplayObject* target = blockAt(mix.onto.col, mix.onto.row);
-    std::optional<std::string> result = mixAt(grid(), home, mix.onto);
+    std::optional<BlockColor> result = mixAt(grid(), home, mix.onto);
     if (!target || !result) continue;
     target->removeSelf();
     held.removeSelf();
-    addBlock({result->c_str(), mix.onto.col, mix.onto.row});
+    addBlock({colorName(*result).c_str(), mix.onto.col, mix.onto.row});
     dropBlocks();
     nextInstruction();
     ++step_;

@@ -105,7 +105,8 @@ engine::DisplayObject* TutorialScreen::blockAt(int col, int row) const {
 
 Grid TutorialScreen::grid() const {
   Grid out(tutorialCols, tutorialRows);
-  for (engine::DisplayObject* b : blocks()) out.set({blockOf(*b)->col, blockOf(*b)->row}, blockOf(*b)->colorname);
+  for (engine::DisplayObject* b : blocks())
+    out.set({blockOf(*b)->col, blockOf(*b)->row}, colorOfName(blockOf(*b)->colorname));
   return out;
 }
 

@@ -66,7 +66,7 @@ TEST(Grid, TwoCellsMixOnlyAsTwoDifferentPrimaries) {
     auto mixed = dolve::mixAt(grid, c.held, c.target);
     if (c.result) {
       ASSERT_TRUE(mixed) << c.held.col << c.held.row;
-      EXPECT_EQ(*mixed, c.result);
+      EXPECT_EQ(dolve::colorName(*mixed), c.result);
     } else {
       EXPECT_FALSE(mixed) << c.held.col << c.held.row << " onto " << c.target.col << c.target.row;
     }
@@ -94,7 +94,7 @@ TEST(Grid, TheCollapseLetsEveryColumnFallInOrder) {
     auto after = gridOf(c.after);
     for (int col = 0; col < after.cols(); ++col)
       for (int row = 0; row < after.rows(); ++row)
-        if (after.at({col, row}).empty()) empty.push_back({col, row});
+        if (after.at({col, row}) == dolve::BlockColor::None) empty.push_back({col, row});
     EXPECT_EQ(fall.emptied, empty) << c.what;
   }
   // Every block is told where it lands, those that stay put too, top to bottom in its column.

@@ -110,10 +110,10 @@ TEST(Mixing, TheTableMixesOnlyTwoDifferentPrimaries) {
       {"purple", "yellow", nullptr}, {"green", "orange", nullptr},
   };
   for (const Case& c : cases) {
-    auto r = dolve::mixResult(c.held, c.target);
+    auto r = dolve::mixResult(dolve::colorOfName(c.held), dolve::colorOfName(c.target));
     if (c.result) {
       ASSERT_TRUE(r) << c.held << "+" << c.target;
-      EXPECT_EQ(*r, c.result);
+      EXPECT_EQ(dolve::colorName(*r), c.result);
     } else {
       EXPECT_FALSE(r) << c.held << "+" << c.target;
     }

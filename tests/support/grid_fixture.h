@@ -44,7 +44,8 @@ inline dolve::Grid gridOf(const std::vector<std::string>& rows) {
   dolve::Grid grid(cols, static_cast<int>(rows.size()));
   for (int r = 0; r < grid.rows(); ++r)
     for (int c = 0; c < cols; ++c)
-      grid.set({c, r}, colorOfLetter(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
+      grid.set({c, r},
+               dolve::colorOfName(colorOfLetter(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
   return grid;
 }
 
@@ -53,7 +54,7 @@ inline std::vector<std::string> rowsOf(const dolve::Grid& grid) {
   std::vector<std::string> rows;
   for (int r = 0; r < grid.rows(); ++r) {
     std::string line;
-    for (int c = 0; c < grid.cols(); ++c) line += letterOfColor(grid.at({c, r}));
+    for (int c = 0; c < grid.cols(); ++c) line += letterOfColor(dolve::colorName(grid.at({c, r})));
     rows.push_back(line);
   }
   return rows;
