@@ -123,12 +123,12 @@ server: server-setup
 server-test: build server-setup
 	@scripts/setup.sh web-test
 	@$(MAKE) --no-print-directory web
-	python3 tests/server/server_test.py --dolve build/dolve --site build-web
+	python3 tests/server/server_test.py --dolve build/dolve --site build-web --record-edit build/tests/server/record_edit
 
 # 1,000 simulated players against one Parse Server and one PostgreSQL; prints the figures and
 # checks every rank against the table. Not part of make test or CI: it takes minutes.
-server-load: server-setup
-	python3 tests/server/load_test.py
+server-load: build server-setup
+	python3 tests/server/load_test.py --dolve build/dolve
 
 clean:
 	rm -rf build build-asan build-fuzz build-emscripten build-web build-web-test

@@ -12,6 +12,7 @@
 
 #include "app/globals.h"
 #include "app/records_file.h"
+#include "app/round_record.h"
 #include "app/startup.h"
 #include "engine/sdl/run.h"
 #include "scenes/launch.h"
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (error == "version") {
-    std::cout << "dolve " << DOLVE_VERSION << "\n";
+    // The build's name (release and commit): the one a round's record names.
+    std::cout << "dolve " << dolve::buildName() << "\n";
     return 0;
   }
   if (!error.empty()) {

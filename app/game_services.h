@@ -22,8 +22,9 @@ class Services {
   virtual bool isGameNetwork() const = 0;
   /// Earned achievements were sent once since launch.
   virtual bool gameNetworkInitSync() const = 0;
-  /// Sends a finished game's score to a leaderboard; nothing waits for the answer.
-  virtual void submitHighscore(const std::string& board, int score) = 0;
+  /// Sends a finished game's score to a leaderboard with its round's record (empty: a round
+  /// that cannot be checked, kept locally only); nothing waits for the answer.
+  virtual void submitHighscore(const std::string& board, int score, const std::string& record) = 0;
   /// Unlocks an achievement; nothing waits for the answer.
   virtual void submitAchievement(const std::string& id) = 0;
   /// Opens the leaderboards view (on one board where the platform can), or offers a sign-in.

@@ -34,8 +34,8 @@ class EngineServices final : public Services {
   bool isGameNetwork() const override { return signedIn_; }
   bool gameNetworkInitSync() const override { return synced_; }
 
-  void submitHighscore(const std::string& board, int score) override {
-    engine_.services().submitScore(board, score, engine_.tie(), [](bool) {});
+  void submitHighscore(const std::string& board, int score, const std::string& record) override {
+    engine_.services().submitScore(board, score, record, engine_.tie(), [](bool) {});
   }
   void submitAchievement(const std::string& id) override {
     engine_.services().unlock(id, 100, false, engine_.tie(), [](bool) {});

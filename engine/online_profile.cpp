@@ -72,16 +72,25 @@ void OnlineProfile::saveAccount() {
 
 std::string OnlineProfile::playerName() const { return name_.empty() ? "Player" : name_; }
 
-void OnlineProfile::enqueue(const std::string& kind, const std::string& target, long long value) {
-  if (!store_->add(kind, target, value, randomHex(16)))
-    warnings_ << "dolve: cannot queue a " << kind << " for the server\n";
+void OnlineProfile::enqueue(const std::string& kind, const std::string& target, long long value,
+                            const std::string& record) {
+  QueuedCall c;
+  c.kind = kind, c.target = target, c.value = value, c.key = randomHex(16), c.record = record;
+  if (!store_->add(c)) warnings_ << "dolve: cannot queue a " << kind << " for the server\n";
 }
 
 int OnlineProfile::queued() const { return store_->size(); }
 
 bool OnlineProfile::addScore(const std::string& board, long long value, double timeMs) {
+  return addRecordedScore(board, value, timeMs, {});
+}
+
+bool OnlineProfile::addRecordedScore(const std::string& board, long long value, double timeMs,
+                                     const std::string& record) {
   bool kept = local_.addScore(board, value, timeMs);
-  enqueue("score", board, value);
+  // The server takes no score it cannot play again.
+  if (record.empty()) return kept;
+  enqueue("score", board, value, record);
   return kept || store_->usable();
 }
 
@@ -166,7 +175,7 @@ void OnlineProfile::sendHead() {
   std::string fn;
   if (e->kind == "score") {
     fn = "submitScore";
-    body = {{"board", e->target}, {"value", e->value}, {"key", e->key}};
+    body = {{"board", e->target}, {"value", e->value}, {"key", e->key}, {"record", e->record}};
   } else {
     fn = "unlock";
     body = {{"id", e->target}, {"key", e->key}};

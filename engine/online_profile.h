@@ -7,6 +7,10 @@
 /// cannot be reached or takes more than 5 s makes the backend offline: the views then show
 /// what the local profile knows, and sending is tried again every few seconds.
 ///
+/// The server checks a score by playing its round again, so a score goes with its round's record
+/// (app/round_record.h), and a score without one (a round resumed from another run) is kept
+/// locally only.
+///
 /// The account is made on first use (no password: a random device secret kept in services.db);
 /// its name is the server's neutral "Player" and four digits until the player picks one. Nothing
 /// of the computer (the user's name, paths) is ever sent.
@@ -42,6 +46,7 @@ class OnlineProfile : public ServicesBackend {
   bool available() const override { return local_.available() || store_->usable(); }
   std::string playerName() const override;
   bool addScore(const std::string& board, long long value, double timeMs) override;
+  bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record) override;
   bool unlock(const std::string& id, double timeMs) override;
   std::vector<ScoreEntry> best(const std::string& board, int n) const override;
   std::map<std::string, double> unlocked() const override;
@@ -65,7 +70,7 @@ class OnlineProfile : public ServicesBackend {
   using Handler = std::function<void(const HttpResponse&, const nlohmann::json* result)>;
 
   void saveAccount();
-  void enqueue(const std::string& kind, const std::string& target, long long value);
+  void enqueue(const std::string& kind, const std::string& target, long long value, const std::string& record = {});
   std::uint64_t call(const std::string& path, const nlohmann::json& body, Handler handler);
   void signUp();
   void fetchProfile();

@@ -54,6 +54,7 @@ struct QueuedCall {
   std::string target;  ///< the board or the achievement
   long long value = 0;
   std::string key;
+  std::string record;  ///< a score's round record, which the server plays again
 };
 
 class OnlineStore {
@@ -63,8 +64,8 @@ class OnlineStore {
   virtual bool usable() const = 0;
   virtual Account account() const = 0;
   virtual bool saveAccount(const Account& account) = 0;
-  /// Adds a call at the end of the queue.
-  virtual bool add(const std::string& kind, const std::string& target, long long value, const std::string& key) = 0;
+  /// Adds a call at the end of the queue (its seq is the store's).
+  virtual bool add(const QueuedCall& call) = 0;
   /// The first call of the queue.
   virtual std::optional<QueuedCall> head() const = 0;
   virtual void drop(long long seq) = 0;

@@ -120,8 +120,15 @@ void GameServices::signOut() {
 }
 
 void GameServices::submitScore(const std::string& board, long long value, Tie owner, std::function<void(bool)> done) {
-  record("submitScore", {{"board", board}, {"value", value}});
-  bool ok = online_ && signedIn_ && backend_ && backend_->addScore(board, value, engine_.now());
+  submitScore(board, value, std::string(), std::move(owner), std::move(done));
+}
+
+void GameServices::submitScore(const std::string& board, long long value, const std::string& roundRecord, Tie owner,
+                               std::function<void(bool)> done) {
+  nlohmann::json fields = {{"board", board}, {"value", value}};
+  if (!roundRecord.empty()) fields["record"] = roundRecord;
+  record("submitScore", std::move(fields));
+  bool ok = online_ && signedIn_ && backend_ && backend_->addRecordedScore(board, value, engine_.now(), roundRecord);
   if (ok) wake();
   answerOk(owner, std::move(done), ok);
 }

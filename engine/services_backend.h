@@ -49,6 +49,13 @@ class ServicesBackend {
   virtual std::string playerName() const = 0;
   /// Keeps a score; false when it could not be stored.
   virtual bool addScore(const std::string& board, long long value, double timeMs) = 0;
+  /// Keeps a score with the record of the round that made it, for a server that checks every
+  /// score by playing its round again; a backend that checks nothing keeps the score alone.
+  /// An empty record is a round that cannot be checked: it is kept here, never sent.
+  virtual bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record) {
+    (void)record;
+    return addScore(board, value, timeMs);
+  }
   /// Unlocks an achievement; unlocking one already unlocked keeps its first time and succeeds.
   virtual bool unlock(const std::string& id, double timeMs) = 0;
   /// The n best scores of a board, best first; of equal scores the earlier first.

@@ -30,7 +30,8 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
   g.analyticsEvent("Game End");
 
   // Every finished game goes to the leaderboard, a new best or not; the services keep the best.
-  if (g.services->isGameNetwork()) g.services->submitHighscore(g.*rules.leaderboardID, g.totalScore);
+  // The score travels with its round's record, so a server can play the round again.
+  if (g.services->isGameNetwork()) g.services->submitHighscore(g.*rules.leaderboardID, g.totalScore, g.roundRecord);
   int& stored = g.records.*rules.bestRecord;
   if (g.totalScore > stored) stored = g.totalScore;
 

@@ -4,6 +4,8 @@ server test and the load test.
 The cluster has its own data folder, listens on 127.0.0.1 only, on a free port, with a password
 made at its first start; run as root, both servers run as the unprivileged user `nobody`, who
 owns the folder. Everything started is stopped by stop(), which the callers run on every exit.
+Scores are kept only for rounds the server can play again: accept_build() names a build of the
+game whose rounds it takes (the replayers folder holds <build name>/dolve).
 """
 
 import contextlib
@@ -44,6 +46,7 @@ class Servers:
         self.pg_dir = os.path.join(self.data_dir, "postgres")
         self.parse_dir = os.path.join(self.data_dir, "parse")
         self.socket_dir = os.path.join(self.data_dir, "sockets")
+        self.replayers_dir = os.path.join(self.data_dir, "replayers")
         self.postgres = None
         self.parse = None
         self.url = None
@@ -81,6 +84,23 @@ class Servers:
         os.chmod(path, 0o700)
         if os.geteuid() == 0:
             os.chown(path, self.uid, self.gid)
+
+    def accept_build(self, dolve):
+        """Takes the rounds of the game binary dolve (a build tree's, with its assets beside it)
+        from the next start of Parse Server on; returns the build's name."""
+        dolve = os.path.abspath(dolve)
+        out = subprocess.run([dolve, "--version"], check=True, capture_output=True, text=True).stdout.split()
+        if len(out) != 2 or out[0] != "dolve":
+            raise RuntimeError("%s --version said %r" % (dolve, out))
+        build = out[1]
+        place = os.path.join(self.replayers_dir, build)
+        os.makedirs(place, exist_ok=True)
+        os.chmod(self.replayers_dir, 0o755)
+        link = os.path.join(place, "dolve")
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(dolve, link)
+        return build
 
     def start(self):
         os.makedirs(self.data_dir, exist_ok=True)
@@ -137,7 +157,7 @@ class Servers:
         env["NODE_ENV"] = "production"
         self.parse = subprocess.Popen(
             ["node", os.path.join(HERE, "index.js"), "--data", self.parse_dir, "--port", str(parse_port),
-             "--database", self.database_uri],
+             "--database", self.database_uri, "--replayers", self.replayers_dir],
             preexec_fn=self._as_user(), env=env, stdout=subprocess.PIPE, stderr=self.log, text=True,
             start_new_session=True)
         deadline = time.monotonic() + 60
@@ -190,6 +210,12 @@ def serve():
     data = os.environ.get("DOLVE_SERVER_DATA", os.path.join(HERE, "data"))
     servers = Servers(data)
     stopping = []
+    # The build next to this checkout plays its rounds again; other builds' rounds are refused.
+    built = os.path.join(HERE, "..", "build", "dolve")
+    if os.path.exists(built):
+        print("dolve-server: takes rounds of build " + servers.accept_build(built))
+    else:
+        print("dolve-server: no build/dolve: no round can be checked, so no score is kept", file=sys.stderr)
 
     def on_signal(signum, frame):
         stopping.append(signum)

@@ -1,5 +1,7 @@
 // Starts Parse Server for the game on 127.0.0.1 with the cloud functions of cloud/main.js.
-//   node index.js --data DIR --port PORT --database URI
+//   node index.js --data DIR --port PORT --database URI [--replayers DIR]
+// The replayers folder (DIR/replayers unless given) holds the game's builds whose rounds the
+// server accepts, as <build name>/dolve (see cloud/replay.js).
 // The master key is made at the first start and kept in DIR/master.key (readable by its owner
 // only); it never leaves the server. Prints "dolve-server: ready at URL" when clients can call.
 
@@ -9,6 +11,7 @@ const http = require('http');
 const path = require('path');
 const express = require('express');
 const { ParseServer } = require('parse-server');
+const replay = require('./cloud/replay');
 const store = require('./cloud/store');
 const { rateLimits } = require('./cloud/limits');
 
@@ -91,6 +94,7 @@ async function main() {
   const appId = 'dolve';
   const serverURL = `http://127.0.0.1:${port}/parse`;
   store.connect(databaseURI);
+  replay.setFolder(path.resolve(option('replayers', path.join(dataDir, 'replayers'))));
 
   const server = new ParseServer({
     appId,
@@ -106,7 +110,8 @@ async function main() {
     // up again.
     sessionLength: 365 * 24 * 3600,
     maxLimit: 100,
-    maxUploadSize: '64kb',
+    // A score's round record is at most 256 KiB of text.
+    maxUploadSize: '320kb',
     mountPlayground: false,
     mountGraphQL: false,
     logLevel: process.env.DOLVE_SERVER_LOG || 'error',
@@ -125,9 +130,11 @@ async function main() {
   await new Promise((resolve) => listener.listen(port, '127.0.0.1', resolve));
   // The schema goes through the server's own API, so it is set once the server listens.
   await ensureSchema(serverURL, appId, masterKey);
+  console.log(`dolve-server: takes rounds of ${replay.acceptedBuilds().join(', ') || 'no build (no score can be kept)'}`);
   console.log(`dolve-server: ready at ${serverURL}`);
   const stop = () => {
     listener.close();
+    replay.stopAll();
     server.handleShutdown().finally(() => process.exit(0));
     setTimeout(() => process.exit(0), 3000).unref();
   };

@@ -14,8 +14,23 @@ const char* schema = R"sql(
     server TEXT PRIMARY KEY, device TEXT NOT NULL, session TEXT NOT NULL, name TEXT NOT NULL);
   CREATE TABLE IF NOT EXISTS online_queue (
     seq INTEGER PRIMARY KEY AUTOINCREMENT,
-    server TEXT NOT NULL, kind TEXT NOT NULL, target TEXT NOT NULL, value INTEGER NOT NULL, key TEXT NOT NULL);
+    server TEXT NOT NULL, kind TEXT NOT NULL, target TEXT NOT NULL, value INTEGER NOT NULL, key TEXT NOT NULL,
+    record TEXT NOT NULL DEFAULT '');
 )sql";
+// A queue kept before scores travelled with their rounds' records.
+const char* addRecord = "ALTER TABLE online_queue ADD COLUMN record TEXT NOT NULL DEFAULT ''";
+
+bool hasRecordColumn(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('online_queue')", -1, &s, nullptr) == SQLITE_OK)
+    while (sqlite3_step(s) == SQLITE_ROW)
+      if (const unsigned char* n = sqlite3_column_text(s, 0);
+          n && std::string(reinterpret_cast<const char*>(n)) == "record")
+        found = true;
+  sqlite3_finalize(s);
+  return found;
+}
 
 class Statement {
  public:
@@ -53,7 +68,8 @@ SqliteOnlineStore::SqliteOnlineStore(const std::string& folder, std::string url,
   std::string path = (std::filesystem::path(folder) / "services.db").string();
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
       sqlite3_busy_timeout(db_, 2000) != SQLITE_OK ||
-      sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK ||
+      (!hasRecordColumn(db_) && sqlite3_exec(db_, addRecord, nullptr, nullptr, nullptr) != SQLITE_OK)) {
     warnings << "dolve: cannot keep the online queue in " << path << " ("
              << (db_ ? sqlite3_errmsg(db_) : "out of memory") << "); scores made offline will not be sent later\n";
     sqlite3_close(db_);
@@ -83,18 +99,19 @@ bool SqliteOnlineStore::saveAccount(const Account& a) {
   return s.text(1, url_).text(2, a.device).text(3, a.session).text(4, a.name).run();
 }
 
-bool SqliteOnlineStore::add(const std::string& kind, const std::string& target, long long value,
-                            const std::string& key) {
-  Statement s(db_, "INSERT INTO online_queue (server, kind, target, value, key) VALUES (?1, ?2, ?3, ?4, ?5)");
-  return s.text(1, url_).text(2, kind).text(3, target).number(4, value).text(5, key).run();
+bool SqliteOnlineStore::add(const QueuedCall& c) {
+  Statement s(db_,
+              "INSERT INTO online_queue (server, kind, target, value, key, record) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  return s.text(1, url_).text(2, c.kind).text(3, c.target).number(4, c.value).text(5, c.key).text(6, c.record).run();
 }
 
 std::optional<QueuedCall> SqliteOnlineStore::head() const {
-  Statement s(db_, "SELECT seq, kind, target, value, key FROM online_queue WHERE server = ?1 ORDER BY seq LIMIT 1");
+  Statement s(db_,
+              "SELECT seq, kind, target, value, key, record FROM online_queue WHERE server = ?1 ORDER BY seq LIMIT 1");
   if (!s || !s.text(1, url_).row()) return std::nullopt;
   QueuedCall c;
   c.seq = sqlite3_column_int64(s.get(), 0);
-  c.kind = s.column(1), c.target = s.column(2), c.key = s.column(4);
+  c.kind = s.column(1), c.target = s.column(2), c.key = s.column(4), c.record = s.column(5);
   c.value = sqlite3_column_int64(s.get(), 3);
   return c;
 }

@@ -23,7 +23,7 @@ class SqliteOnlineStore : public OnlineStore {
   bool usable() const override { return db_ != nullptr; }
   Account account() const override;
   bool saveAccount(const Account& account) override;
-  bool add(const std::string& kind, const std::string& target, long long value, const std::string& key) override;
+  bool add(const QueuedCall& call) override;
   std::optional<QueuedCall> head() const override;
   void drop(long long seq) override;
   int size() const override;

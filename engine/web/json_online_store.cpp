@@ -21,7 +21,8 @@ JsonOnlineStore::JsonOnlineStore(JsonStore& store, std::string url, std::ostream
   if (auto q = m.find("queue"); q != m.end() && q->is_array())
     for (const auto& e : *q) {
       if (!e.is_object() || !e.contains("value") || !e["value"].is_number_integer()) continue;
-      queue_.push_back({nextSeq_++, text(e, "kind"), text(e, "target"), e["value"].get<long long>(), text(e, "key")});
+      queue_.push_back({nextSeq_++, text(e, "kind"), text(e, "target"), e["value"].get<long long>(), text(e, "key"),
+                        text(e, "record")});
     }
   others_.erase(url_);
 }
@@ -29,8 +30,11 @@ JsonOnlineStore::JsonOnlineStore(JsonStore& store, std::string url, std::ostream
 bool JsonOnlineStore::save() {
   nlohmann::json all = others_;
   nlohmann::json queue = nlohmann::json::array();
-  for (const auto& c : queue_)
-    queue.push_back({{"kind", c.kind}, {"target", c.target}, {"value", c.value}, {"key", c.key}});
+  for (const auto& c : queue_) {
+    nlohmann::json e = {{"kind", c.kind}, {"target", c.target}, {"value", c.value}, {"key", c.key}};
+    if (!c.record.empty()) e["record"] = c.record;
+    queue.push_back(std::move(e));
+  }
   all[url_] = {{"device", account_.device}, {"session", account_.session}, {"name", account_.name}, {"queue", queue}};
   std::string error;
   if (store_.save(fileName, all, &error)) return true;
@@ -43,8 +47,9 @@ bool JsonOnlineStore::saveAccount(const online::Account& account) {
   return save();
 }
 
-bool JsonOnlineStore::add(const std::string& kind, const std::string& target, long long value, const std::string& key) {
-  queue_.push_back({nextSeq_++, kind, target, value, key});
+bool JsonOnlineStore::add(const online::QueuedCall& call) {
+  queue_.push_back(call);
+  queue_.back().seq = nextSeq_++;
   return save();
 }
 

@@ -19,7 +19,7 @@ class JsonOnlineStore : public online::OnlineStore {
   bool usable() const override { return true; }
   online::Account account() const override { return account_; }
   bool saveAccount(const online::Account& account) override;
-  bool add(const std::string& kind, const std::string& target, long long value, const std::string& key) override;
+  bool add(const online::QueuedCall& call) override;
   std::optional<online::QueuedCall> head() const override;
   void drop(long long seq) override;
   int size() const override { return static_cast<int>(queue_.size()); }

@@ -4,6 +4,7 @@
 // its input first and changes nothing when it refuses.
 
 const crypto = require('crypto');
+const replay = require('./replay');
 const rules = require('./rules');
 const store = require('./store');
 
@@ -15,17 +16,28 @@ const fail = (why) => {
 // set in limits.js, for Parse's rate limiter.
 const signedIn = () => ({ requireUser: true });
 
-// Checks a submission must pass besides its bounds; a check may look at the round's record when
-// one comes with it. Each gets the parameters and the board, and returns an error or null.
-const submissionChecks = [
-  (params) => {
-    if (params.record === undefined) return null;
-    const r = params.record;
-    if (r === null || typeof r !== 'object' || Array.isArray(r)) return 'the record must be an object';
-    if (JSON.stringify(r).length > 64 * 1024) return 'the record is too long';
-    return null;
-  },
-];
+// A score counts only as what its round scores: the round's record (its text, as the game wrote
+// it) is played again by the build that played it, and the replay's score is what is kept.
+// Returns what to keep of the round, or throws the refusal.
+async function replayedRound(params, board) {
+  let verdict;
+  try {
+    verdict = await replay.replay(params.record);
+  } catch (e) {
+    if (e instanceof replay.Unavailable) {
+      // The server's fault, not the round's: the client keeps the score and sends it again.
+      throw new Parse.Error(Parse.Error.INTERNAL_SERVER_ERROR, 'the round could not be checked now: ' + e.message);
+    }
+    throw e;
+  }
+  if (!verdict.accepted) fail('the round\'s record does not replay: ' + (verdict.error || 'refused'));
+  if (verdict.mode !== board.mode) fail(`the record is of a ${verdict.mode} round, not ${board.mode}`);
+  if (verdict.score !== params.value) fail(`the score is not the round's: its record scores ${verdict.score}`);
+  return {
+    text: params.record, build: verdict.build, mode: verdict.mode, seed: verdict.seed, inputs: verdict.inputs,
+    startMs: verdict.startMs, endMs: verdict.endMs, score: verdict.score,
+  };
+}
 
 // A call to the server's own REST API with the master key, which only this process holds.
 async function masterCall(method, route, body) {
@@ -46,12 +58,9 @@ Parse.Cloud.define('submitScore', async (req) => {
   const checked = rules.checkScore(board, value);
   if (checked.error) fail(checked.error);
   if (typeof key !== 'string' || !keyPattern.test(key)) fail('the submission needs a key of 8 to 64 letters, digits, - or _');
-  for (const check of submissionChecks) {
-    const why = await check(req.params, checked.board);
-    if (why) fail(why);
-  }
+  const round = await replayedRound(req.params, checked.board);
   const r = await store.submitScore({
-    user: req.user.id, board, value, key, week: rules.weekOf(Date.now()), record: req.params.record,
+    user: req.user.id, board, value: round.score, key, week: rules.weekOf(Date.now()), record: round,
   });
   return { accepted: true, ...r };
 }, signedIn());

@@ -57,8 +57,9 @@ class MemoryStore : public engine::online::OnlineStore {
     k_.account = a;
     return true;
   }
-  bool add(const std::string& kind, const std::string& target, long long value, const std::string& key) override {
-    k_.queue.push_back({k_.nextSeq++, kind, target, value, key});
+  bool add(const QueuedCall& c) override {
+    k_.queue.push_back(c);
+    k_.queue.back().seq = k_.nextSeq++;
     return true;
   }
   std::optional<QueuedCall> head() const override {
@@ -78,7 +79,10 @@ class LocalProfile : public engine::ServicesBackend {
  public:
   bool available() const override { return true; }
   std::string playerName() const override { return "local"; }
-  bool addScore(const std::string&, long long, double) override { return true; }
+  bool addScore(const std::string&, long long value, double) override {
+    scores.push_back(value);
+    return true;
+  }
   bool unlock(const std::string& id, double t) override {
     unlocks.emplace(id, t);
     return true;
@@ -86,6 +90,7 @@ class LocalProfile : public engine::ServicesBackend {
   std::vector<engine::ScoreEntry> best(const std::string&, int) const override { return {}; }
   std::map<std::string, double> unlocked() const override { return unlocks; }
   std::map<std::string, double> unlocks;
+  std::vector<long long> scores;
 };
 
 class OnlineProfileTest : public ::testing::Test {
@@ -104,6 +109,9 @@ class OnlineProfileTest : public ::testing::Test {
     now = ms;
     online->poll(now);
   }
+
+  // A finished round's score, with the record the server plays again.
+  void score(long long value) { online->addRecordedScore("B1", value, now, "record-of-" + std::to_string(value)); }
 
   // The oldest request not answered yet.
   std::string path(std::size_t i = 0) const {
@@ -151,7 +159,7 @@ TEST_F(OnlineProfileTest, TheDeviceAccountIsMadeOnFirstUseAndSignedInAgainWithTh
   EXPECT_EQ(kept.account.session, "r:one");
   EXPECT_EQ(online->playerName(), "Player1234");
   // The session has ended on the server: the next call's refusal signs the same account in.
-  online->addScore("B1", 10, 0);
+  score(10);
   at(200);
   ASSERT_EQ(path(), "functions/submitScore");
   EXPECT_TRUE(hasHeader("X-Parse-Session-Token: r:one"));
@@ -166,9 +174,9 @@ TEST_F(OnlineProfileTest, TheDeviceAccountIsMadeOnFirstUseAndSignedInAgainWithTh
 }
 
 TEST_F(OnlineProfileTest, TheQueueIsSentInOrderOneAtATimeAndLeftOnlyWhenKept) {
-  online->addScore("B1", 10, 0);
+  score(10);
   online->unlock("A1", 0);
-  online->addScore("B1", 30, 0);
+  score(30);
   signedIn();
   std::vector<std::string> keys;
   for (const auto& [fn, field, value] :
@@ -177,6 +185,7 @@ TEST_F(OnlineProfileTest, TheQueueIsSentInOrderOneAtATimeAndLeftOnlyWhenKept) {
     ASSERT_EQ(wire.sent.size(), 1u) << "one call at a time";
     EXPECT_EQ(path(), std::string("functions/") + fn);
     EXPECT_EQ(body()[field], value);
+    if (body().contains("board")) EXPECT_EQ(body()["record"], "record-of-" + value.dump()) << "with its round";
     keys.push_back(body().value("key", ""));
     answer(200, R"({"result":{"duplicate":false}})");
   }
@@ -204,7 +213,7 @@ TEST_F(OnlineProfileTest, NoServerKeepsTheEntryAndSendsItAgainWithTheSameKey) {
   };
   signedIn();
   for (const Case& c : cases) {
-    online->addScore("B1", 7, 0);
+    score(7);
     at(now + 100);
     ASSERT_EQ(path(), "functions/submitScore") << c.name;
     std::string key = body().value("key", "");
@@ -226,8 +235,8 @@ TEST_F(OnlineProfileTest, NoServerKeepsTheEntryAndSendsItAgainWithTheSameKey) {
 
 TEST_F(OnlineProfileTest, ARefusedEntryIsDroppedAndARateLimitedOneWaits) {
   signedIn();
-  online->addScore("B1", 99999, 0);
-  online->addScore("B1", 5, 0);
+  score(99999);
+  score(5);
   at(now + 100);
   answer(400, R"({"code":141,"error":"a moves score lies between 0 and 2025"})");
   EXPECT_NE(warnings.str().find("a moves score lies between 0 and 2025"), std::string::npos);
@@ -242,6 +251,17 @@ TEST_F(OnlineProfileTest, ARefusedEntryIsDroppedAndARateLimitedOneWaits) {
   at(now + 200);
   ASSERT_EQ(path(), "functions/submitScore");
   EXPECT_EQ(body()["value"], 5);
+}
+
+TEST_F(OnlineProfileTest, AScoreWithoutARecordIsKeptLocallyAndNeverSent) {
+  signedIn();
+  // A round resumed from another run: the server could not play it again.
+  EXPECT_TRUE(online->addRecordedScore("B1", 40, now, ""));
+  EXPECT_TRUE(online->addScore("B1", 41, now));
+  at(now + 100);
+  EXPECT_EQ(local.scores, (std::vector<long long>{40, 41}));
+  EXPECT_TRUE(kept.queue.empty());
+  EXPECT_TRUE(wire.sent.empty());
 }
 
 }  // namespace

@@ -13,7 +13,14 @@
 
 namespace {
 
+using engine::online::QueuedCall;
 using engine::online::SqliteOnlineStore;
+
+QueuedCall call(const std::string& kind, const std::string& target, long long value, const std::string& key) {
+  QueuedCall c;
+  c.kind = kind, c.target = target, c.value = value, c.key = key;
+  return c;
+}
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -34,10 +41,10 @@ TEST_F(StoreTest, TheAccountAndQueueOutliveTheRunInOrderAndApartPerServer) {
     SqliteOnlineStore b(folder.string(), "http://b/parse", warnings);
     ASSERT_TRUE(a.usable());
     EXPECT_TRUE(a.saveAccount({"device-a", "r:a", "Ada"}));
-    EXPECT_TRUE(a.add("score", "B1", 10, "k1"));
-    EXPECT_TRUE(a.add("unlock", "A1", 0, "k2"));
-    EXPECT_TRUE(a.add("score", "B1", 30, "k3"));
-    EXPECT_TRUE(b.add("score", "B2", 99, "kb"));
+    EXPECT_TRUE(a.add(call("score", "B1", 10, "k1")));
+    EXPECT_TRUE(a.add(call("unlock", "A1", 0, "k2")));
+    EXPECT_TRUE(a.add(call("score", "B1", 30, "k3")));
+    EXPECT_TRUE(b.add(call("score", "B2", 99, "kb")));
     a.drop(a.head()->seq);
   }
   SqliteOnlineStore a(folder.string(), "http://a/parse", warnings);
@@ -70,7 +77,7 @@ TEST_F(StoreTest, AFolderThatCannotHoldItWarnsAndKeepsNothing) {
   std::filesystem::path missing = folder / "no" / "such" / "folder";
   SqliteOnlineStore a(missing.string(), "http://a/parse", warnings);
   EXPECT_FALSE(a.usable());
-  EXPECT_FALSE(a.add("score", "B1", 1, "k"));
+  EXPECT_FALSE(a.add(call("score", "B1", 1, "k")));
   EXPECT_FALSE(a.head());
   EXPECT_NE(warnings.str().find("cannot keep the online queue"), std::string::npos);
 }

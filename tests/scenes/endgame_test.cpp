@@ -26,10 +26,12 @@ class EndGame : public testing_support::ScreenTest {
       save();
     };
   }
-  /// A round of the mode has just finished with this score and best combo.
+  /// A round of the mode has just finished with this score and best combo (and a record that
+  /// names the score, to see it travel with it).
   void finish(const std::string& mode, int score, int combo = 0) {
     g().gameMode = mode;
     g().totalScore = score;
+    g().roundRecord = "record" + std::to_string(score);
     g().bestCombo = combo;
     eng().scenes().open("endgame");
     eng().settle();
@@ -79,7 +81,7 @@ TEST_F(EndGame, TheFirstGameEverEarnsFourAchievementsAndSavesOnce) {
     EXPECT_EQ(g().totalExtend, extend + 1);
     EXPECT_EQ(g().gamesPlayed, 1);
     EXPECT_EQ(g().currentHighScore, 0) << "the results screen raises the run's copy";
-    EXPECT_EQ(submittedScores(), c.signedIn ? Strings{g().highscoreID + " 120"} : Strings{});
+    EXPECT_EQ(submittedScores(), c.signedIn ? Strings{g().highscoreID + " 120 record120"} : Strings{});
     EXPECT_EQ(unlocked(), c.signedIn ? idsOf(queue) : Strings{});
 
     EXPECT_EQ(saves, 1);
@@ -131,7 +133,8 @@ TEST_F(EndGame, ScoreBucketsTheBestAndTheScoreAchievementsAtTheirBounds) {
     std::string end = std::string(rules.endEvent);
     EXPECT_EQ(analyticsWithPoints(), (Strings{end, c.scoreEvent, "Game End"}));
     EXPECT_EQ(g().records.*rules.bestRecord, c.bestAfter);
-    EXPECT_EQ(submittedScores(), Strings{g().*rules.leaderboardID + " " + std::to_string(c.score)})
+    EXPECT_EQ(submittedScores(),
+              Strings{g().*rules.leaderboardID + " " + std::to_string(c.score) + " record" + std::to_string(c.score)})
         << "sent after every game, a new best or not";
     EXPECT_EQ(g().achievementQueue.achievementsList(), c.queue);
   }

@@ -2,9 +2,11 @@
 up, submits 20 scores and reads each board twice) over 100 concurrent connections, against one
 Parse Server and one PostgreSQL. Prints requests a second and latencies, then checks every
 player's rank on every board against a rank computed from the table, and times the rank query
-at 10^4 and 10^6 rows. The figures are printed, not judged; the ranks are.
+at 10^4 and 10^6 rows. The figures are printed, not judged; the ranks are. The server keeps only
+scores whose rounds replay, so the players submit the records of a few real rounds played
+headless first (each replayed at every submission, as a player's would be).
 
-    python3 tests/server/load_test.py [--players 1000] [--connections 100]
+    python3 tests/server/load_test.py [--players 1000] [--connections 100] [--dolve build/dolve]
 """
 
 import argparse
@@ -23,8 +25,11 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "server"))
+sys.path.insert(0, HERE)
 
 import cluster  # noqa: E402
+from game import Game  # noqa: E402
+from rounds import play_round  # noqa: E402
 
 BOARDS = {"CgkDolveBoard001": (0, 2025), "CgkDolveBoard002": (0, 56214), "CgkDolveBoard003": (1, 10000)}
 
@@ -58,15 +63,27 @@ def percentile(values, p):
     return values[min(len(values) - 1, int(len(values) * p))]
 
 
-def run_players(url, players, connections, seed):
+def honest_rounds(dolve, work, n):
+    """n moves rounds played headless (no server): their (record, score)."""
+    out = []
+    for i in range(n):
+        game = Game(dolve, os.path.join(work, "round-%d" % i), None, seed=9000 + 17 * i)
+        try:
+            event = play_round(game)
+        finally:
+            game.quit()
+        out.append((event["record"], event["value"]))
+    return out
+
+
+def run_players(url, players, connections, seed, rounds):
     rng = random.Random(seed)
     plans = []
     for i in range(players):
         scores = []
         for k in range(20):
-            board = rng.choice(sorted(BOARDS))
-            lo, hi = BOARDS[board]
-            scores.append((board, rng.randint(lo, min(hi, lo + 3000)), "load-%05d-%02d" % (i, k)))
+            record, value = rng.choice(rounds)
+            scores.append(("CgkDolveBoard001", value, "load-%05d-%02d" % (i, k), record))
         plans.append(("load-device-%06d-%d" % (i, seed), scores))
     latencies = {"signUp": [], "submitScore": [], "leaderboard": []}
     errors = []
@@ -96,8 +113,9 @@ def run_players(url, players, connections, seed):
             user = timed("signUp", "/users", {"authData": {"anonymous": {"id": device}}})
             token = user.get("sessionToken")
             tokens[i] = token
-            for board, value, key in scores:
-                timed("submitScore", "/functions/submitScore", {"board": board, "value": value, "key": key}, token)
+            for board, value, key, record in scores:
+                timed("submitScore", "/functions/submitScore",
+                      {"board": board, "value": value, "key": key, "record": record}, token)
             for _ in range(2):
                 for board in sorted(BOARDS):
                     timed("leaderboard", "/functions/leaderboard", {"board": board, "scope": "all"}, token)
@@ -198,16 +216,22 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--players", type=int, default=1000)
     parser.add_argument("--connections", type=int, default=100)
+    parser.add_argument("--dolve", default="build/dolve")
+    parser.add_argument("--rounds", type=int, default=6, help="real rounds whose records the players send")
     parser.add_argument("--sizes", default="10000,1000000")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="dolve-server-load-")
     os.chmod(work, 0o711)
     servers = cluster.Servers(os.path.join(work, "server"), quiet=True)
+    servers.accept_build(args.dolve)
     signal.signal(signal.SIGTERM, lambda s, f: (_ for _ in ()).throw(KeyboardInterrupt()))
     wrong = []
     try:
+        rounds = honest_rounds(os.path.abspath(args.dolve), work, args.rounds)
+        print("load: the players send the records of %d real rounds (%s characters, scores %s)"
+              % (len(rounds), "/".join(str(len(r)) for r, _ in rounds), "/".join(str(v) for _, v in rounds)))
         url = servers.start()
-        took, latencies, errors, tokens = run_players(url, args.players, args.connections, seed=1)
+        took, latencies, errors, tokens = run_players(url, args.players, args.connections, seed=1, rounds=rounds)
         total = sum(len(v) for v in latencies.values())
         every = [x for v in latencies.values() for x in v]
         print("load: %d players, %d connections: %d requests in %.1f s, %.0f requests/s"

@@ -28,6 +28,7 @@ sys.path.insert(0, HERE)
 import cluster  # noqa: E402
 from game import Game, Rest, play_moves_round  # noqa: E402
 from page_game import PageGame, web_test  # noqa: E402
+from rounds import page_round, replayed_rounds  # noqa: E402
 
 MOVES, TIMED, SPEED = "CgkDolveBoard001", "CgkDolveBoard002", "CgkDolveBoard003"
 FIRSTGAME = "CgkDolveAchv0001"
@@ -483,14 +484,16 @@ def week_starts():
         check(got == want, "%s is in the week %s (%s)" % (what, want, got))
 
 
-def attacks(servers):
-    """What a client can try by hand; each is refused and changes nothing."""
+def attacks(servers, honest):
+    """What a client can try by hand; each is refused and changes nothing. honest is a real
+    round's (record, score)."""
     rest = Rest(servers.url)
     mallory = rest.sign_up("mallory-device-0001")
     alice = rest.sign_up("alice-device-00001")
     mt, at = mallory["sessionToken"], alice["sessionToken"]
-    check(rest.call("submitScore", {"board": MOVES, "value": 100, "key": "alice-first-1"}, at)[0] == 200,
-          "an honest submission is kept")
+    record, score = honest
+    check(rest.call("submitScore", {"board": MOVES, "value": score, "key": "alice-first-1", "record": record}, at)[0]
+          == 200, "an honest submission is kept")
     count = lambda: int(servers.psql('SELECT COUNT(*) FROM "Score"').strip())  # noqa: E731
     best = lambda u: servers.psql(  # noqa: E731
         'SELECT value FROM "Best" WHERE "user" = \'%s\' AND period = \'all\' AND board = \'%s\'' % (u, MOVES)).strip()
@@ -541,14 +544,17 @@ def attacks(servers):
         check(before == after, "and nothing changed: %s" % what)
 
     # One's own rows only: a user named in the parameters is not listened to.
-    status, _ = rest.call("submitScore", {"board": MOVES, "value": 2000, "key": "as-alice-01", "user": alice["objectId"]}, mt)
-    check(status == 200 and best(alice["objectId"]) == "100" and best(mallory["objectId"]) == "2000",
+    alice_scores = int(servers.psql('SELECT COUNT(*) FROM "Score" WHERE "user" = \'%s\'' % alice["objectId"]).strip())
+    status, _ = rest.call("submitScore", {"board": MOVES, "value": score, "key": "as-alice-01", "record": record,
+                                          "user": alice["objectId"]}, mt)
+    check(status == 200 and best(mallory["objectId"]) == str(score) and alice_scores == int(servers.psql(
+        'SELECT COUNT(*) FROM "Score" WHERE "user" = \'%s\'' % alice["objectId"]).strip()),
           "a score sent naming another user lands on the sender")
     check(name(alice["objectId"]) == alice_name, "Alice's name is hers")
     # The same submission twice counts once.
     n = count()
-    first = rest.call("submitScore", {"board": TIMED, "value": 50, "key": "same-key-01"}, mt)
-    second = rest.call("submitScore", {"board": TIMED, "value": 50, "key": "same-key-01"}, mt)
+    first = rest.call("submitScore", {"board": MOVES, "value": score, "key": "same-key-01", "record": record}, mt)
+    second = rest.call("submitScore", {"board": MOVES, "value": score, "key": "same-key-01", "record": record}, mt)
     check(first[1].get("result", {}).get("duplicate") is False and second[1].get("result", {}).get("duplicate") is True
           and count() == n + 1, "a key sent twice is kept once")
 
@@ -557,7 +563,8 @@ def attacks(servers):
     n = count()
 
     def submit(i):
-        return rest.call("submitScore", {"board": TIMED, "value": i % 500, "key": "flood-%06d" % i}, flood)[0]
+        return rest.call("submitScore", {"board": MOVES, "value": score, "key": "flood-%06d" % i, "record": record},
+                         flood)[0]
 
     start = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(50) as pool:
@@ -572,6 +579,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dolve", default="build/dolve")
     parser.add_argument("--site", default="build-web", help="the page (make web)")
+    parser.add_argument("--record-edit", default="build/tests/server/record_edit")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
     dolve = os.path.abspath(args.dolve)
@@ -579,6 +587,8 @@ def main():
     # The servers run as an unprivileged user when this runs as root: it must reach its folder.
     os.chmod(work, 0o711)
     servers = cluster.Servers(os.path.join(work, "server"), quiet=True)
+    # The server plays every score's round again with the build under test.
+    servers.accept_build(dolve)
 
     def on_signal(signum, frame):
         raise KeyboardInterrupt
@@ -595,7 +605,9 @@ def main():
         silent_server(dolve, args.site, work)
         untrusted_certificate(dolve, work)
         week_starts()
-        attacks(servers)
+        page_round(servers, args.site, check)
+        honest = replayed_rounds(servers, dolve, os.path.abspath(args.record_edit), work, check)
+        attacks(servers, honest)
     finally:
         servers.stop()
         if not args.keep:

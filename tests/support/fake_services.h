@@ -13,8 +13,8 @@ namespace testing_support {
 struct FakeServices : dolve::Services {
   bool isGameNetwork() const override { return signedIn; }
   bool gameNetworkInitSync() const override { return false; }
-  void submitHighscore(const std::string& board, int score) override {
-    scores.push_back(board + " " + std::to_string(score));
+  void submitHighscore(const std::string& board, int score, const std::string& record) override {
+    scores.push_back(board + " " + std::to_string(score) + (record.empty() ? "" : " " + record));
   }
   void submitAchievement(const std::string& id) override { unlocks.push_back(id); }
   void showLeaderboards(std::optional<std::string> board) override {
@@ -25,7 +25,7 @@ struct FakeServices : dolve::Services {
   void signOut() override { signedIn = false; }
 
   bool signedIn = false;
-  std::vector<std::string> scores;  ///< "board score"
+  std::vector<std::string> scores;  ///< "board score", then " record" when it has one
   std::vector<std::string> unlocks;
   std::vector<std::string> views;  ///< "leaderboards:<board or none>" or "achievements", in order
 };

@@ -1,0 +1,84 @@
+// Edits a round's record the way a cheater would (and writes it back with a right checksum),
+// for the server test's refusals:
+//   record_edit EDIT < record > edited
+// EDIT is score+1 (the claimed score raised by one), move-tap (the first tap moved one unit to
+// the left), drop-tap (the first tap taken out), invent (the inputs replaced by taps in the
+// middle of the board, one a second), mode=NAME (the round claimed as another mode's) or
+// build=NAME (as another build's). A tap is a touch that began and ended at one point.
+
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "app/round_record.h"
+
+namespace {
+
+using Kind = engine::InputEvent::Kind;
+
+// The first touch that began and ended at one point with no move between: [began, ended].
+bool firstTap(const dolve::RoundRecord& r, std::size_t& began, std::size_t& ended) {
+  for (std::size_t i = 0; i + 1 < r.inputs.size(); ++i) {
+    const engine::InputEvent& a = r.inputs[i];
+    const engine::InputEvent& b = r.inputs[i + 1];
+    if (a.kind == Kind::Began && b.kind == Kind::Ended && a.x == b.x && a.y == b.y) {
+      began = i, ended = i + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: record_edit score+1|move-tap|drop-tap|invent|mode=NAME|build=NAME < record\n";
+    return 2;
+  }
+  std::string edit = argv[1];
+  std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  dolve::DecodedRecord d = dolve::decodeRecord(text);
+  if (!d.record) {
+    std::cerr << "record_edit: " << d.error << "\n";
+    return 1;
+  }
+  dolve::RoundRecord r = *d.record;
+  std::size_t began = 0, ended = 0;
+  if (edit == "score+1") {
+    r.score += 1;
+  } else if (edit == "move-tap" || edit == "drop-tap") {
+    if (!firstTap(r, began, ended)) {
+      std::cerr << "record_edit: the record has no tap\n";
+      return 1;
+    }
+    if (edit == "move-tap") {
+      r.inputs[began].x -= 1;
+      r.inputs[ended].x -= 1;
+    } else {
+      using Diff = std::vector<engine::InputEvent>::difference_type;
+      r.inputs.erase(r.inputs.begin() + static_cast<Diff>(began), r.inputs.begin() + static_cast<Diff>(ended) + 1);
+    }
+  } else if (edit == "invent") {
+    r.inputs.clear();
+    for (double t = r.startMs + 1000; t + 100 < r.endMs; t += 1000) {
+      engine::InputEvent e;
+      e.kind = Kind::Began, e.x = r.w / 2, e.y = r.h / 2, e.time = t;
+      e.frames = std::min(r.endFrames, r.startFrames + static_cast<std::int64_t>((t - r.startMs) * 60 / 1000));
+      r.inputs.push_back(e);
+      e.kind = Kind::Ended, e.time = t + 50, e.frames = std::min(r.endFrames, e.frames + 3);
+      r.inputs.push_back(e);
+    }
+  } else if (edit.rfind("mode=", 0) == 0) {
+    r.mode = edit.substr(5);
+  } else if (edit.rfind("build=", 0) == 0) {
+    r.build = edit.substr(6);
+  } else {
+    std::cerr << "record_edit: no such edit: " << edit << "\n";
+    return 2;
+  }
+  std::cout << dolve::encodeRecord(r) << "\n";
+  return 0;
+}
