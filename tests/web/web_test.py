@@ -452,7 +452,13 @@ def differences(native, web):
     for key in ("scene", "time", "w", "h"):
         if native.get(key) != web.get(key):
             out.append("%s: native %r, web %r" % (key, native.get(key), web.get(key)))
-    ne, we = native.get("events", []), web.get("events", [])
+    # A score's round record holds the inputs as each runner delivered them: the page hands the
+    # game whole units and milliseconds, the headless game the script's own fractions. The
+    # page's record is replayed natively on its own (check_record).
+    def unrecorded(events):
+        return [{k: v for k, v in e.items() if k != "record"} for e in events]
+
+    ne, we = unrecorded(native.get("events", [])), unrecorded(web.get("events", []))
     for i, (a, b) in enumerate(zip(ne, we)):
         if a != b:
             out.append("event %d: native %s, web %s" % (i, json.dumps(a), json.dumps(b)))
