@@ -11,6 +11,7 @@ import http.server
 import json
 import os
 import shutil
+import select
 import signal
 import socket
 import sqlite3
@@ -367,6 +368,59 @@ def page_offline(servers, site):
         unlocks = servers.psql('SELECT COUNT(*) FROM "Unlock" WHERE "user" = \'%s\'' % user).strip()
         check(unlocks == "1", "and its unlock once")
 
+def window_sends_the_queue(servers, dolve, work):
+    """The real window (on an Xvfb of its own) sends what a run without the server left queued,
+    as soon as it starts and with no one touching it: its own loop drives the calls."""
+    url = servers.url
+    data = os.path.join(work, "window-queue")
+    servers.stop_parse()
+    try:
+        game = Game(dolve, data, url, seed=9229, scene="dolve-timed")
+        try:
+            game.run("wait 65000")
+            game.sync()
+        finally:
+            check(game.quit() == 0, "the game in %s ended cleanly" % os.path.basename(data))
+    finally:
+        servers.start_parse(same_port=True)
+    waiting = queued(data)
+    check(waiting == 2, "a round without the server leaves its score and unlock queued (%d)" % waiting)
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x1000x24", "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+    os.close(write)
+    window = None
+    try:
+        number = b""
+        while not number.endswith(b"\n") and select.select([read], [], [], 10)[0]:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        check(number.strip().isdigit(), "Xvfb gave a display")
+        env = dict(os.environ, DISPLAY=":" + number.decode().strip(), SDL_AUDIODRIVER="dummy")
+        window = subprocess.Popen([dolve, "--data-dir", data, "--services-url", url], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and window.poll() is None and queued(data) > 0:
+            time.sleep(0.2)
+        check(window.poll() is None, "the window runs")
+        check(queued(data) == 0, "the window sent the queue")
+        account = account_of(data, url)
+        user = user_of(servers, account[0]) if account and account[0] else ""
+        check(bool(user) and scores_of(servers, user) == 1, "its account has the round's score, once")
+    finally:
+        os.close(read)
+        for p in (window, xvfb):
+            if p and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
 def silent_server(dolve, site, work):
     """A server that takes the connection and never answers is the same as none: after the 5 s
     limit the game and the page say OFFLINE."""
@@ -602,6 +656,7 @@ def main():
         rename_in_settings(servers, dolve, data_a)
         page_and_window(servers, dolve, args.site, work)
         page_offline(servers, args.site)
+        window_sends_the_queue(servers, dolve, work)
         silent_server(dolve, args.site, work)
         untrusted_certificate(dolve, work)
         week_starts()
