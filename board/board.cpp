@@ -12,7 +12,7 @@ void Block::describe(nlohmann::json& fields) const {
   fields["name"] = name;
   fields["col"] = col;
   fields["row"] = row;
-  fields["colorname"] = colorname;
+  fields["colorname"] = colorName(color);
 }
 
 std::string cellName(int col, int row) { return std::to_string(col) + std::to_string(row); }
@@ -58,7 +58,7 @@ engine::DisplayObject& Board::makeBlock(const ColorPair& color, int col, int row
   data->name = cellName(col, row);
   data->col = col;
   data->row = row;
-  data->colorname = color.colorname;
+  data->color = colorOfName(color.colorname);
   block->setData(std::move(data));
   block->onTouch = [this](const engine::TouchEvent& e) { blockListener(e); };
   if (auto* s = slot({col, row})) *s = engine::Ref<engine::DisplayObject>(*block);
@@ -74,8 +74,7 @@ Grid Board::grid() const {
   Grid out(shape_.cols(), shape_.rows());
   for (int row = 0; row < shape_.rows(); ++row)
     for (int col = 0; col < shape_.cols(); ++col)
-      if (engine::DisplayObject* block = blockAt(col, row))
-        out.set({col, row}, colorOfName(blockOf(*block)->colorname));
+      if (engine::DisplayObject* block = blockAt(col, row)) out.set({col, row}, blockOf(*block)->color);
   return out;
 }
 

@@ -26,8 +26,8 @@ namespace dolve {
 struct Block : engine::UserData {
   std::string name;  ///< the cell: column digit then row digit ("35")
   int col = 0, row = 0;
-  std::string colorname;
-  engine::TweenId fall;  ///< the collapse tween under way, if any
+  BlockColor color = BlockColor::None;  ///< dumped by its name, as "colorname"
+  engine::TweenId fall;                 ///< the collapse tween under way, if any
 
   void describe(nlohmann::json& fields) const override;
 };

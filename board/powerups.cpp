@@ -91,7 +91,8 @@ void Round::doPaint(const engine::TouchEvent& e) {
 
 void Round::changeColor(engine::DisplayObject& block) {
   Block* info = Board::blockOf(block);
-  if (info && paintColor_ && info->colorname != *paintColor_) {
+  // The palette names its colours, as it shows them.
+  if (info && paintColor_ && info->color != colorOfName(*paintColor_)) {
     g_.analyticsEvent("Use Paint");
     board_.repaint(block, *paintColor_);
     setStock(PowerUp::Paint, g_.totalPaint - 1);

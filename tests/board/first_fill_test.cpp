@@ -37,7 +37,7 @@ TEST(FirstFill, FortyTwoHiddenBlocksStandInTheirCellsColumnByColumn) {
     EXPECT_EQ(all[i]->y, row * spacing);
     EXPECT_FALSE(all[i]->visible) << "hidden until showBlocks";
     EXPECT_EQ(all[i]->kind(), engine::DisplayObject::Kind::Image);
-    EXPECT_EQ(static_cast<engine::Image*>(all[i])->file, dolve::colorNamed(b->colorname).file);
+    EXPECT_EQ(static_cast<engine::Image*>(all[i])->file, dolve::colorNamed(dolve::colorName(b->color)).file);
   }
   EXPECT_TRUE(screen(game).board().boardReady());
   EXPECT_TRUE(screen(game).board().firstShow());
@@ -147,7 +147,7 @@ TEST(NewColor, ScreensMadeInTheSameSecondShareTheirFirstFill) {
     GameHarness game(options);
     game.start();
     std::string colors;
-    for (auto* b : blocks(screen(game))) colors += dolve::Board::blockOf(*b)->colorname[0];
+    for (auto* b : blocks(screen(game))) colors += dolve::colorName(dolve::Board::blockOf(*b)->color)[0];
     return colors;
   };
   EXPECT_EQ(fill(5000), fill(5999));

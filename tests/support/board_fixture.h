@@ -20,7 +20,7 @@ inline void setBoard(dolve::GameScreen& screen, const std::vector<std::string>& 
     dolve::Block* b = dolve::Board::blockOf(*child);
     if (!b) continue;
     std::string name = colorOfLetter(rows.at(static_cast<std::size_t>(b->row)).at(static_cast<std::size_t>(b->col)));
-    b->colorname = name;
+    b->color = dolve::colorOfName(name);
     auto& image = dolve::Board::imageOf(*child);
     if (image.kind() == engine::DisplayObject::Kind::Image)
       static_cast<engine::Image&>(image).file = dolve::colorNamed(name).file;
@@ -33,7 +33,8 @@ inline std::vector<std::string> boardRows(dolve::GameScreen& screen) {
   std::vector<std::string> rows(7, std::string(6, '.'));
   for (auto& child : g.blockGroup().children())
     if (dolve::Block* b = dolve::Board::blockOf(*child); b && b->row >= 0 && b->row < 7 && b->col >= 0 && b->col < 6)
-      rows[static_cast<std::size_t>(b->row)][static_cast<std::size_t>(b->col)] = letterOfColor(b->colorname);
+      rows[static_cast<std::size_t>(b->row)][static_cast<std::size_t>(b->col)] =
+          letterOfColor(dolve::colorName(b->color));
   return rows;
 }
 
