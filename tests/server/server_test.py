@@ -7,9 +7,11 @@ an attacker would. Everything started here is stopped on every exit.
 
 import argparse
 import concurrent.futures
+import contextlib
 import http.server
 import json
 import os
+import pwd
 import shutil
 import select
 import signal
@@ -538,6 +540,68 @@ def week_starts():
         check(got == want, "%s is in the week %s (%s)" % (what, want, got))
 
 
+def processes_in(folder):
+    """The processes whose command line names folder: pid -> uid."""
+    out = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if folder.encode() not in f.read():
+                    continue
+            out[int(pid)] = os.stat("/proc/" + pid).st_uid
+        except OSError:
+            pass
+    return out
+
+
+def make_server(work):
+    """make server's way: both servers on loopback as an unprivileged user (when run as root),
+    the address printed, the master key in a file only that user reads, and Ctrl+C stops both."""
+    data = os.path.join(work, "served")
+    env = dict(os.environ, DOLVE_SERVER_DATA=data)
+    served = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "..", "server", "cluster.py")], env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    try:
+        url = None
+        deadline = time.monotonic() + 90
+        for line in served.stdout:
+            if line.startswith("dolve-server: Parse Server at "):
+                url = line.split(" at ", 1)[1].split(" ", 1)[0]
+            if line.startswith("dolve-server: Ctrl+C") or time.monotonic() > deadline:
+                break
+        check(bool(url) and url.startswith("http://127.0.0.1:"), "make server prints its loopback address (%s)" % url)
+        status = Rest(url).request("POST", "/users", {"authData": {"anonymous": {"id": "served-device-0001"}}})[0] \
+            if url else 0
+        check(status in (200, 201), "and answers there")
+        running = processes_in(data)
+        check(len(running) >= 2, "PostgreSQL and Parse Server run (%d processes)" % len(running))
+        if os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody").pw_uid
+            check(bool(running) and set(running.values()) == {nobody}, "run as root, both run as nobody")
+        key = os.stat(os.path.join(data, "parse", "master.key"))
+        check(key.st_mode & 0o777 == 0o600, "the master key is readable by its owner only")
+        served.send_signal(signal.SIGINT)
+        try:
+            served.wait(60)
+        except subprocess.TimeoutExpired:
+            pass
+        check(served.poll() == 0, "Ctrl+C ends make server")
+        deadline = time.monotonic() + 10
+        while processes_in(data) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        check(not processes_in(data), "and both servers are gone")
+    finally:
+        if served.poll() is None:
+            served.send_signal(signal.SIGINT)
+            try:
+                served.wait(60)
+            except subprocess.TimeoutExpired:
+                served.kill()
+                served.wait()
+        for pid in processes_in(data):
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+
 def attacks(servers, honest):
     """What a client can try by hand; each is refused and changes nothing. honest is a real
     round's (record, score)."""
@@ -660,6 +724,7 @@ def main():
         silent_server(dolve, args.site, work)
         untrusted_certificate(dolve, work)
         week_starts()
+        make_server(work)
         page_round(servers, args.site, check)
         honest = replayed_rounds(servers, dolve, os.path.abspath(args.record_edit), work, check)
         attacks(servers, honest)
