@@ -32,16 +32,16 @@ void HowToPlay1::blockTouched(engine::DisplayObject& block, const engine::TouchE
   if (e.phase != engine::TouchEvent::Phase::Ended) return;
   block.setTint(1, 1, 1);
   // The block may go below: its fields are read first.
-  const std::string colorname = blockOf(block)->colorname;
+  const BlockColor color = blockOf(block)->color;
   const Cell cell{blockOf(block)->col, blockOf(block)->row};
-  if (colorname == "red" && !redsCleared_) {
+  if (color == BlockColor::Red && !redsCleared_) {
     clearGroupAt(cell);
     floatScore("+3");
     redsCleared_ = true;
     nextInstruction();
     dropBlocks();  // the two greens on top drop beside the third; the yellow stays
     play(g_.blockSound);
-  } else if (colorname == "green" && redsCleared_) {
+  } else if (color == BlockColor::Green && redsCleared_) {
     clearGroupAt(cell);
     dropBlocks();
     floatScore("+3");

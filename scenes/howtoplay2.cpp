@@ -27,15 +27,15 @@ struct Mix {
 /// One step of the screen: either it takes one of its mixes, or a tap on its colour.
 struct Step {
   std::vector<Mix> mixes;
-  const char* tapColor;  ///< null for a mixing step
-  const char* points;    ///< the floating points of the tap
+  BlockColor tapColor;  ///< None for a mixing step
+  const char* points;   ///< the floating points of the tap
 };
 
 const Step steps[] = {
-    {.mixes = {{{2, 1}, {3, 1}}, {{3, 1}, {2, 1}}}, .tapColor = nullptr, .points = nullptr},
-    {.mixes = {}, .tapColor = "purple", .points = "+7"},
-    {.mixes = {{{1, 1}, {1, 0}}, {{1, 0}, {1, 1}}}, .tapColor = nullptr, .points = nullptr},
-    {.mixes = {}, .tapColor = "green", .points = "+5"},
+    {.mixes = {{{2, 1}, {3, 1}}, {{3, 1}, {2, 1}}}, .tapColor = BlockColor::None, .points = nullptr},
+    {.mixes = {}, .tapColor = BlockColor::Purple, .points = "+7"},
+    {.mixes = {{{1, 1}, {1, 0}}, {{1, 0}, {1, 1}}}, .tapColor = BlockColor::None, .points = nullptr},
+    {.mixes = {}, .tapColor = BlockColor::Green, .points = "+5"},
 };
 
 constexpr double regrowDelayMs = 400;
@@ -105,8 +105,8 @@ bool HowToPlay2::judge(engine::DisplayObject& held) {
   const Step& current = steps[step_ - 1];
   TutorialBlock& f = *blockOf(held);
 
-  if (current.tapColor) {
-    if (gesture_.dragging() || f.colorname != current.tapColor) return false;
+  if (current.tapColor != BlockColor::None) {
+    if (gesture_.dragging() || f.color != current.tapColor) return false;
     clearGroupAt({f.col, f.row});
     dropBlocks();
     floatScore(current.points);

@@ -14,7 +14,7 @@ constexpr float instructionTop = 210;  // below the centre line of the board's t
 }  // namespace
 
 void TutorialBlock::describe(nlohmann::json& fields) const {
-  fields["colorname"] = colorname;
+  fields["colorname"] = colorName(color);
   fields["col"] = col;
   fields["row"] = row;
 }
@@ -105,8 +105,7 @@ engine::DisplayObject* TutorialScreen::blockAt(int col, int row) const {
 
 Grid TutorialScreen::grid() const {
   Grid out(tutorialCols, tutorialRows);
-  for (engine::DisplayObject* b : blocks())
-    out.set({blockOf(*b)->col, blockOf(*b)->row}, colorOfName(blockOf(*b)->colorname));
+  for (engine::DisplayObject* b : blocks()) out.set({blockOf(*b)->col, blockOf(*b)->row}, blockOf(*b)->color);
   return out;
 }
 
@@ -115,7 +114,8 @@ std::vector<std::string> TutorialScreen::boardRows() const {
   for (engine::DisplayObject* b : blocks()) {
     TutorialBlock& f = *blockOf(*b);
     if (f.row < 0 || f.row >= tutorialRows || f.col < 0 || f.col >= tutorialCols) continue;
-    char letter = f.colorname == "purple" ? 'P' : static_cast<char>(std::toupper(f.colorname.front()));
+    const std::string& name = colorName(f.color);
+    char letter = f.color == BlockColor::Purple ? 'P' : static_cast<char>(std::toupper(name.front()));
     rows[static_cast<std::size_t>(f.row)][static_cast<std::size_t>(f.col)] = letter;
   }
   return rows;
@@ -134,7 +134,7 @@ engine::Image& TutorialScreen::addBlock(const PlacedBlock& placed) {
   block.setPosition(cellX(placed.col), cellY(placed.row));
   block.setScale(g_.blockSize());
   auto data = std::make_unique<TutorialBlock>();
-  data->colorname = placed.colorname;
+  data->color = colorOfName(placed.colorname);
   data->col = placed.col;
   data->row = placed.row;
   block.setData(std::move(data));

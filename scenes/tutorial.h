@@ -19,7 +19,7 @@ namespace dolve {
 
 /// The fields of a block of a scripted board.
 struct TutorialBlock : engine::UserData {
-  std::string colorname;
+  BlockColor color = BlockColor::None;  ///< dumped by its name, as "colorname"
   int col = 0, row = 0;
   void describe(nlohmann::json& fields) const override;
 };

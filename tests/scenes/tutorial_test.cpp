@@ -150,8 +150,8 @@ class MixingScreen : public Tutorial {
   void expectBlocksInTheirCells() {
     for (engine::DisplayObject* b : screen().blocks()) {
       auto* f = b->data<dolve::TutorialBlock>();
-      EXPECT_EQ(b->x, screen().cellX(f->col)) << f->colorname << " " << f->col << f->row;
-      EXPECT_EQ(b->y, screen().cellY(f->row)) << f->colorname << " " << f->col << f->row;
+      EXPECT_EQ(b->x, screen().cellX(f->col)) << dolve::colorName(f->color) << " " << f->col << f->row;
+      EXPECT_EQ(b->y, screen().cellY(f->row)) << dolve::colorName(f->color) << " " << f->col << f->row;
       EXPECT_EQ(b->tint, (engine::Color{1, 1, 1, 1}));
     }
   }
