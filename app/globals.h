@@ -40,6 +40,8 @@ struct Globals {
   std::string roundRecord;     ///< the record of the round last ended (round_record.h); empty while one is played
   bool soundEnabled = true;    ///< sounds play only while true
   bool vibrateEnabled = true;  ///< the device vibrates only while true
+  /// The round last ended has been counted (its results evaluated); false while one is played.
+  bool roundEvaluated = false;
 
   // Persistent records.
   Records records;

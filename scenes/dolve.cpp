@@ -2,6 +2,7 @@
 
 #include "app/widgets.h"
 #include "engine/engine.h"
+#include "scenes/endgame.h"
 
 namespace dolve {
 
@@ -30,6 +31,7 @@ void GameScreen::create() {
   }
   // 3. The shared results of the round.
   g_.gameMode = rules_.mode;
+  g_.roundEvaluated = false;
   g_.totalScore = rules_.startScore;
   g_.bestCombo = 0;
 
@@ -146,7 +148,11 @@ void GameScreen::didShow() {
     onAppEvent([this](engine::AppEvent e) {
       if (e == engine::AppEvent::FocusLost || e == engine::AppEvent::Suspended) pauseOnLeave();
       // The system may end a game in the background, and a closed window ends it for sure.
-      if (e == engine::AppEvent::Suspended || e == engine::AppEvent::Exiting) keepRound();
+      if (e == engine::AppEvent::Suspended || e == engine::AppEvent::Exiting) {
+        keepRound();
+        // Between the end and the results the round is no longer kept, so count it now.
+        if (round_->ended() && !g_.roundEvaluated) evaluateRound(g_, rules_);
+      }
     });
     if (rules_.budget == Budget::Time) round_->startClock(resume_ ? resume_->msToTick : 1000);
     // A resumed round waits behind its pause menu until the player is ready.

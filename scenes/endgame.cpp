@@ -40,6 +40,7 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
   earnAchievements(g, Tested::AfterCounting);
 
   g.saveRecords();
+  g.roundEvaluated = true;
 }
 
 void EndGame::create() {
@@ -48,7 +49,8 @@ void EndGame::create() {
     std::cerr << "dolve: \"endgame\" was opened with no round to evaluate\n";
     return;
   }
-  evaluateRound(g_, *rules_);
+  // A round left before this screen opened has been counted already.
+  if (!g_.roundEvaluated) evaluateRound(g_, *rules_);
 }
 
 void EndGame::didShow() {

@@ -256,6 +256,70 @@ TEST_F(Resume, TheRoundsEndQuitAndRestartForgetTheKeptRound) {
   }
 }
 
+TEST_F(Resume, ARoundLeftBetweenItsEndAndItsResultsKeepsItsResultOnce) {
+  // The results open a moment after the end (longer after a dead board's band): a window closed,
+  // or a phone's game put in the background, in that moment must not lose the round just played.
+  struct Case {
+    const char* what;
+    const char* scene;
+    engine::AppEvent leave;
+  };
+  const Case cases[] = {
+      {"moves, the window closed just after the last move", "dolve", engine::AppEvent::Exiting},
+      {"timed, the window closed just as the time ran out", "dolve-timed", engine::AppEvent::Exiting},
+      {"moves, put in the background just after the last move, then back", "dolve", engine::AppEvent::Suspended},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path());
+    launch(c.scene);
+    if (std::string(c.scene) == "dolve") {
+      // Moves until the last one, whose end is not waited for.
+      while (playing() && screen().round().movesLeft() > 1) move();
+      for (int i = 0; i < 30 && !screen().round().ended(); ++i) {
+        auto [at, drag] = testing_support::simpleMove(screen().board().grid());
+        if (drag) {
+          move();
+          continue;
+        }
+        tapCell(at.col, at.row);
+        if (!screen().round().ended()) game->wait(700);
+      }
+    } else {
+      move();
+      while (!screen().round().ended()) game->frame();
+    }
+    ASSERT_TRUE(screen().round().ended());
+    ASSERT_EQ(current(), c.scene) << "the results are not open yet";
+    const int score = g().totalScore;
+    ASSERT_GT(score, 0);
+    const char* best = std::string(c.scene) == "dolve" ? "highscore" : "timedscore";
+
+    eng().appEvent(c.leave);
+    if (c.leave == engine::AppEvent::Exiting) {
+      game.reset();
+      launch("");
+      nlohmann::json records = game->storedRecords();
+      EXPECT_EQ(records["gamesPlayed"], 1);
+      EXPECT_EQ(records[best], score);
+      EXPECT_FALSE(kept());
+      EXPECT_TRUE(testing_support::buttonsNamed(eng(), "CONTINUE").empty());
+    } else {
+      // The system ends the game in the background: what it had saved by then is what remains.
+      nlohmann::json saved = game->storedRecords();
+      EXPECT_EQ(saved["gamesPlayed"], 1);
+      EXPECT_EQ(saved[best], score);
+      // Or the player comes back: the results follow as usual, the round counted once.
+      eng().appEvent(engine::AppEvent::Resumed);
+      game->wait(6000);
+      EXPECT_NE(current().rfind("dolve", 0), 0u) << current();
+      EXPECT_EQ(game->storedRecords()["gamesPlayed"], 1);
+      EXPECT_EQ(g().gamesPlayed, 1);
+    }
+  }
+}
+
 TEST_F(Resume, AFileThatCannotBeResumedIsSetAsideWithOneWarning) {
   launch("dolve");
   move();
