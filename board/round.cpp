@@ -278,8 +278,6 @@ void Round::endGame(double delayMs) {
   // The clock stops with the round, however it ended.
   clockRunning_ = false;
   board_.endRound();
-  // A round that has ended is no longer offered.
-  if (g_.removeRound) g_.removeRound();
   if (recorder_) recorder_->finish(g_.totalScore);
   scene_.after(delayMs >= 0 ? delayMs : rules_.endDelay, [this] { scene_.engine().scenes().open("endgame"); });
 }

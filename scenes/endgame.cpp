@@ -41,6 +41,9 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
 
   g.saveRecords();
   g.roundEvaluated = true;
+  // Only now, with its result saved, is the round no longer offered: a game killed before
+  // this keeps it as its last move left it.
+  if (g.removeRound) g.removeRound();
 }
 
 void EndGame::create() {

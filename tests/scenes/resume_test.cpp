@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "app/round_file.h"
@@ -258,16 +259,18 @@ TEST_F(Resume, TheRoundsEndQuitAndRestartForgetTheKeptRound) {
 
 TEST_F(Resume, ARoundLeftBetweenItsEndAndItsResultsKeepsItsResultOnce) {
   // The results open a moment after the end (longer after a dead board's band): a window closed,
-  // or a phone's game put in the background, in that moment must not lose the round just played.
+  // a phone's game put in the background, or a game killed, in that moment must not lose the
+  // round just played.
   struct Case {
     const char* what;
     const char* scene;
-    engine::AppEvent leave;
+    std::optional<engine::AppEvent> leave;  // none: killed, no word to the game
   };
   const Case cases[] = {
       {"moves, the window closed just after the last move", "dolve", engine::AppEvent::Exiting},
       {"timed, the window closed just as the time ran out", "dolve-timed", engine::AppEvent::Exiting},
       {"moves, put in the background just after the last move, then back", "dolve", engine::AppEvent::Suspended},
+      {"moves, killed just after the last move", "dolve", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,7 +299,21 @@ TEST_F(Resume, ARoundLeftBetweenItsEndAndItsResultsKeepsItsResultOnce) {
     ASSERT_GT(score, 0);
     const char* best = std::string(c.scene) == "dolve" ? "highscore" : "timedscore";
 
-    eng().appEvent(c.leave);
+    if (!c.leave) {
+      // Nothing could be counted: the round is offered again as its last settled move left it,
+      // and played on it ends as it did.
+      kill();
+      launch("");
+      EXPECT_EQ(game->storedRecords()["gamesPlayed"], 0);
+      continueRound();
+      EXPECT_EQ(screen().round().movesLeft(), 1);
+      EXPECT_EQ(playToTheEnd(), score);
+      EXPECT_EQ(game->storedRecords()["gamesPlayed"], 1);
+      EXPECT_EQ(game->storedRecords()[best], score);
+      EXPECT_FALSE(kept());
+      continue;
+    }
+    eng().appEvent(*c.leave);
     if (c.leave == engine::AppEvent::Exiting) {
       game.reset();
       launch("");
