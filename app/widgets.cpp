@@ -21,6 +21,16 @@ engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine:
   return engine::Button::add(parent, engine, std::move(def));
 }
 
+std::function<void(const engine::TouchEvent&)> clickThenAct(engine::Engine& engine, const Globals& g,
+                                                            std::function<void()> act) {
+  return [&engine, &g, act = std::move(act)](const engine::TouchEvent& e) {
+    if (e.phase == engine::TouchEvent::Phase::Began)
+      g.play(engine, g.clickSound);
+    else
+      act();
+  };
+}
+
 void placeTop(engine::Text& text, float x, float top) { text.setPosition(x, top + text.size().height / 2); }
 
 void slideTo(engine::Engine& engine, engine::DisplayObject& layer, std::optional<float> x, std::optional<float> y) {
@@ -52,12 +62,8 @@ void Leaving::leaveTo(const std::string& scene) {
 
 std::function<void(const engine::TouchEvent&)> Leaving::pressThenRelease(const Globals& g,
                                                                          std::function<void()> act) const {
-  return [this, &g, act = std::move(act)](const engine::TouchEvent& e) {
-    if (leaving_) return;
-    if (e.phase == engine::TouchEvent::Phase::Began)
-      g.play(scene_.engine(), g.clickSound);
-    else
-      act();
+  return [this, press = clickThenAct(scene_.engine(), g, std::move(act))](const engine::TouchEvent& e) {
+    if (!leaving_) press(e);
   };
 }
 

@@ -17,6 +17,10 @@ engine::Button& standardButton(engine::Engine& engine, const Globals& g, engine:
                                const std::string& label, const std::string& normalImage,
                                const std::string& pressedImage, std::function<void(const engine::TouchEvent&)> onEvent);
 
+/// A standard button's handler: the click on press, act on release over the button.
+std::function<void(const engine::TouchEvent&)> clickThenAct(engine::Engine& engine, const Globals& g,
+                                                            std::function<void()> act);
+
 /// Places a text by the middle of its top edge (a text is positioned by its centre).
 void placeTop(engine::Text& text, float x, float top);
 

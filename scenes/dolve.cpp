@@ -104,18 +104,18 @@ void GameScreen::buildPauseMenu() {
     const char* label;
     const char* normal;
     const char* over;
-    void (GameScreen::*handler)(const engine::TouchEvent&);
+    void (GameScreen::*action)();  ///< on release over the button
   };
   const Entry entries[] = {
-      {"RESUME", "button_hot_normal.png", "button_hot_over.png", &GameScreen::resumeListener},
-      {"RESTART", "button_normal.png", "button_over.png", &GameScreen::restartListener},
-      {"QUIT", "button_normal.png", "button_over.png", &GameScreen::quitListener},
+      {"RESUME", "button_hot_normal.png", "button_hot_over.png", &GameScreen::resume},
+      {"RESTART", "button_normal.png", "button_over.png", &GameScreen::restart},
+      {"QUIT", "button_normal.png", "button_over.png", &GameScreen::quit},
   };
   for (int i = 0; i < 3; ++i) {
     const Entry& entry = entries[i];
-    auto handler = entry.handler;
-    engine::Button& b = standardButton(engine(), g_, *pauseGroup_, entry.label, entry.normal, entry.over,
-                                       [this, handler](const engine::TouchEvent& e) { (this->*handler)(e); });
+    engine::Button& b =
+        standardButton(engine(), g_, *pauseGroup_, entry.label, entry.normal, entry.over,
+                       clickThenAct(engine(), g_, [this, action = entry.action] { (this->*action)(); }));
     Point at = layout_.pauseMenuButton(i);
     b.setPosition(at.x, at.y);
   }
@@ -237,20 +237,13 @@ void GameScreen::pauseOnLeave() {
   if (!board_->paused()) togglePause();
 }
 
-void GameScreen::resumeListener(const engine::TouchEvent& e) {
-  if (e.phase == engine::TouchEvent::Phase::Began) return g_.play(engine(), g_.clickSound);
-  resume();
-}
-
-void GameScreen::restartListener(const engine::TouchEvent& e) {
-  if (e.phase == engine::TouchEvent::Phase::Began) return g_.play(engine(), g_.clickSound);
+void GameScreen::restart() {
   g_.analyticsEvent("Game Restart");
   g_.removeRound();
   engine().scenes().open(rules_.scene);
 }
 
-void GameScreen::quitListener(const engine::TouchEvent& e) {
-  if (e.phase == engine::TouchEvent::Phase::Began) return g_.play(engine(), g_.clickSound);
+void GameScreen::quit() {
   g_.removeRound();
   engine().scenes().open("menu");
 }

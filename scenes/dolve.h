@@ -50,9 +50,8 @@ class GameScreen : public engine::Scene {
   void buildPauseMenu();
 
   void pauseListener(const engine::TouchEvent& e);
-  void resumeListener(const engine::TouchEvent& e);
-  void restartListener(const engine::TouchEvent& e);
-  void quitListener(const engine::TouchEvent& e);
+  void restart();
+  void quit();
   void pause();
   void resume();
   /// What a release of the pause button does: pauses a running round, resumes a paused one.
