@@ -155,9 +155,10 @@ class Servers:
         self.parse_port = parse_port
         env = self._env()
         env["NODE_ENV"] = "production"
+        env["DOLVE_DATABASE_URI"] = self.database_uri  # not on the command line: ps shows that to everyone
         self.parse = subprocess.Popen(
             ["node", os.path.join(HERE, "index.js"), "--data", self.parse_dir, "--port", str(parse_port),
-             "--database", self.database_uri, "--replayers", self.replayers_dir],
+             "--replayers", self.replayers_dir],
             preexec_fn=self._as_user(), env=env, stdout=subprocess.PIPE, stderr=self.log, text=True,
             start_new_session=True)
         deadline = time.monotonic() + 60

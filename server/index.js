@@ -1,5 +1,7 @@
 // Starts Parse Server for the game on 127.0.0.1 with the cloud functions of cloud/main.js.
-//   node index.js --data DIR --port PORT --database URI [--replayers DIR]
+//   DOLVE_DATABASE_URI=URI node index.js --data DIR --port PORT [--replayers DIR]
+// The database's address holds its password, so it comes in the environment, which only the
+// server's own user can read, rather than on the command line, which every user's ps shows.
 // The replayers folder (DIR/replayers unless given) holds the game's builds whose rounds the
 // server accepts, as <build name>/dolve (see cloud/replay.js).
 // The master key is made at the first start and kept in DIR/master.key (readable by its owner
@@ -88,7 +90,12 @@ async function ensureSchema(serverURL, appId, masterKey) {
 async function main() {
   const dataDir = option('data');
   const port = Number(option('port'));
-  const databaseURI = option('database');
+  const databaseURI = process.env.DOLVE_DATABASE_URI;
+  if (!databaseURI) {
+    console.error('dolve-server: DOLVE_DATABASE_URI is needed');
+    process.exit(2);
+  }
+  delete process.env.DOLVE_DATABASE_URI;
   fs.mkdirSync(dataDir, { recursive: true });
   const masterKey = secret(dataDir, 'master.key');
   const appId = 'dolve';

@@ -554,6 +554,14 @@ def processes_in(folder):
     return out
 
 
+def command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
 def make_server(work):
     """make server's way: both servers on loopback as an unprivileged user (when run as root),
     the address printed, the master key in a file only that user reads, and Ctrl+C stops both."""
@@ -575,6 +583,8 @@ def make_server(work):
         check(status in (200, 201), "and answers there")
         running = processes_in(data)
         check(len(running) >= 2, "PostgreSQL and Parse Server run (%d processes)" % len(running))
+        check(not any(b"postgres://" in command_line(pid) for pid in running),
+              "no command line, which every user can read, holds the database's password")
         if os.geteuid() == 0:
             nobody = pwd.getpwnam("nobody").pw_uid
             check(bool(running) and set(running.values()) == {nobody}, "run as root, both run as nobody")
