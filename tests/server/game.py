@@ -84,6 +84,19 @@ def next_move(board):
     return tap_on(board) or mix_on(board)
 
 
+def to_results(game):
+    """From a round's end through endgame and any achievement screens to the results screen;
+    returns its dump."""
+    for _ in range(20):
+        state = game.dump()
+        if state["scene"] == "gamescore":
+            return state
+        if state["scene"].startswith("achievement"):
+            game.tap_text(state, "CLOSE")
+        game.run("wait 1000")
+    raise RuntimeError("the round did not reach its results screen (at %s)" % state["scene"])
+
+
 def play_moves_round(game, max_steps=120):
     """Plays a moves round to its end; returns the score the results screen shows."""
     game.run("wait 1500")
@@ -97,16 +110,7 @@ def play_moves_round(game, max_steps=120):
             continue
         game.run(move)
         game.run("wait 700")
-    # endgame, any achievement screens, then the results.
-    for _ in range(20):
-        state = game.dump()
-        if state["scene"] == "gamescore":
-            break
-        if state["scene"].startswith("achievement"):
-            game.tap_text(state, "CLOSE")
-        game.run("wait 1000")
-    if state["scene"] != "gamescore":
-        raise RuntimeError("the round did not reach its results screen (at %s)" % state["scene"])
+    state = to_results(game)
     return [e for e in game.events(state, "submitScore")][-1]["value"]
 
 

@@ -5,7 +5,7 @@ record edited as a cheater would is refused with the reason, and changes nothing
 import subprocess
 import time
 
-from game import Game, Rest  # game puts tests/ on the path, for board_moves
+from game import Game, Rest, to_results  # game puts tests/ on the path, for board_moves
 from board_moves import blocks, group_of, mix_on  # noqa: E402  (tests/board_moves.py)
 
 MOVES, TIMED = "CgkDolveBoard001", "CgkDolveBoard002"
@@ -43,16 +43,10 @@ def play_round(game):
         move = edge_move(state)
         game.run(move or "wait 500")
         game.run("wait 700")
-    for _ in range(20):
-        state = game.dump()
-        if state["scene"] == "gamescore":
-            break
-        if state["scene"].startswith("achievement"):
-            game.tap_text(state, "CLOSE")
-        game.run("wait 1000")
+    state = to_results(game)
     submitted = game.events(state, "submitScore")
-    if state["scene"] != "gamescore" or not submitted:
-        raise RuntimeError("the round did not reach its results screen (at %s)" % state["scene"])
+    if not submitted:
+        raise RuntimeError("the round reached its results screen without a score")
     return submitted[-1]
 
 

@@ -443,11 +443,7 @@ def silent_server(dolve, site, work):
     try:
         game = Game(dolve, os.path.join(work, "silent"), url, seed=9009, scene="menu")
         try:
-            game.run("wait 1000")
-            state = game.sync()
-            game.tap_object(state, lambda o: o.get("file") == "button_leaderboard_normal.png")
-            game.run("wait 300")
-            texts = game.texts(game.sync())
+            texts = leaderboard_texts(game)
             check(bool(held), "the game reached the silent server")
             check("OFFLINE" in texts and "LOADING" not in texts, "a server that never answers: the view says OFFLINE")
             game.run("key escape")
@@ -509,11 +505,7 @@ def untrusted_certificate(dolve, work):
     url = "https://127.0.0.1:%d/parse" % server.server_address[1]
     game = Game(dolve, os.path.join(work, "impostor"), url, seed=9119, scene="menu")
     try:
-        game.run("wait 1000")
-        state = game.sync()
-        game.tap_object(state, lambda o: o.get("file") == "button_leaderboard_normal.png")
-        game.run("wait 300")
-        texts = game.texts(game.sync())
+        texts = leaderboard_texts(game)
         check(Impostor.tries > 0, "the game tried the https server")
         check(server.posts == [], "and sent nothing past its certificate (%s)" % server.posts)
         check("OFFLINE" in texts, "the view says OFFLINE")
@@ -552,6 +544,14 @@ def processes_in(folder):
         except OSError:
             pass
     return out
+
+
+def leaderboard_texts(game):
+    """The texts of the leaderboard view a second after the menu opened, as it answers."""
+    game.run("wait 1000")
+    game.tap_object(game.sync(), lambda o: o.get("file") == "button_leaderboard_normal.png")
+    game.run("wait 300")
+    return game.texts(game.sync())
 
 
 def command_line(pid):
