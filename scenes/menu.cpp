@@ -84,7 +84,7 @@ void Menu::findKeptRound() {
   std::optional<nlohmann::json> kept = g_.loadRound ? g_.loadRound() : std::nullopt;
   if (!kept) return;
   std::optional<SavedRound> round = savedRoundFromJson(*kept, g_.cols, g_.rows);
-  if (!round || !modeNamed(round->mode)) {
+  if (!round || !modeNamed(g_.modes, round->mode)) {
     g_.setAsideRound("it does not hold a round that can be played on");
     return;
   }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "app/modes.h"
 #include "app/round_file.h"
 #include "board/grid.h"
 #include "tests/support/game_screen_fixture.h"
@@ -24,7 +25,8 @@ using Rows = std::vector<std::string>;
 class Resume : public ::testing::Test {
  public:
   /// A launch on the test's data folder; the tutorial is long done.
-  void launch(const std::string& firstScene, double startMs = 7000) {
+  void launch(const std::string& firstScene, double startMs = 7000,
+              std::vector<dolve::ModeRules> modes = dolve::allModes()) {
     game.reset();
     if (!std::filesystem::exists(folder.file("records.json")))
       std::ofstream(folder.file("records.json")) << R"({"tutorialComplete": true})";
@@ -32,6 +34,7 @@ class Resume : public ::testing::Test {
     o.dataDir = folder.path();
     o.firstScene = firstScene;
     o.startMs = startMs;
+    o.modes = std::move(modes);
     game = std::make_unique<testing_support::GameHarness>(o);
     game->start();
     game->wait(600);
@@ -220,6 +223,23 @@ TEST_F(Resume, EachModeClosedOrKilledMidRoundIsOfferedAndResumesAsItWas) {
       EXPECT_NEAR(phase, 0, 1e-6) << again.nextTickAt() << " " << opened << " " << toTick;
     }
   }
+}
+
+TEST_F(Resume, ARoundOfAModeAddedToTheTableIsOfferedToo) {
+  std::vector<dolve::ModeRules> modes = dolve::allModes();
+  dolve::ModeRules row = *dolve::modeNamed("moves");
+  row.mode = "short", row.scene = "dolve-short", row.resultsScene = "gamescore-short";
+  row.menu.label = "SHORT MODE";
+  modes.push_back(row);
+  launch(row.scene, 7000, modes);
+  move();
+  close();
+  ASSERT_TRUE(kept());
+  launch("menu", 7000, modes);
+  EXPECT_EQ(testing_support::buttonsNamed(eng(), "CONTINUE").size(), 1u) << "the kept round is offered";
+  EXPECT_TRUE(kept()) << "and not set aside";
+  continueRound();
+  EXPECT_EQ(current(), row.scene);
 }
 
 TEST_F(Resume, TheRoundsEndQuitAndRestartForgetTheKeptRound) {
