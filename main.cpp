@@ -14,6 +14,7 @@
 #include "app/records_file.h"
 #include "app/round_record.h"
 #include "app/startup.h"
+#include "engine/online_profile.h"
 #include "engine/sdl/run.h"
 #include "scenes/launch.h"
 #include "scenes/registry.h"
@@ -46,7 +47,9 @@ const char* help =
     "                      (leaderboards, achievements) can be reached at launch\n"
     "  --services-url URL  the game's server (http://HOST:PORT/parse, as make server prints):\n"
     "                      shared leaderboards and a device account; without it, a local\n"
-    "                      profile only\n"
+    "                      profile only. https:// anywhere; plain http:// only on this\n"
+    "                      computer (127.0.0.1, localhost), as the account's secret goes\n"
+    "                      with every call\n"
     "  --verify FILE       plays the round records of FILE (- reads standard input), one a\n"
     "                      line, again, and prints for each a line of JSON: accepted or the\n"
     "                      reason it was refused, and the score the replay computed; exits 0\n"
@@ -85,12 +88,6 @@ bool parseNumber(const std::string& text, double& out) {
 }
 
 // An http or https address of printable characters, with a host.
-bool validServerUrl(const std::string& url) {
-  std::size_t start = url.rfind("http://", 0) == 0 ? 7 : url.rfind("https://", 0) == 0 ? 8 : 0;
-  if (start == 0 || url.size() <= start || url.size() > 2000) return false;
-  return std::all_of(url.begin(), url.end(), [](char c) { return c > ' ' && c < 127; });
-}
-
 // Returns an error message, empty when the command line is good.
 std::string parse(int argc, char** argv, Options& o) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -136,7 +133,8 @@ std::string parse(int argc, char** argv, Options& o) {
       if (!value(v) || (v != "online" && v != "offline")) return "--services takes online or offline";
       o.run.servicesOnline = v == "online";
     } else if (a == "--services-url") {
-      if (!value(v) || !validServerUrl(v)) return "--services-url takes an http:// or https:// address";
+      if (!value(v) || !engine::online::serverUrlAllowed(v))
+        return "--services-url takes an https:// address (http:// only on this computer: 127.0.0.1, localhost)";
       o.run.servicesUrl = v;
     } else if (a == "--verify") {
       std::string path;

@@ -1,10 +1,24 @@
 #include "engine/online_profile.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <ostream>
 #include <random>
 
 namespace engine::online {
+
+bool serverUrlAllowed(const std::string& url) {
+  bool plain = url.rfind("http://", 0) == 0;
+  std::size_t start = plain ? 7 : url.rfind("https://", 0) == 0 ? 8 : 0;
+  if (start == 0 || url.size() <= start || url.size() > 2000) return false;
+  if (!std::all_of(url.begin(), url.end(), [](char c) { return c > ' ' && c < 127; })) return false;
+  if (!plain) return true;
+  std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+  if (authority.find('@') != std::string::npos) return false;
+  std::string host = authority.rfind("[::1]", 0) == 0 ? "[::1]" : authority.substr(0, authority.find(':'));
+  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
 
 namespace {
 

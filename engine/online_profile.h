@@ -28,6 +28,11 @@
 
 namespace engine::online {
 
+/// Whether url may be the game's server: https:// anywhere, plain http:// only on this computer
+/// (127.0.0.1, localhost, [::1]), since the account's secret and session go with every call;
+/// printable, at most 2000 characters.
+bool serverUrlAllowed(const std::string& url);
+
 class OnlineProfile : public ServicesBackend {
  public:
   /// A request that takes longer than this is the same as no server, ms.

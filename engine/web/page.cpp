@@ -248,12 +248,11 @@ PageConfig pageConfig() {
     std::cerr << "dolve: ?services takes online or offline; starting online\n";
   c.servicesOnline = !given || services != "offline";
   std::string url = pageOption("services-url", &given);
-  bool http = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-  bool printable = std::all_of(url.begin(), url.end(), [](char ch) { return ch > ' ' && ch < 127; });
-  if (given && http && printable && url.size() <= 2000)
+  if (given && online::serverUrlAllowed(url))
     c.servicesUrl = url;
   else if (given)
-    std::cerr << "dolve: ?services-url takes an http:// or https:// address; playing with the local profile\n";
+    std::cerr << "dolve: ?services-url takes an https:// address (http:// only on this computer: 127.0.0.1, "
+                 "localhost); playing with the local profile\n";
   if (!pageOption("script").empty() && !c.headless) std::cerr << "dolve: ?script runs only with ?headless; ignored\n";
   return c;
 }

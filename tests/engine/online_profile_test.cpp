@@ -264,4 +264,28 @@ TEST_F(OnlineProfileTest, AScoreWithoutARecordIsKeptLocallyAndNeverSent) {
   EXPECT_TRUE(wire.sent.empty());
 }
 
+TEST(ServerUrl, PlainHttpGoesOnlyToThisComputerSinceTheAccountsSecretGoesWithEveryCall) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://dolve.example/parse", true},
+      {"https://203.0.113.9:1337/parse", true},
+      {"http://127.0.0.1:1337/parse", true},
+      {"http://localhost:1337/parse", true},
+      {"http://[::1]:1337/parse", true},
+      {"http://127.0.0.1", true},
+      {"http://dolve.example/parse", false},
+      {"http://203.0.113.9:1337/parse", false},
+      {"http://127.0.0.1.dolve.example/parse", false},
+      {"http://localhost@dolve.example/parse", false},
+      {"http://dolve.example/127.0.0.1", false},
+      {"ftp://127.0.0.1/parse", false},
+      {"https://", false},
+      {"https://dolve.example/a b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(engine::online::serverUrlAllowed(c.url), c.allowed) << c.url;
+}
+
 }  // namespace
