@@ -153,7 +153,9 @@ class GameServices {
   bool online_ = true;
   bool signedIn_ = false;
   Ref<Group> view_;
-  std::function<void()> reopen_;  // builds the open view again with what is known now
+  Ref<Group> viewContent_;           // the open view's list, which the player scrolls
+  std::optional<float> keptScroll_;  // where a redraw puts the rebuilt list
+  std::function<void()> reopen_;     // builds the open view again with what is known now
   BoardScope scope_ = BoardScope::AllTime;
   TimerId pump_{};
 };

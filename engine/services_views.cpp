@@ -100,6 +100,8 @@ void GameServices::redraw() {
   if (!view_ || !reopen_) return;
   // A copy: building the view replaces the panel, not the way to build it.
   std::function<void()> build = reopen_;
+  // The rebuilt list stays where the player scrolled it.
+  if (Group* content = viewContent_.get()) keptScroll_ = content->y;
   engine_.popups().closePanel(view_.get());
   view_.reset();
   build();
@@ -117,8 +119,10 @@ void GameServices::openView(const std::string& title, const std::function<float(
   Group& content = panel.addGroup();
   float top = barHeight + 24;
   float height = fill(content, w);
-  content.y = top;
   float lowest = std::min(top, h - footHeight - 16 - height);
+  content.y = keptScroll_ ? std::clamp(*keptScroll_, lowest, top) : top;
+  keptScroll_.reset();
+  viewContent_ = Ref<Group>(content);
 
   // The bars are drawn over the content, so whatever scrolls past them is hidden. Each reaches
   // a little past its edge of the view: a screen whose size is not a whole number of pixels

@@ -160,6 +160,21 @@ TEST_F(SharedViewTest, TheOpenViewIsRedrawnWhenTheServerAnswers) {
   EXPECT_EQ(count("Ada"), 1);
 }
 
+TEST_F(SharedViewTest, AnAnswerRedrawsTheViewWhereThePlayerScrolledIt) {
+  fake.allTime = Standing{ranks(1, 40), {}, 40};
+  engine.services().showLeaderboards(std::string("B1"));
+  engine.advance(1);
+  auto first = placeOf("P1");
+  ASSERT_TRUE(first);
+  engine.wheel(-140);
+  ASSERT_FLOAT_EQ(placeOf("P1")->second, first->second - 140);
+  fake.allTime = Standing{ranks(1, 41), {}, 41};
+  fake.changed = true;
+  engine.advance(100);
+  ASSERT_EQ(count("P41"), 1) << "redrawn with the answer";
+  EXPECT_FLOAT_EQ(placeOf("P1")->second, first->second - 140) << "where the player had scrolled it";
+}
+
 TEST_F(SharedViewTest, ATapOnTheOtherScopeSwitchesAndAsksForIt) {
   fake.allTime = Standing{ranks(1, 2), {}, 2};
   fake.week = Standing{{{1, "Weekly", 5, 0, false}}, {}, 1};
