@@ -86,12 +86,19 @@ web: web-setup web-assets
 serve: web
 	@python3 scripts/serve.py --dir build-web --host $(HOST) --port $(PORT)
 
-# Plays a moves round by touches in headless Chromium and checks it against the native game;
-# then the page as a phone meets it: loading screen, compression, offline, first touch's sound,
+# The native storage tests the page's files must pass too: all but two writers at once (the
+# page has one thread) and the folder's lock (the page holds a Web Lock instead).
+WEB_STORAGE_TESTS = -StorageTest.TwoWritersSavingTheSameFileAtOnceNeitherFailNorTearIt:FolderLock.*
+
+# Runs the native storage tests on the page's file system (under node); plays a moves round by
+# touches in headless Chromium and checks it against the native game; then the page as a phone
+# meets it: loading screen, compression, offline, first touch's sound,
 # Back, keys, landscape.
 web-test: build
 	@scripts/setup.sh web-test
 	@$(MAKE) --no-print-directory web
+	$(WEB_ENV) cmake --build build-emscripten -j $(JOBS) --target dolve_web_storage_tests
+	node build-emscripten/tests/storage_tests.js --gtest_filter=$(WEB_STORAGE_TESTS)
 	python3 tests/web/web_test.py --site build-web --dolve build/dolve --out build-web-test
 	python3 tests/web/page_test.py --site build-web --dolve build/dolve
 

@@ -72,6 +72,55 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// True for text that is UTF-8, as JSON text must be: no stray or cut-short sequence, no
+// character written longer than it needs, no surrogate, nothing past U+10FFFF.
+bool isUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;   // else too long
+      if (c == 0xED) high = 0x9F;  // else a surrogate
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;   // else too long
+      if (c == 0xF4) high = 0x8F;  // else past U+10FFFF
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      auto d = static_cast<unsigned char>(text[i + k]);
+      if (d < (k == 1 ? low : 0x80) || d > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// True when every string and key of value is UTF-8. Checked before writing, instead of catching
+// the writer's exception, because the web build catches no exceptions.
+bool writable(const nlohmann::json& value) {
+  if (value.is_string()) return isUtf8(value.get_ref<const std::string&>());
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it)
+      if (!isUtf8(it.key()) || !writable(it.value())) return false;
+  } else if (value.is_array()) {
+    for (const auto& item : value)
+      if (!writable(item)) return false;
+  }
+  return true;
+}
+
 // Closes the descriptor on every way out.
 struct Fd {
   int fd;
@@ -178,14 +227,12 @@ bool JsonStore::isTemporaryName(std::string_view n) {
 bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::string* error) const {
   std::string file = path(name);
   std::string temp = temporaryName(file, saveCount.fetch_add(1));
-  std::string text;
-  try {
-    text = value.dump(2) + "\n";
-  } catch (const nlohmann::json::exception& e) {
+  if (!writable(value)) {
     // A string that is not UTF-8 cannot be written as JSON; the old file stays.
-    if (error) *error = "cannot save " + file + ": " + e.what();
+    if (error) *error = "cannot save " + file + ": a text in it is not UTF-8";
     return false;
   }
+  std::string text = value.dump(2) + "\n";
 
   // Whatever stands at the temporary path (a stale file from an interrupted save, or a link
   // planted there) is removed, and the file is made fresh: a link is never written through.

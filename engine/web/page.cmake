@@ -54,3 +54,21 @@ target_link_options(dolve_baseline PRIVATE "-sENVIRONMENT=web" "-sALLOW_MEMORY_G
 add_custom_command(TARGET dolve_baseline POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/tests/web/baseline/index.html" "${DOLVE_BASELINE_DIR}/index.html"
   VERBATIM)
+
+# The native storage tests, run on the page's file system under node (make web-test): saves,
+# loads, removals and set-asides must behave there as on a desktop. GoogleTest is built from
+# the source Debian ships with it (libgtest-dev), with emscripten.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+add_executable(dolve_web_storage_tests EXCLUDE_FROM_ALL tests/engine/storage_test.cpp)
+set_target_properties(dolve_web_storage_tests PROPERTIES
+  OUTPUT_NAME storage_tests SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+  LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/engine/web/files.js")
+target_include_directories(dolve_web_storage_tests PRIVATE "${CMAKE_SOURCE_DIR}")
+target_link_libraries(dolve_web_storage_tests PRIVATE dolve_engine gtest gtest_main)
+target_link_options(dolve_web_storage_tests PRIVATE "-sENVIRONMENT=node" "-sALLOW_MEMORY_GROWTH=1" "-sEXIT_RUNTIME=1"
+  # Compiled at once: node's fetch cannot read a file path, which the asynchronous start asks of it.
+  "-sWASM_ASYNC_COMPILATION=0"
+  "--pre-js=${CMAKE_CURRENT_SOURCE_DIR}/engine/web/files.js")

@@ -26,6 +26,14 @@ using Status = JsonStore::Loaded::Status;
 
 void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
+// These tests also run on the web page's file system, which has no devices and no named pipes
+// (and whose folder holds only what the page itself wrote): cases with them are a desktop's.
+#ifdef __EMSCRIPTEN__
+constexpr bool hasDevicesAndPipes = false;
+#else
+constexpr bool hasDevicesAndPipes = true;
+#endif
+
 /// Every file name in a folder.
 std::vector<std::string> names(const fs::path& folder) {
   std::vector<std::string> out;
@@ -98,30 +106,53 @@ TEST_F(StorageTest, AFailedSaveReturnsWhyAndKeepsTheOldFile) {
 }
 
 TEST_F(StorageTest, AValueThatCannotBeWrittenFailsInsteadOfThrowing) {
+  // JSON text is UTF-8: a string that is not cannot be written, wherever it is in the value.
+  struct Case {
+    const char* what;
+    nlohmann::json value;
+  };
+  const Case cases[] = {
+      {"bytes that start nothing", {{"name", std::string("\xff\xfe")}}},
+      {"a sequence cut short", {{"name", std::string("ab\xe2\x98")}}},
+      {"a character written too long", {{"name", std::string("\xc0\xaf")}}},
+      {"a lone surrogate", {{"name", std::string("\xed\xa0\x80")}}},
+      {"beyond the last character", {{"name", std::string("\xf4\x90\x80\x80")}}},
+      {"in a key", {{std::string("k\x80"), 1}}},
+      {"deep in a list", {{"list", {1, {{"a", {std::string("\xfe")}}}}}}},
+  };
   ASSERT_TRUE(store.save("a.json", {{"v", 1}}));
-  std::string error;
-  bool saved = true;
-  EXPECT_NO_THROW(saved = store.save("a.json", {{"name", std::string("\xff\xfe")}}, &error));
-  EXPECT_FALSE(saved);
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(store.load("a.json").value, (nlohmann::json{{"v", 1}}));
-  EXPECT_EQ(names(store.folder()), std::vector<std::string>{"a.json"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    bool saved = true;
+    EXPECT_NO_THROW(saved = store.save("a.json", c.value, &error));
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(store.load("a.json").value, (nlohmann::json{{"v", 1}}));
+    EXPECT_EQ(names(store.folder()), std::vector<std::string>{"a.json"});
+  }
+  // Every character of the player's own, up to the last one, is written.
+  nlohmann::json text = {{"name", "\xc3\xa9\xe2\x98\xba\xf0\x9f\x8e\xa8\xf4\x8f\xbf\xbf\xef\xbf\xbd"}};
+  ASSERT_TRUE(store.save("a.json", text));
+  EXPECT_EQ(store.load("a.json").value, text);
 }
 
 TEST_F(StorageTest, OnlyABoundedRegularFileIsRead) {
   struct Case {
     const char* what;
     std::function<void(const std::string& path)> make;
+    bool deviceOrPipe = false;
   };
   const Case cases[] = {
-      {"a link to an endless device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
-      {"a link to a random device", [](const std::string& p) { fs::create_symlink("/dev/urandom", p); }},
-      {"a named pipe nobody writes to", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to an endless device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, true},
+      {"a link to a random device", [](const std::string& p) { fs::create_symlink("/dev/urandom", p); }, true},
+      {"a named pipe nobody writes to", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
       {"a folder", [](const std::string& p) { fs::create_directory(p); }},
       {"valid JSON beyond the size bound",
        [](const std::string& p) { write(p, "{\"pad\": \"" + std::string(JsonStore::Limits{}.maxBytes, 'x') + "\"}"); }},
   };
   for (const Case& c : cases) {
+    if (c.deviceOrPipe && !hasDevicesAndPipes) continue;
     SCOPED_TRACE(c.what);
     std::string file = store.path("odd.json");
     c.make(file);
@@ -179,14 +210,16 @@ TEST_F(StorageTest, ASaveReplacesWhateverStandsAtTheTemporaryPathWithoutWritingT
   struct Case {
     const char* what;
     std::function<void(const std::string& temp)> plant;
+    bool deviceOrPipe = false;
   };
   const Case cases[] = {
       {"a link to another file", [&](const std::string& t) { fs::create_symlink(victim, t); }},
       {"a link to nothing yet", [&](const std::string& t) { fs::create_symlink(nowhere, t); }},
       {"a stale temporary file", [](const std::string& t) { write(t, std::string(5000, 'z')); }},
-      {"a named pipe", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }},
+      {"a named pipe", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }, true},
   };
   for (const Case& c : cases) {
+    if (c.deviceOrPipe && !hasDevicesAndPipes) continue;
     SCOPED_TRACE(c.what);
     write(victim, "precious");
     c.plant(store.nextTemporaryPath("a.json"));
@@ -198,6 +231,52 @@ TEST_F(StorageTest, ASaveReplacesWhateverStandsAtTheTemporaryPathWithoutWritingT
     EXPECT_EQ(names(store.folder()), std::vector<std::string>{"a.json"});
     EXPECT_FALSE(fs::is_symlink(store.path("a.json")));
   }
+}
+
+TEST_F(StorageTest, AFileReplacedBySavesIsGoneOnceRemovedOrSetAside) {
+  // A kept round is saved over and over, then removed when the round ends: nothing may open an
+  // older copy afterwards, by its name or through the listing.
+  struct Case {
+    const char* what;
+    std::function<void(const JsonStore&)> steps;
+    std::vector<std::string> left;
+  };
+  auto saves = [](const JsonStore& s, int count) {
+    for (int v = 1; v <= count; ++v) ASSERT_TRUE(s.save("round.json", {{"v", v}}));
+  };
+  const Case cases[] = {
+      {"saved once and removed", [&](const JsonStore& s) { saves(s, 1), s.remove("round.json"); }, {}},
+      {"saved three times and removed", [&](const JsonStore& s) { saves(s, 3), s.remove("round.json"); }, {}},
+      {"saved twice and set aside",
+       [&](const JsonStore& s) { saves(s, 2), s.setAside("round.json", ".bad", 3); },
+       {"round.json.bad"}},
+      {"set aside over an older copy set aside",
+       [&](const JsonStore& s) {
+         saves(s, 1), s.setAside("round.json", ".bad", 1);
+         saves(s, 2), s.setAside("round.json", ".bad", 1);
+       },
+       {"round.json.bad"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.steps(store);
+    EXPECT_EQ(store.load("round.json").status, Status::Missing);
+    EXPECT_FALSE(fs::exists(store.path("round.json")));
+    EXPECT_EQ(testing_support::readFile(store.path("round.json")), "");
+    EXPECT_EQ(names(store.folder()), c.left);
+    for (const std::string& name : c.left) {
+      auto kept = store.load(name);
+      ASSERT_EQ(kept.status, Status::Loaded) << name;
+      EXPECT_EQ(kept.value, (nlohmann::json{{"v", 2}})) << "the latest copy is the one kept";
+      store.remove(name);
+    }
+    EXPECT_EQ(names(store.folder()), std::vector<std::string>{});
+  }
+  // Saved again afterwards, the new round is what loads.
+  saves(store, 2);
+  store.remove("round.json");
+  ASSERT_TRUE(store.save("round.json", {{"v", 9}}));
+  EXPECT_EQ(store.load("round.json").value, (nlohmann::json{{"v", 9}}));
 }
 
 TEST_F(StorageTest, SetAsideKeepsEachCopyUnderItsOwnNameUpToABound) {
