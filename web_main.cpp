@@ -33,7 +33,12 @@ int main() {
       scene.clear();
     }
   }
+  // Back leaves the page only from the menu at rest; a tutorial, a round and its results and
+  // achievements stay, whatever Escape does there.
   engine::web::runPage(
-      config, [scene](engine::Engine& engine) { game = std::make_unique<dolve::Game>(engine, std::cerr, scene); });
+      config, [scene](engine::Engine& engine) { game = std::make_unique<dolve::Game>(engine, std::cerr, scene); },
+      [](const engine::Engine& engine) {
+        return engine.scenes().currentName() == "menu" && !engine.scenes().changePending();
+      });
   return 0;
 }

@@ -76,6 +76,7 @@ class Engine {
   Keys& keys() { return keys_; }
   FocusRing& focus() { return focus_; }
   SceneManager& scenes() { return scenes_; }
+  const SceneManager& scenes() const { return scenes_; }
   Popups& popups() { return popups_; }
   GameServices& services() { return services_; }
   EventLog& events() { return events_; }

@@ -35,7 +35,8 @@ constexpr float wheelNotch = 70;
 
 class Page {
  public:
-  Page(const PageConfig& config, Size content) : config_(config) {
+  Page(const PageConfig& config, Size content, std::function<bool(const Engine&)> backLeaves)
+      : config_(config), backLeaves_(std::move(backLeaves)) {
     view_ = fitted(content);
     EngineConfig ec;
     ec.platform = config.platform;
@@ -134,6 +135,13 @@ class Page {
 
   void exiting() { engine_->appEvent(AppEvent::Exiting); }
 
+  /// The browser's Back: Escape to the game; true when the game had no use for it and lets it
+  /// leave the page.
+  bool back() {
+    if (key("escape")) return false;
+    return backLeaves_ && backLeaves_(*engine_);
+  }
+
   /// A key press the page read ("ctrl+p"); true when the game used it.
   bool key(const std::string& text) {
     std::optional<KeyEvent> press = parseKeyPress(text);
@@ -211,6 +219,7 @@ class Page {
   }
 
   PageConfig config_;
+  std::function<bool(const Engine&)> backLeaves_;
   WebBackend backend_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<WebProfile> profile_;
@@ -257,11 +266,12 @@ PageConfig pageConfig() {
   return c;
 }
 
-void runPage(const PageConfig& config, std::function<void(Engine&)> startGame) {
+void runPage(const PageConfig& config, std::function<void(Engine&)> startGame,
+             std::function<bool(const Engine&)> backLeaves) {
   int css[2] = {1, 1};
   dolve_css_size(css);
   Size content = pageContent({css[0], css[1]});
-  page = new Page(config, content);
+  page = new Page(config, content, std::move(backLeaves));
   page->start(startGame);
 }
 
@@ -289,6 +299,8 @@ EMSCRIPTEN_KEEPALIVE void dolve_exiting() {
 EMSCRIPTEN_KEEPALIVE int dolve_key(const char* text) {
   return engine::web::page && engine::web::page->key(text) ? 1 : 0;
 }
+
+EMSCRIPTEN_KEEPALIVE int dolve_back() { return engine::web::page && engine::web::page->back() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE void dolve_focus(int gained) {
   if (engine::web::page) engine::web::page->focus(gained != 0);

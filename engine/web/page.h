@@ -31,7 +31,9 @@ struct PageConfig {
 PageConfig pageConfig();
 
 /// Builds the engine, lets startGame build the game on it and hands the loop to the browser.
-/// Returns at once; the game runs until the tab is closed.
-void runPage(const PageConfig& config, std::function<void(Engine&)> startGame);
+/// Returns at once; the game runs until the tab is closed. The browser's Back is Escape; where
+/// the game has no use for it, backLeaves says whether Back may leave the page (else it stays).
+void runPage(const PageConfig& config, std::function<void(Engine&)> startGame,
+             std::function<bool(const Engine&)> backLeaves);
 
 }  // namespace engine::web

@@ -173,7 +173,13 @@ Module.dolvePage = (function () {
     }
   }
 
-  page.cssSize = function () { return [Math.max(1, window.innerWidth), Math.max(1, window.innerHeight)]; };
+  // The page's shape the game is laid out for at start. A phone opened on its side is laid out
+  // upright, as it will be held to play (the notice asks for it), so turned back it fills the
+  // screen.
+  page.cssSize = function () {
+    var w = Math.max(1, window.innerWidth), h = Math.max(1, window.innerHeight);
+    return phoneSideways() ? [h, w] : [w, h];
+  };
   page.canvasSize = function () { fitCanvas(); return [canvas.width, canvas.height]; };
 
   // ---- text -------------------------------------------------------------------------------
@@ -675,17 +681,21 @@ Module.dolvePage = (function () {
     history.pushState({dolve: 'game'}, '');
   }
 
+  // Back is Escape to the game (dolve_back); only where Escape does nothing on the menu at rest
+  // does it leave the page. Anywhere else (a tutorial, a round's end) the page stays, nothing lost.
   function listenToBack() {
+    // Reloaded in front of its own entry: that entry is still the one Back takes away.
+    if (window.history && history.state && history.state.dolve === 'game') backArmed = true;
     ['pointerup', 'touchend', 'keydown', 'click'].forEach(function (name) { window.addEventListener(name, armBack); });
     window.addEventListener('popstate', function (e) {
       if (leaving || (e.state && e.state.dolve === 'game')) return;
       backArmed = false;
       cancelTouch();
-      if (pressKey('escape')) {
-        armBack();
-      } else {
+      if (Module._dolve_back() !== 0) {
         leaving = true;
         history.back();
+      } else {
+        armBack();
       }
     });
   }
@@ -697,9 +707,12 @@ Module.dolvePage = (function () {
   // on its side shows the whole game large enough.
   var phoneShortSide = 600;  // CSS pixels
   page.sideways = false;
-  function watchOrientation() {
+  function phoneSideways() {
     var touch = !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
-    var sideways = touch && window.innerWidth > window.innerHeight && window.innerHeight < phoneShortSide;
+    return touch && window.innerWidth > window.innerHeight && window.innerHeight < phoneShortSide;
+  }
+  function watchOrientation() {
+    var sideways = phoneSideways();
     if (sideways === page.sideways) return;
     page.sideways = sideways;
     var notice = document.getElementById('upright');
@@ -740,6 +753,7 @@ Module.dolvePage = (function () {
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    Module.dolveFixFiles();  // before the folder is restored and its saves are followed
     canvas = Module.canvas || document.getElementById('game');
     ctx = canvas.getContext('2d', {alpha: false});
     fitCanvas();

@@ -6,9 +6,12 @@
 - a page opened once plays again with the server stopped, with its records, and Chromium
   finds it installable;
 - the first touch is heard: sound starts on the first gesture a browser counts;
-- the browser's Back is the game's back gesture, and leaves the page from the menu at rest;
+- the browser's Back is the game's back gesture (after a reload too); it leaves the page only
+  from the menu at rest, never from a tutorial screen, a round, its achievements or results;
+- a round played out or quit is not offered again (no CONTINUE, no round.json to open);
 - Escape, Space and P reach a round from a computer's keyboard;
 - a phone on its side gets the notice over a paused round; a computer's wide window does not;
+  turned upright, the game fills the page, however it was held when the page opened;
 - the mouse wheel scrolls the achievements view, as far as the list goes and no further.
 
 Each case drives the page as a player does (touches, keys, Back, turning the phone) and reads
@@ -259,19 +262,36 @@ def gesture(browser):
                                             "windowsVirtualKeyCode": 16})
 
 
+def still_on(scene):
+    return lambda s: s["scene"] == scene
+
+
 BACK_CASES = (
-    # scene, what Back must do, how to tell from the dump afterwards (None: the page was left)
-    ("dolve", "pauses the running round", paused),
-    ("settings", "goes back to the menu", lambda s: s["scene"] == "menu"),
-    ("menu", "leaves the page from the menu at rest", None),
+    # scene, what Back must do, how to tell from the dump afterwards (None: the page was left),
+    # whether the page is reloaded first (Back is the game's again after a reload)
+    ("dolve", "pauses the running round", paused, False),
+    ("dolve", "pauses the running round after a reload", paused, True),
+    ("settings", "goes back to the menu", still_on("menu"), False),
+    ("howtoplay1", "stays on the tutorial's first screen", still_on("howtoplay1"), False),
+    ("howtoplay2", "stays on the tutorial's second screen", still_on("howtoplay2"), False),
+    ("howtoplay3", "stays on the tutorial's third screen", still_on("howtoplay3"), False),
+    ("howtoplay4", "stays on the tutorial's last screen", still_on("howtoplay4"), False),
+    ("gamescore", "goes from the results to the menu", still_on("menu"), False),
+    ("menu", "leaves the page from the menu at rest", None, False),
 )
 
 
 def check_back(session):
     problems = []
-    for scene, what, expect in BACK_CASES:
+    for scene, what, expect, reload in BACK_CASES:
         game = open_headless(session, scene)
         gesture(game.b)
+        if reload:
+            game.b.send("Page.reload")
+            started(game.b, "the game started again after a reload")
+            game = wt.WebGame(game.b)
+            game.run("wait 1500")
+            gesture(game.b)  # the player is at the page again
         press_back(game.b)
         left = not game.b.evaluate("!!(window.dolve && dolve.ready)")
         if expect is None:
@@ -287,6 +307,84 @@ def check_back(session):
         # The page can take Back again.
         if game.b.evaluate("history.state && history.state.dolve") != "game":
             problems.append("after Back on %s the page no longer holds Back for the game" % scene)
+    return problems
+
+
+def check_back_after_a_round(session):
+    """Back on each achievement screen a round earned leaves the player on it, the page there."""
+    problems = []
+    game = open_headless(session, "dolve")
+    gesture(game.b)
+    seen = []
+
+    def back_on(state):
+        seen.append(state["scene"])
+        press_back(game.b)
+        if not game.b.evaluate("!!(window.dolve && dolve.ready)"):
+            raise wt.Failure("Back on the achievement screen %s left the page" % state["scene"])
+        after = dump(game)
+        if after["scene"] != state["scene"]:
+            problems.append("Back on the achievement screen %s went to %s" % (state["scene"], after["scene"]))
+
+    _, dumps, _ = wt.play_round(game, shot_after=-1, cancel_at=-1, second_finger_at=-1, on_achievement=back_on)
+    if not seen:
+        problems.append("the round earned no achievement to press Back on (it ended on %s)" % dumps[-1]["scene"])
+    if dumps[-1]["scene"] != "gamescore":
+        problems.append("after the achievements the round ended on %s, not its results" % dumps[-1]["scene"])
+    return problems
+
+
+# ---- a round's end -----------------------------------------------------------------------
+
+
+def tap_text(game, text):
+    state = dump(game, 1000)
+    o = next((o for o in state["objects"] if o.get("text") == text and o.get("visible")), None)
+    if not o:
+        raise wt.Failure("no %s on %s" % (text, state["scene"]))
+    game.run("tap %g %g" % (o["x"], o["y"]))
+    return dump(game, 1500)
+
+
+def played_out(game):
+    _, dumps, _ = wt.play_round(game, shot_after=-1, cancel_at=-1, second_finger_at=-1)
+    if dumps[-1]["scene"] != "gamescore":
+        raise wt.Failure("the round ended on %s, not its results" % dumps[-1]["scene"])
+    return tap_text(game, "MENU")
+
+
+def quit_midway(game):
+    for step in range(3):
+        move = wt.next_move(wt.blocks(dump(game, 0)), step)
+        if move:
+            game.run(move)
+            game.run("wait 1000")
+    game.run("key escape")
+    return tap_text(game, "QUIT")
+
+
+ROUND_END_CASES = (
+    # how the round ends, what brings the player to the menu
+    ("played to its results and back", played_out),
+    ("quit from the pause menu", quit_midway),
+)
+
+
+def check_round_end(session):
+    """A round that ended is not offered again: the menu has no CONTINUE, and no kept round is
+    there to open, by its name or in the folder's listing."""
+    problems = []
+    for what, end in ROUND_END_CASES:
+        state = end(open_headless(session, "dolve"))
+        if state["scene"] != "menu":
+            problems.append("%s: the game went to %s, not the menu" % (what, state["scene"]))
+            continue
+        if shown_text(state, "CONTINUE"):
+            problems.append("%s: the menu offers CONTINUE" % what)
+        kept = session.browsers[-1].evaluate("[dolve.readFile('/data/round.json') !== null,"
+                               " FS.readdir('/data').indexOf('round.json') >= 0]")
+        if kept != [False, False]:
+            problems.append("%s: round.json opens by name: %s, is listed: %s" % (what, kept[0], kept[1]))
     return problems
 
 
@@ -353,6 +451,37 @@ def check_landscape(session):
     return problems
 
 
+def fills_page(browser):
+    """Whether the game's picture covers the canvas edge to edge (the visible content area is
+    whole content units, so up to one may be left), and what it leaves, in device pixels."""
+    v = browser.evaluate("dolve.view()")
+    canvas = browser.evaluate("[document.getElementById('game').width, document.getElementById('game').height]")
+    gaps = (canvas[0] - v["w"] * v["scale"], canvas[1] - v["h"] * v["scale"])
+    return all(abs(g) <= v["scale"] for g in gaps), gaps
+
+
+TURN_CASES = (
+    # opened at, turned to
+    ("opened on its side, turned upright", SIDEWAYS_PHONE, wt.PHONE),
+    ("opened upright, turned on its side and back", wt.PHONE, wt.PHONE),
+)
+
+
+def check_turned_upright(session):
+    problems = []
+    for what, first, upright in TURN_CASES:
+        game = open_headless(session, "menu", first)
+        game.b.send("Emulation.setDeviceMetricsOverride", SIDEWAYS_PHONE)
+        time.sleep(0.3)
+        game.b.send("Emulation.setDeviceMetricsOverride", upright)
+        time.sleep(0.3)
+        dump(game, 100)
+        filled, gaps = fills_page(game.b)
+        if not filled:
+            problems.append("%s: the game leaves %g by %g device pixels of the page empty" % ((what,) + gaps))
+    return problems
+
+
 # ---- the wheel ----------------------------------------------------------------------------
 
 def first_line(state, text):
@@ -405,8 +534,11 @@ def main():
                   ("offline and installable", lambda: check_offline(session)),
                   ("sound from the first touch", lambda: check_first_touch_sound(session, args.dolve)),
                   ("Back", lambda: check_back(session)),
+                  ("Back after a round", lambda: check_back_after_a_round(session)),
+                  ("a round's end", lambda: check_round_end(session)),
                   ("keys", lambda: check_keys(session)),
                   ("landscape", lambda: check_landscape(session)),
+                  ("turned upright", lambda: check_turned_upright(session)),
                   ("wheel", lambda: check_wheel(session)))
         for name, check in checks:
             try:

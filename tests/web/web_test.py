@@ -374,9 +374,10 @@ def moves_left(state):
     return int(max(numbers, key=lambda o: o["x"])["text"]) if numbers else None
 
 
-def play_round(game, shot_after=10, cancel_at=5, second_finger_at=3, max_steps=80):
+def play_round(game, shot_after=10, cancel_at=5, second_finger_at=3, max_steps=80, on_achievement=None):
     """Plays the moves round by touches, move by move. Returns the script, the dumps, and the
-    page's screenshot with the dump taken with it (at rest, after move shot_after)."""
+    page's screenshot with the dump taken with it (at rest, after move shot_after).
+    on_achievement(state) is called on each achievement screen before it is closed."""
     script, dumps, shot = [], [], None
 
     def run(line):
@@ -418,6 +419,8 @@ def play_round(game, shot_after=10, cancel_at=5, second_finger_at=3, max_steps=8
         close = next((o for o in dumps[-1]["objects"] if o.get("text") == "CLOSE" and o.get("visible")), None)
         if not dumps[-1]["scene"].startswith("achievement") or not close:
             break
+        if on_achievement:
+            on_achievement(dumps[-1])
         for line in ("tap %g %g" % (close["x"], close["y"]), "wait 1500", "dump -"):
             run(line)
     return script, dumps, shot
