@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The page as a phone (and a computer) meets it, in headless Chromium (make web-test):
 
-- the loading screen is in the page itself, before any script, and goes at the first frame;
+- the loading screen is in the page itself, before any script, with the release, and goes at the
+  first frame;
 - the server sends the compressed copies, and the page loads its fonts as WOFF2, no TTF;
 - a page opened once plays again with the server stopped, with its records, and Chromium
   finds it installable;
@@ -73,8 +74,11 @@ def paused(state):
 # ---- the loading screen ------------------------------------------------------------------
 
 
-def check_loading_screen(session):
+def check_loading_screen(session, dolve):
     problems = []
+    # The release the native build names ("dolve 1.0.0+commit"): the page shows the same.
+    release = subprocess.run([dolve, "--version"], capture_output=True, text=True, check=True).stdout.split()[1]
+    release = release.split("+")[0]
     browser = session.browser()
     # Without script, the page still shows the game's name over its background.
     browser.send("Target.setDiscoverTargets", {"discover": False}, session=False)
@@ -96,6 +100,8 @@ def check_loading_screen(session):
         time.sleep(0.05)
     if not seen or "Dolve" not in seen:
         problems.append("without script the page shows no loading screen with the game's name (%r)" % seen)
+    elif release not in seen:
+        problems.append("the loading screen does not show the release %s (%r)" % (release, seen))
     # With it, the loading screen goes once the game drew its first frame.
     browser = session.browser()
     browser.open_page(session.base + "/index.html?headless&seed=7")
@@ -529,7 +535,7 @@ def main():
         raise wt.Failure("no page in %s: run make web first" % args.site)
     failed = []
     with wt.Session(args.site) as session:
-        checks = (("loading screen", lambda: check_loading_screen(session)),
+        checks = (("loading screen", lambda: check_loading_screen(session, args.dolve)),
                   ("compression and fonts", lambda: check_compression(session)),
                   ("offline and installable", lambda: check_offline(session)),
                   ("sound from the first touch", lambda: check_first_touch_sound(session, args.dolve)),
