@@ -5,7 +5,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test setup build build-asan clean install bench soak fuzz web web-setup web-assets serve web-test web-screens web-measure \
+.PHONY: play test setup build build-asan build-game clean install dist bench soak fuzz web web-setup web-assets serve web-test web-screens web-measure \
 	server-setup server server-test server-load
 
 setup:
@@ -21,14 +21,28 @@ build-asan: setup
 	@test -f build-asan/build.ninja || cmake --preset asan
 	@cmake --build --preset asan -j $(JOBS)
 
-play: build
+# Only the game and what it loads (pictures, sounds, fonts): not the tests or the benchmarks.
+build-game: setup
+	@test -f build/build.ninja || cmake --preset default
+	@cmake --build --preset default -j $(JOBS) --target dolve
+
+play: build-game
 	./build/dolve $(ARGS)
 
 # Installs the game, its assets, a menu entry and its icons under $(PREFIX) (DESTDIR is
 # honoured, for packaging).
 PREFIX ?= /usr/local
-install: build
+install: build-game
+	@cmake --build --preset default -j $(JOBS) --target dolve_desktop_files
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The Debian package of the game and its debug information apart (dolve_VERSION_ARCH.deb and
+# dolve-dbgsym_VERSION_ARCH.ddeb), made by CPack from the same install rules, into build/packages/.
+dist: build-game
+	@cmake --build --preset default -j $(JOBS) --target dolve_desktop_files
+	cpack --config build/CPackConfig.cmake -B build/packages
+	@rm -rf build/packages/_CPack_Packages
+	@ls build/packages/*.deb build/packages/*.ddeb
 
 # The speed goals, each line with its goal; not part of `make test`. First the engine's own
 # (Google Benchmark), then the real window against a bare SDL2 window (on an Xvfb of its own

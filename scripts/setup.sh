@@ -15,6 +15,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libgtest-dev libsqlite3-dev libcurl4-openssl-dev libbenchmark-dev desktop-file-utils
+  # The package (make dist): its man page, the check of its software-centre metainfo, and the
+  # file type probe CPack splits the debug information by.
+  help2man appstream file
   fonts-dejavu-core librsvg2-bin
   nodejs npm
   # The real-window tests: a virtual X server, a window manager, and the X tools that drive
