@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +38,24 @@ class QuietStandardError {
 
 }  // namespace
 
+std::string audioDriverList(const std::vector<std::string>& compiled, bool alsaDevice) {
+  if (alsaDevice || std::find(compiled.begin(), compiled.end(), "alsa") == compiled.end()) return "";
+  std::string list;
+  for (const std::string& driver : compiled)
+    if (driver != "alsa" && driver != "disk" && driver != "dummy") list += (list.empty() ? "" : ",") + driver;
+  return list;
+}
+
+bool hasAlsaDevice(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    // Playback devices are named pcmC<card>D<device>p.
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("pcmC") && name.ends_with("p")) return true;
+  }
+  return false;
+}
+
 int pointSizeFor(float size, float pixelScale) { return std::max(1, static_cast<int>(std::lround(size * pixelScale))); }
 
 SdlBackend::SdlBackend(std::string assetsDir, bool devices, std::ostream& warnings)
@@ -44,6 +63,11 @@ SdlBackend::SdlBackend(std::string assetsDir, bool devices, std::ostream& warnin
   if (!devices_) return;
   std::string why;
   {
+    // A hint: a driver the player names in SDL_AUDIODRIVER still wins.
+    std::vector<std::string> compiled;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) compiled.emplace_back(SDL_GetAudioDriver(i));
+    std::string drivers = audioDriverList(compiled, hasAlsaDevice("/dev/snd"));
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
     QuietStandardError quiet;
     audioSubsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     audioOpen_ = audioSubsystem_ && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;

@@ -18,6 +18,15 @@
 
 namespace engine::sdl {
 
+/// The audio drivers to offer SDL (its hint's list, with commas) out of those it was built
+/// with, in its order; "" leaves SDL its own choice. Without an ALSA device (alsaDevice false)
+/// ALSA is left out: its thread that watches for new devices makes closing the audio system
+/// wait up to 100 ms at start-up for a device that is not there. So are the two drivers SDL
+/// takes only when named: disk writes the sound to a file, dummy plays it nowhere.
+std::string audioDriverList(const std::vector<std::string>& compiled, bool alsaDevice);
+/// Whether ALSA's folder of device files (/dev/snd) holds a device to play sound on.
+bool hasAlsaDevice(const std::string& folder);
+
 /// The backend of the window and headless runs.
 class SdlBackend : public Backend {
  public:

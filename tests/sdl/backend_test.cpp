@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tests/sdl/sdl_test_support.h"
 
@@ -121,5 +124,38 @@ TEST_P(AudioTest, SoundsPlayOnADeviceAndAMissingDeviceIsReportedOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioTest, ::testing::Values(AudioCase{"dummy", true}, AudioCase{"none", false}),
                          [](const auto& info) { return std::string(info.param.driver); });
+
+// Which drivers SDL is offered: ALSA only where it has a device to open.
+TEST(AudioDrivers, AlsaIsOfferedOnlyWithADevice) {
+  const std::vector<std::string> debian = {"pulseaudio", "alsa", "sndio", "pipewire", "dsp", "disk", "dummy"};
+  struct Case {
+    std::vector<std::string> compiled;
+    bool alsaDevice;
+    std::string list;
+  };
+  for (const Case& c : std::vector<Case>{
+           {debian, true, ""},                              // SDL's own choice, ALSA included
+           {debian, false, "pulseaudio,sndio,pipewire,dsp"},  // neither ALSA nor the named-only ones
+           {{"pulseaudio", "pipewire", "dummy"}, false, ""},  // no ALSA to leave out
+           {{"alsa", "disk", "dummy"}, false, ""},          // nothing else to play on: SDL decides
+       })
+    EXPECT_EQ(engine::sdl::audioDriverList(c.compiled, c.alsaDevice), c.list)
+        << c.compiled.size() << " drivers, device " << c.alsaDevice;
+}
+
+TEST(AudioDrivers, AnAlsaDeviceIsAPlaybackFileInItsFolder) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir scratch;
+  fs::path snd = scratch.file("snd");
+  EXPECT_FALSE(engine::sdl::hasAlsaDevice(snd.string()));  // no folder: no ALSA at all
+  fs::create_directories(snd);
+  EXPECT_FALSE(engine::sdl::hasAlsaDevice(snd.string()));
+  std::ofstream(snd / "controlC0");  // a card's mixer alone plays nothing
+  std::ofstream(snd / "timer");
+  std::ofstream(snd / "pcmC0D0c");  // a microphone
+  EXPECT_FALSE(engine::sdl::hasAlsaDevice(snd.string()));
+  std::ofstream(snd / "pcmC0D0p");
+  EXPECT_TRUE(engine::sdl::hasAlsaDevice(snd.string()));
+}
 
 }  // namespace
