@@ -1,6 +1,6 @@
 #pragma once
-// The one frame both yardsticks draw: the game's background and one block, so each measures
-// SDL2's own cost of drawing the same thing the game's first frame does.
+// The frame the yardstick draws: the game's background and one block, so it measures SDL2's
+// own cost of drawing as much content as a screen's first frame with content shows.
 
 #include <SDL.h>
 

@@ -175,40 +175,6 @@ int spawn(const std::vector<std::string>& args, bool quiet = false) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/// Start-up to the first frame drawn, as whole processes: the game headless (its screenshot of
-/// the board) against a bare SDL program that draws one frame with the same software renderer
-/// and saves it as a PNG too. Alternated, so both see the same machine; the ratio of their
-/// medians is the figure.
-void startUpToFirstFrame(benchmark::State& state) {
-  testing_support::TempDir dir;
-  std::ofstream(dir.file("first.script")) << "shot " << dir.file("first.png") << "\n";
-  std::vector<std::string> game = {DOLVE_BINARY_PATH, "--headless",     "--script", dir.file("first.script"),
-                                   "--data-dir",      dir.file("data"), "--scene",  "dolve"};
-  std::vector<std::string> bare = {DOLVE_BARE_PATH, dir.file("bare.png")};
-  std::vector<double> gameMs, bareMs;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    if (spawn(game) != 0) state.SkipWithError("the game did not run");
-    auto t1 = std::chrono::steady_clock::now();
-    state.PauseTiming();
-    auto t2 = std::chrono::steady_clock::now();
-    if (spawn(bare) != 0) state.SkipWithError("the bare program did not run");
-    auto t3 = std::chrono::steady_clock::now();
-    state.ResumeTiming();
-    gameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    bareMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
-  }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-  };
-  state.counters["bare_ms"] = median(bareMs);
-  state.counters["game_ms"] = median(gameMs);
-  state.counters["ratio"] = median(bareMs) > 0 ? median(gameMs) / median(bareMs) : 0;
-  state.SetLabel("goal: ratio to a bare SDL2 program with the same renderer at most 1.2");
-}
-BENCHMARK(startUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(9);
-
 /// A 60 s timed round played by a simple player (a tap on the largest group every 700 ms, a
 /// single when there is none), as the record its end leaves.
 std::string timedRoundRecord() {

@@ -1,8 +1,9 @@
-// What a player waits for in the real window: start-up to the first frame shown (later launches
-// open the menu, the first one the tutorial) against a bare SDL2 program, peak memory two seconds
-// after that frame, the CPU a drawn frame costs in speed mode, and what a board at rest and a
+// What a player waits for in the real window: start-up to the screen's content shown (later
+// launches open the menu, the first one the tutorial, and a game screen), against a bare SDL2
+// program, the medians with the fastest and slowest launch; peak memory two seconds after the
+// first frame, the CPU a drawn frame costs in speed mode, and what a board at rest and a
 // paused one cost. Every program runs under the frame probe (a preloaded library that notes the
-// frames presented), on the display in DISPLAY or else on an Xvfb of its own; the programs take
+// frames presented and reads them back until one has content), on the display in DISPLAY or else on an Xvfb of its own; the programs take
 // turns for several rounds and the medians are printed, each beside its goal.
 //
 //   window_bench [--rounds N] [--game LABEL=PATH]... [--what-if] [--bare PATH] [--probe LIB]
@@ -206,6 +207,21 @@ class Launch {
     }
     return std::nullopt;
   }
+  /// Milliseconds from the launch to the first frame with content presented (after
+  /// firstFrame()); nothing if none came in 20 s.
+  std::optional<double> firstContent() {
+    if (pid_ <= 0) return std::nullopt;
+    for (double waited = 0; waited < 20000; waited += 0.5) {
+      if (std::int64_t ns = __atomic_load_n(&probe_->contentNs, __ATOMIC_ACQUIRE))
+        return static_cast<double>(ns - startNs_) / 1e6;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return std::nullopt;
+      }
+      sleepMs(0.5);
+    }
+    return std::nullopt;
+  }
   /// Sleeps until ms after the first frame.
   void until(double ms) const { sleepMs(std::max(0.0, firstAt_ + ms - nowMs())); }
   long frames() const { return __atomic_load_n(&probe_->frames, __ATOMIC_ACQUIRE); }
@@ -231,6 +247,13 @@ std::string fixed(double v, int decimals) {
   return buf;
 }
 
+/// A median with the smallest and the largest sample: "73 ms (70-90)".
+std::string spread(const std::vector<double>& v) {
+  if (v.empty()) return "-";
+  auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return fixed(median(v), 0) + " ms (" + fixed(*lo, 0) + "-" + fixed(*hi, 0) + ")";
+}
+
 /// The figures, by program then by measure, one sample per round.
 using Samples = std::map<std::string, std::map<std::string, std::vector<double>>>;
 
@@ -249,6 +272,7 @@ void measureGame(const Program& p, const std::string& probe, const std::string& 
     Launch l(p, probe, display, work, {"--data-dir", laterDir()});
     if (auto ms = l.firstFrame()) {
       s["menu_ms"].push_back(*ms);
+      if (auto c = l.firstContent()) s["menu_content_ms"].push_back(*c);
       l.until(2000);
       s["peak_mib"].push_back(peakMiB(l.pid()));
     }
@@ -257,7 +281,10 @@ void measureGame(const Program& p, const std::string& probe, const std::string& 
     fs::path fresh = work / "fresh";
     fs::remove_all(fresh);
     Launch l(p, probe, display, work, {"--data-dir", fresh.string()});
-    if (auto ms = l.firstFrame()) s["tutorial_ms"].push_back(*ms);
+    if (auto ms = l.firstFrame()) {
+      s["tutorial_ms"].push_back(*ms);
+      if (auto c = l.firstContent()) s["tutorial_content_ms"].push_back(*c);
+    }
   }
   {  // speed mode: the blocks shrink at every frame
     Launch l(p, probe, display, work, {"--data-dir", laterDir(), "--scene", "dolve-speed"});
@@ -275,7 +302,12 @@ void measureGame(const Program& p, const std::string& probe, const std::string& 
   }
   for (bool paused : {false, true}) {  // a moves board at rest, then paused
     Launch l(p, probe, display, work, {"--data-dir", laterDir(), "--scene", "dolve"});
-    if (!l.firstFrame()) continue;
+    if (auto ms = l.firstFrame(); !ms) {
+      continue;
+    } else if (!paused) {
+      s["board_ms"].push_back(*ms);
+      if (auto c = l.firstContent()) s["board_content_ms"].push_back(*c);
+    }
     std::string key = paused ? "paused" : "rest";
     if (paused) {
       l.until(1200);
@@ -296,6 +328,7 @@ void measureBare(const Program& p, const std::string& probe, const std::string& 
   Launch l(p, probe, display, work, {});
   if (auto ms = l.firstFrame()) {
     out[p.label]["menu_ms"].push_back(*ms);
+    if (auto c = l.firstContent()) out[p.label]["content_ms"].push_back(*c);
     l.until(2000);
     out[p.label]["peak_mib"].push_back(peakMiB(l.pid()));
   }
@@ -357,7 +390,7 @@ int main(int argc, char** argv) {
     std::cout << "window bench: not run: no display (DISPLAY is unset) and Xvfb could not be started\n";
     return 0;
   }
-  std::cout << "window bench: on " << display.what() << ", " << rounds << " rounds, medians\n";
+  std::cout << "window bench: on " << display.what() << ", " << rounds << " rounds\n";
   char pattern[] = "/tmp/dolve-window-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   fs::path work = pattern;
@@ -379,20 +412,26 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
 
   auto m = [&](const std::string& who, const std::string& what) { return median(samples[who][what]); };
-  double bareMs = std::min(m(bares[0].label, "menu_ms"), m(bares[1].label, "menu_ms"));
-  std::cout << "\n";
+  // The yardstick: the faster bare window's frame, which is all content (its background and a block).
+  double bareMs = std::min(m(bares[0].label, "content_ms"), m(bares[1].label, "content_ms"));
+  std::cout << "\nmedians (fastest-slowest) of " << rounds << " interleaved launches each\n";
   for (auto& b : bares)
-    std::cout << b.label << ": first frame " << fixed(m(b.label, "menu_ms"), 0) << " ms, peak "
+    std::cout << b.label << ": content on screen " << spread(samples[b.label]["content_ms"]) << ", peak "
               << fixed(m(b.label, "peak_mib"), 1) << " MiB\n";
   for (auto& g : games) {
     const std::string& l = g.label;
     std::cout << "\n" << l << " (" << g.args.front() << ")\n";
-    std::cout << "  first frame, later launch (menu):    " << fixed(m(l, "menu_ms"), 0)
-              << " ms = " << fixed(m(l, "menu_ms") / bareMs, 2)
-              << "x the faster bare SDL2 window   goal: at most 0.8x\n";
-    std::cout << "  first frame, first launch (tutorial): " << fixed(m(l, "tutorial_ms"), 0)
-              << " ms = " << fixed(m(l, "tutorial_ms") / bareMs, 2)
-              << "x                               goal: at most 0.8x\n";
+    // What a player waits for is the screen's content, not its first frame (which may be its
+    // background alone while the layers slide in).
+    for (auto [key, what] : {std::pair{"menu", "later launch (menu)"}, std::pair{"tutorial", "first launch (tutorial)"},
+                             std::pair{"board", "a game screen (moves)"}}) {
+      std::string k = key;
+      std::string line = "  content on screen, " + std::string(what) + ": ";
+      line.resize(std::max<size_t>(line.size(), 48), ' ');
+      std::cout << line << spread(samples[l][k + "_content_ms"]) << " = "
+                << fixed(m(l, k + "_content_ms") / bareMs, 2) << "x the faster bare window   goal: at most 0.8x"
+                << "   (first frame " << spread(samples[l][k + "_ms"]) << ")\n";
+    }
     std::cout << "  peak memory 2 s after the first frame: " << fixed(m(l, "peak_mib"), 1)
               << " MiB                                  goal: at most 40 MiB\n";
     std::cout << "  speed mode, CPU per drawn frame:      " << fixed(m(l, "speed_ms_per_frame"), 2) << " ms ("
