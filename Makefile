@@ -145,6 +145,7 @@ server-test: build server-setup
 	@scripts/setup.sh web-test
 	@$(MAKE) --no-print-directory web
 	python3 tests/server/server_test.py --dolve build/dolve --site build-web --record-edit build/tests/server/record_edit
+	python3 tests/server/units_test.py --dolve build/dolve --build build
 
 # 1,000 simulated players against one Parse Server and one PostgreSQL; prints the figures and
 # checks every rank against the table. Not part of make test or CI: it takes minutes.

@@ -6,8 +6,9 @@
 #   scripts/setup.sh web-test  also emscripten and Chromium, for `make web-test`
 #   scripts/setup.sh fuzz      also Debian's clang (with libFuzzer), for `make fuzz`
 #   scripts/setup.sh bench     also Xvfb and xdotool, for the window part of `make bench`
-#   scripts/setup.sh server    also PostgreSQL with PostGIS and the server's npm packages, for
-#                              `make server`, `make server-test` and `make server-load`
+#   scripts/setup.sh server    also PostgreSQL with PostGIS, the server's npm packages and
+#                              systemd (its unit is checked), for `make server`, `make
+#                              server-test` and `make server-load`
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +31,7 @@ case "${1:-}" in
   web-test) packages+=(emscripten python3 fonttools python3-brotli chromium) ;;
   fuzz) packages+=(clang) ;;
   bench) packages+=(xvfb xauth xdotool) ;;
-  server) packages+=(postgresql-15 postgresql-15-postgis-3 python3 openssl) ;;
+  server) packages+=(postgresql-15 postgresql-15-postgis-3 python3 openssl systemd) ;;
   *) echo "setup: unknown target ${1} (web, web-test, fuzz, bench or server)" >&2; exit 2 ;;
 esac
 

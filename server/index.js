@@ -1,5 +1,5 @@
 // Starts Parse Server for the game on 127.0.0.1 with the cloud functions of cloud/main.js.
-//   DOLVE_DATABASE_URI=URI node index.js --data DIR --port PORT [--replayers DIR]
+//   DOLVE_DATABASE_URI=URI node index.js --data DIR --port PORT [--replayers DIR] [--public-url URL]
 // The database's address holds its password, so it comes in the environment, which only the
 // server's own user can read, rather than on the command line, which every user's ps shows.
 // The replayers folder (DIR/replayers unless given) holds the game's builds whose rounds the
@@ -100,6 +100,8 @@ async function main() {
   const masterKey = secret(dataDir, 'master.key');
   const appId = 'dolve';
   const serverURL = `http://127.0.0.1:${port}/parse`;
+  // The address players are given, where a web server in front carries https to this one.
+  const publicURL = option('public-url', serverURL);
   store.connect(databaseURI);
   replay.setFolder(path.resolve(option('replayers', path.join(dataDir, 'replayers'))));
 
@@ -108,6 +110,7 @@ async function main() {
     masterKey,
     databaseURI,
     serverURL,
+    publicServerURL: publicURL,
     cloud: path.join(__dirname, 'cloud', 'main.js'),
     rateLimit: rateLimits(),
     allowClientClassCreation: false,
@@ -138,6 +141,7 @@ async function main() {
   // The schema goes through the server's own API, so it is set once the server listens.
   await ensureSchema(serverURL, appId, masterKey);
   console.log(`dolve-server: takes rounds of ${replay.acceptedBuilds().join(', ') || 'no build (no score can be kept)'}`);
+  if (publicURL !== serverURL) console.log(`dolve-server: players reach it at ${publicURL}`);
   console.log(`dolve-server: ready at ${serverURL}`);
   const stop = () => {
     listener.close();
