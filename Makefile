@@ -5,7 +5,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test setup build build-asan build-game clean install dist bench soak fuzz web web-setup web-assets serve web-test web-screens web-measure \
+.PHONY: play test setup build build-asan build-game clean install dist bench soak fuzz web web-setup web-assets serve web-dist web-test web-screens web-measure \
 	server-setup server server-test server-load
 
 setup:
@@ -104,10 +104,16 @@ serve: web
 # page has one thread) and the folder's lock (the page holds a Web Lock instead).
 WEB_STORAGE_TESTS = -StorageTest.TwoWritersSavingTheSameFileAtOnceNeitherFailNorTearIt:FolderLock.*
 
+# build-web-dist/: the page as a folder any static host serves, with the screenshots the
+# metainfo points to and every file's cache policy (_headers, nginx.conf); README says how.
+web-dist: web
+	@cmake --build --preset default -j $(JOBS) --target dolve_desktop_files
+	python3 scripts/web_dist.py --site build-web --screenshots build/screenshots --out build-web-dist
+
 # Runs the native storage tests on the page's file system (under node); plays a moves round by
 # touches in headless Chromium and checks it against the native game; then the page as a phone
 # meets it: loading screen, compression, offline, first touch's sound,
-# Back, keys, landscape.
+# Back, keys, landscape; then make web-dist's folder served by nginx with its own nginx.conf.
 web-test: build
 	@scripts/setup.sh web-test
 	@$(MAKE) --no-print-directory web
@@ -115,6 +121,8 @@ web-test: build
 	node build-emscripten/tests/storage_tests.js --gtest_filter=$(WEB_STORAGE_TESTS)
 	python3 tests/web/web_test.py --site build-web --dolve build/dolve --out build-web-test
 	python3 tests/web/page_test.py --site build-web --dolve build/dolve
+	@$(MAKE) --no-print-directory web-dist
+	python3 tests/web/dist_test.py --dist build-web-dist --metainfo build/dist/game.dolve.Dolve.metainfo.xml
 
 # Screenshots of every screen of the page at the common screen shapes in
 # build-web-test/screens/SHAPE/, to look at (SHAPES=390x844,1280x800 picks some).
@@ -153,4 +161,4 @@ server-load: build server-setup
 	python3 tests/server/load_test.py --dolve build/dolve
 
 clean:
-	rm -rf build build-asan build-fuzz build-emscripten build-web build-web-test
+	rm -rf build build-asan build-fuzz build-emscripten build-web build-web-dist build-web-test

@@ -3,7 +3,8 @@
 # Safe to run again; it only installs what is not there yet.
 #   scripts/setup.sh           what `make play` and `make test` need
 #   scripts/setup.sh web       also emscripten, for `make web`
-#   scripts/setup.sh web-test  also emscripten and Chromium, for `make web-test`
+#   scripts/setup.sh web-test  also emscripten, Chromium and nginx (which serves make web-dist's
+#                              folder), for `make web-test`
 #   scripts/setup.sh fuzz      also Debian's clang (with libFuzzer), for `make fuzz`
 #   scripts/setup.sh bench     also Xvfb and xdotool, for the window part of `make bench`
 #   scripts/setup.sh server    also PostgreSQL with PostGIS, the server's npm packages and
@@ -28,7 +29,7 @@ packages=(
 case "${1:-}" in
   "") ;;
   web) packages+=(emscripten python3 fonttools python3-brotli) ;;
-  web-test) packages+=(emscripten python3 fonttools python3-brotli chromium) ;;
+  web-test) packages+=(emscripten python3 fonttools python3-brotli chromium nginx libnginx-mod-http-brotli-static) ;;
   fuzz) packages+=(clang) ;;
   bench) packages+=(xvfb xauth xdotool) ;;
   server) packages+=(postgresql-15 postgresql-15-postgis-3 python3 openssl systemd) ;;
