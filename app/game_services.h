@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/services_backend.h"
+
 namespace dolve {
 
 /// The outcome of a sign-in attempt, as the game-services client reports it.
@@ -25,6 +27,9 @@ class Services {
   /// Sends a finished game's score to a leaderboard with its round's record (empty: a round
   /// that cannot be checked, kept locally only); nothing waits for the answer.
   virtual void submitHighscore(const std::string& board, int score, const std::string& record) = 0;
+  /// The server's ticket for the round starting now, which ranks it; none: the round stays in
+  /// the local profile.
+  virtual std::optional<engine::Ticket> takeTicket() { return std::nullopt; }
   /// Unlocks an achievement; nothing waits for the answer.
   virtual void submitAchievement(const std::string& id) = 0;
   /// Opens the leaderboards view (on one board where the platform can), or offers a sign-in.

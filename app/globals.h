@@ -38,6 +38,8 @@ struct Globals {
   int totalPaint = 0, totalExtend = 0;  ///< stock; every change is copied into the records and saved
   int gamesPlayed = 0;
   std::string roundRecord;     ///< the record of the round last ended (round_record.h); empty while one is played
+  /// The ticket the next round starts from instead of one of the services: a replay's.
+  std::optional<engine::Ticket> replayTicket;
   bool soundEnabled = true;    ///< sounds play only while true
   bool vibrateEnabled = true;  ///< the device vibrates only while true
   /// The round last ended has been counted (its results evaluated); false while one is played.

@@ -3,7 +3,9 @@
 
 #include "app/round_record.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,14 +19,16 @@ const std::string& buildName() {
   return name;
 }
 
-std::int64_t RoundRecord::seed() const { return static_cast<std::int64_t>(std::floor(startMs / 1000)); }
+std::int64_t clockSeed(double startMs) { return static_cast<std::int64_t>(std::floor(startMs / 1000)); }
 
 namespace {
 
 using engine::InputEvent;
 using Kind = InputEvent::Kind;
 
-constexpr std::uint8_t formatVersion = 1;
+constexpr std::uint8_t formatVersion = 2;
+// Seeds are what the board's generator takes: 32 bits.
+constexpr std::uint64_t maxSeed = 0xFFFFFFFFu;
 constexpr double maxWhole = 9007199254740992.0;  // 2^53: whole numbers up to here are exact
 
 // How a time is kept, relative to the frames run before it.
@@ -246,6 +250,8 @@ std::string encodeRecord(const RoundRecord& r) {
     w.byte(putTime(payload, r.clockStart, r.startFrames, r.startMs));
     w.bytes() += payload.bytes();
   }
+  w.text(r.ticket);
+  w.varint(static_cast<std::uint64_t>(r.seed));
   w.varint(static_cast<std::uint64_t>(r.paint)), w.varint(static_cast<std::uint64_t>(r.extend));
   w.varint(r.inputs.size());
   std::int64_t frames = r.startFrames;
@@ -318,6 +324,8 @@ DecodedRecord decodeRecord(std::string_view text) {
   if (!finite(r.clockStart) || r.clockStart < 0 || r.startFrames < 0 || r.startFrames > (std::int64_t{1} << 40))
     return refuse("the record's clock is not one a game can have");
   r.startMs = in.time(startMode, r.clockStart, r.startFrames);
+  r.ticket = in.text(maxTicketChars);
+  std::uint64_t seed = in.varint();
   std::uint64_t paint = in.varint(), extend = in.varint();
   std::uint64_t count = in.varint();
   if (!in.ok()) return refuse(cut);
@@ -325,6 +333,10 @@ DecodedRecord decodeRecord(std::string_view text) {
   if (!(r.startMs >= startFrame && r.startMs <= engine::Clock::frameTimeOf(r.clockStart, r.startFrames + 1)))
     return refuse("the round's start does not fall after the frames the record says had run");
   if (paint > 1'000'000 || extend > 1'000'000) return refuse("the record's stock is not one a game can have");
+  if (seed > maxSeed) return refuse("the record's board seed is not one a game can have");
+  if (!std::all_of(r.ticket.begin(), r.ticket.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return refuse("the record's ticket is not one the server issues");
+  r.seed = static_cast<std::int64_t>(seed);
   r.paint = static_cast<int>(paint), r.extend = static_cast<int>(extend);
   // Every input takes two bytes at least.
   if (count > in.left() / 2) return refuse(cut);

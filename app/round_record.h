@@ -6,8 +6,9 @@
 ///
 /// As text it is base64url (no padding) of a binary form, about 5 bytes a tap and 3 a frame
 /// of dragging:
-///   "DR", format 1, the build's name, the mode, platform, content width and height, pixel
-///   scale, the clock's start, the frames run and the time at the round's start, the stock;
+///   "DR", format 2, the build's name, the mode, platform, content width and height, pixel
+///   scale, the clock's start, the frames run and the time at the round's start, the ticket
+///   and the board's seed, the stock;
 ///   the inputs, each a kind byte, the frames run since the one before (varint), its time
 ///   (exactly a frame's time, a whole millisecond as an offset of a few ms from that frame,
 ///   or the raw double) and its point (whole units as zigzag varint steps from the point
@@ -36,15 +37,19 @@ struct RoundRecord {
   float pixelScale = 1;          ///< device pixels per content unit (iOS blocks are sized by it)
   double clockStart = 0;         ///< the clock's first reading, ms
   std::int64_t startFrames = 0;  ///< frames run when the round began
-  double startMs = 0;            ///< clock time at the round's start; its whole seconds seed the board
+  double startMs = 0;            ///< clock time at the round's start
+  /// The server's ticket the round was played on (its id), which ranks it; empty: a round of
+  /// the local profile only.
+  std::string ticket;
+  /// What seeded the board's colours: the ticket's seed, or without one the whole seconds of
+  /// the clock at the start.
+  std::int64_t seed = 0;
   int paint = 0, extend = 0;     ///< the stock at the start
   std::vector<engine::InputEvent> inputs;
   std::int64_t endFrames = 0;  ///< frames run when the round ended
   double endMs = 0;            ///< clock time at the round's end
   int score = 0;               ///< totalScore at the end (speed: the level reached)
 
-  /// The board's seed: the whole seconds of the clock at the start.
-  std::int64_t seed() const;
   bool operator==(const RoundRecord&) const = default;
 };
 
@@ -52,6 +57,10 @@ struct RoundRecord {
 constexpr std::size_t maxRecordChars = 256 * 1024;
 /// The longest round a record may hold, ms of clock time (pauses included).
 constexpr double maxRoundMs = 3'600'000;
+/// The longest ticket id a record holds.
+constexpr std::size_t maxTicketChars = 64;
+/// The board's seed of a round without a ticket: the clock's whole seconds at its start.
+std::int64_t clockSeed(double startMs);
 
 /// The record as text.
 std::string encodeRecord(const RoundRecord& record);

@@ -37,6 +37,7 @@ class EngineServices final : public Services {
   void submitHighscore(const std::string& board, int score, const std::string& record) override {
     engine_.services().submitScore(board, score, record, engine_.tie(), [](bool) {});
   }
+  std::optional<engine::Ticket> takeTicket() override { return engine_.services().takeTicket(); }
   void submitAchievement(const std::string& id) override {
     engine_.services().unlock(id, 100, false, engine_.tie(), [](bool) {});
   }

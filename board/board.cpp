@@ -17,7 +17,8 @@ void Block::describe(nlohmann::json& fields) const {
 
 std::string cellName(int col, int row) { return std::to_string(col) + std::to_string(row); }
 
-Board::Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent, Point origin)
+Board::Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent, Point origin,
+             std::int64_t seed)
     : scene_(scene),
       g_(globals),
       rules_(rules),
@@ -26,7 +27,7 @@ Board::Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, eng
       cells_(static_cast<std::size_t>(globals.cols * globals.rows)),
       fixedBlockScale_(globals.blockSize()),
       drag_(globals.spacing) {
-  random_.seed(static_cast<std::uint64_t>(std::floor(scene.engine().now() / 1000)));
+  random_.seed(static_cast<std::uint64_t>(seed));
   blockGroup_->setPosition(origin.x, origin.y);
 }
 

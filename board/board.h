@@ -38,10 +38,11 @@ std::string cellName(int col, int row);
 class Board {
  public:
   /// Makes the empty board layer inside parent with its grid's top-left cell centred at
-  /// origin, and seeds the board's own colour generator from the clock's whole seconds, so two
-  /// boards made in the same second start alike and nothing else that draws a number changes
-  /// the colours.
-  Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent, Point origin);
+  /// origin, and seeds the board's own colour generator (the round's ticket's seed, or the
+  /// clock's whole seconds), so two boards of one seed start alike and nothing else that draws
+  /// a number changes the colours.
+  Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, engine::Group& parent, Point origin,
+        std::int64_t seed);
 
   // Blocks and colours.
 

@@ -2,7 +2,8 @@
 
 namespace dolve {
 
-RoundRecorder::RoundRecorder(engine::Engine& engine, Globals& g, const ModeRules& rules, engine::Tie owner)
+RoundRecorder::RoundRecorder(engine::Engine& engine, Globals& g, const ModeRules& rules, engine::Tie owner,
+                             std::string ticket, std::int64_t seed)
     : engine_(engine), g_(g) {
   const engine::Clock& clock = engine.clock();
   record_.build = buildName();
@@ -12,6 +13,8 @@ RoundRecorder::RoundRecorder(engine::Engine& engine, Globals& g, const ModeRules
   record_.clockStart = clock.start();
   record_.startFrames = clock.frames();
   record_.startMs = clock.now();
+  record_.ticket = std::move(ticket);
+  record_.seed = seed;
   record_.paint = g.totalPaint, record_.extend = g.totalExtend;
   // The record of the last round is not this round's.
   g.roundRecord.clear();

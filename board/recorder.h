@@ -12,8 +12,10 @@ namespace dolve {
 
 class RoundRecorder {
  public:
-  /// Begins the record of a round that starts now; inputs are heard while owner lives.
-  RoundRecorder(engine::Engine& engine, Globals& g, const ModeRules& rules, engine::Tie owner);
+  /// Begins the record of a round that starts now on the board grown from seed, played on
+  /// ticket (empty: none); inputs are heard while owner lives.
+  RoundRecorder(engine::Engine& engine, Globals& g, const ModeRules& rules, engine::Tie owner, std::string ticket,
+                std::int64_t seed);
 
   /// The round ended now with score: the record is complete and goes to globals.
   void finish(int score);

@@ -1,6 +1,7 @@
 #include "engine/online_profile.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <chrono>
 #include <ostream>
@@ -181,6 +182,46 @@ void OnlineProfile::fetchProfile() {
   });
 }
 
+void OnlineProfile::fetchTickets() {
+  askingTickets_ = true;
+  ticketsDueAt_ = now_ + ticketsRetryMs;
+  nlohmann::json holding = nlohmann::json::array();
+  for (const Ticket& t : store_->tickets()) holding.push_back(t.id);
+  std::string session = session_;
+  call("functions/tickets", {{"holding", holding}}, [this, session](const HttpResponse&, const nlohmann::json* j) {
+    askingTickets_ = false;
+    // Tickets of an account the device has since left are no use to it.
+    if (!j || !j->is_object() || session != session_) return;
+    auto list = j->find("tickets");
+    if (list == j->end() || !list->is_array()) return;
+    for (const auto& t : *list) {
+      if (!t.is_object() || !t.contains("id") || !t["id"].is_string() || !t.contains("seed") ||
+          !t["seed"].is_number_integer() || !t.contains("expiresAtMs") || !t["expiresAtMs"].is_number())
+        continue;
+      std::string id = t["id"];
+      auto seed = t["seed"].get<std::int64_t>();
+      bool fits = !id.empty() && id.size() <= 64 && seed >= 0 && seed <= 0xFFFFFFFFLL &&
+                  std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+      if (fits && !store_->addTicket({id, seed, t["expiresAtMs"].get<double>()}))
+        warnings_ << "dolve: cannot keep a ticket for ranked rounds\n";
+    }
+  });
+}
+
+void OnlineProfile::dropTickets() {
+  for (const Ticket& t : store_->tickets()) store_->dropTicket(t.id);
+}
+
+std::optional<Ticket> OnlineProfile::takeTicket() {
+  // Expiry is the server's, in real time: the game's clock may be a headless run's.
+  double wall = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+  for (const Ticket& t : store_->tickets()) {
+    store_->dropTicket(t.id);
+    if (t.expiresAtMs > wall) return t;
+  }
+  return std::nullopt;
+}
+
 void OnlineProfile::sendHead() {
   std::optional<QueuedCall> e = store_->head();
   if (!e) return;
@@ -269,8 +310,10 @@ bool OnlineProfile::step() {
   if (now_ < retryAt_) return false;
   if (session_.empty()) {
     if (!signingUp_) signUp();
-  } else if (!sending_) {
-    sendHead();
+  } else {
+    if (!sending_) sendHead();
+    if (!askingTickets_ && now_ >= ticketsDueAt_ && static_cast<int>(store_->tickets().size()) < ticketsInHand)
+      fetchTickets();
   }
   return true;
 }
@@ -328,6 +371,7 @@ void OnlineProfile::redeemTransferCode(const std::string& code, Reply done) {
       session_ = j->value("sessionToken", std::string());
       name_ = j->value("name", name_);
       serverUnlocked_.clear();
+      dropTickets();
       if (auto u = j->find("unlocked"); u != j->end() && u->is_object())
         for (const auto& [id, t] : u->items())
           if (t.is_number()) serverUnlocked_[id] = t.get<double>();

@@ -9,7 +9,8 @@
 ///
 /// The server checks a score by playing its round again, so a score goes with its round's record
 /// (app/round_record.h), and a score without one (a round resumed from another run) is kept
-/// locally only.
+/// locally only. A ranked round starts from a ticket the server issued to the account; the
+/// backend keeps ticketsInHand of them while online, so that rounds played offline rank too.
 ///
 /// The account is made on first use (no password: a random device secret kept in services.db);
 /// its name is the server's neutral "Player" and four digits until the player picks one. Nothing
@@ -41,6 +42,11 @@ class OnlineProfile : public ServicesBackend {
   static constexpr double retryMs = 5000;
   /// How long to wait after the server said "too many calls", ms of the game's clock.
   static constexpr double rateLimitedMs = 60000;
+  /// Tickets kept in hand: twenty rounds, a long stretch of play away from a network (the
+  /// server issues no more than that, so a bot cannot choose among many boards).
+  static constexpr int ticketsInHand = 20;
+  /// How long after asking for tickets to ask again, ms of the game's clock.
+  static constexpr double ticketsRetryMs = 60000;
 
   /// url is the server's Parse address ("http://127.0.0.1:1337/parse"); local keeps what the
   /// device knows; transport carries the calls and store keeps the account and the queue.
@@ -62,6 +68,7 @@ class OnlineProfile : public ServicesBackend {
   void refreshUnlocks() override;
   const Standing* standing(const std::string& board, BoardScope scope) const override;
   bool poll(double nowMs) override;
+  std::optional<Ticket> takeTicket() override;
   bool busy() const override;
   void settle(double maxRealMs) override;
   void rename(const std::string& name, Reply done) override;
@@ -79,6 +86,8 @@ class OnlineProfile : public ServicesBackend {
   std::uint64_t call(const std::string& path, const nlohmann::json& body, Handler handler);
   void signUp();
   void fetchProfile();
+  void fetchTickets();
+  void dropTickets();
   void sendHead();
   // Whether an answer came from a working server; marks the backend offline when not.
   bool reached(const HttpResponse& r, const nlohmann::json& body);
@@ -100,6 +109,8 @@ class OnlineProfile : public ServicesBackend {
   bool offline_ = false;
   bool signingUp_ = false;
   bool sending_ = false;
+  bool askingTickets_ = false;
+  double ticketsDueAt_ = 0;  // no tickets are asked for before this time of the game's clock
   double now_ = 0;
   double retryAt_ = 0;  // nothing is sent before this time of the game's clock
   bool changed_ = false;

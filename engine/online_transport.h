@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/services_backend.h"
+
 namespace engine::online {
 
 struct HttpRequest {
@@ -70,6 +72,10 @@ class OnlineStore {
   virtual std::optional<QueuedCall> head() const = 0;
   virtual void drop(long long seq) = 0;
   virtual int size() const = 0;
+  /// The tickets in hand, in the order they were added.
+  virtual std::vector<Ticket> tickets() const = 0;
+  virtual bool addTicket(const Ticket& ticket) = 0;
+  virtual void dropTicket(const std::string& id) = 0;
 };
 
 }  // namespace engine::online

@@ -108,6 +108,9 @@ class GameServices {
   /// Closes the open view, as its CLOSE control does; false when none is open.
   bool closeView();
 
+  /// The ticket for the round starting now (see ServicesBackend::takeTicket); none offline.
+  std::optional<Ticket> takeTicket() { return backend_ && online_ ? backend_->takeTicket() : std::nullopt; }
+
   /// The name other players see on a shared leaderboard.
   std::string playerName() const { return backend_ ? backend_->playerName() : std::string(); }
   /// True over a backend shared with other players (a device account on the game's server).

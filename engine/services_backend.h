@@ -5,6 +5,7 @@
 /// A phone would put Google Play Games or Game Center behind it; the desktop has a local
 /// profile (engine/local).
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -28,6 +29,15 @@ struct RankedEntry {
   long long value = 0;
   double timeMs = 0;  ///< when the player reached it, ms since 1970-01-01
   bool me = false;    ///< the local player's own entry
+};
+
+/// A ticket the game's server issued for one ranked round: the round's board grows from its
+/// seed, and its record, sent with the score, names the id. Good once, until it expires.
+struct Ticket {
+  std::string id;
+  std::int64_t seed = 0;
+  double expiresAtMs = 0;  ///< ms since 1970-01-01, real time
+  bool operator==(const Ticket&) const = default;
 };
 
 /// Which scores a shared leaderboard ranks.
@@ -85,6 +95,9 @@ class ServicesBackend {
     (void)nowMs;
     return false;
   }
+  /// Hands the next round its ticket, which no other round gets; none when no server issued
+  /// one to keep in hand (the round then ranks nowhere and stays in the local profile).
+  virtual std::optional<Ticket> takeTicket() { return std::nullopt; }
   /// True while requests are under way or waiting to be sent.
   virtual bool busy() const { return false; }
   /// Blocks for at most maxRealMs of real time until nothing is under way (headless runs only).

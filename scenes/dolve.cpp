@@ -1,5 +1,7 @@
 #include "scenes/dolve.h"
 
+#include <utility>
+
 #include "app/widgets.h"
 #include "engine/engine.h"
 #include "scenes/endgame.h"
@@ -51,14 +53,21 @@ void GameScreen::create() {
   bottomGroup_->y = layout_.barAtCreate;
   paintGroup_ = &view.addGroup();
   paintGroup_->y = layout_.paletteOut;
-  // 4, 5 and 6. The board, seeded from the clock, and its place.
-  board_ = std::make_unique<Board>(*this, g_, rules_, view, layout_.board);
+  // 4, 5 and 6. The board and its place. A new round ranks when it starts from a ticket of the
+  // server, which seeds its board; without one the clock does.
+  std::optional<engine::Ticket> ticket;
+  if (!resume_) {
+    ticket = std::exchange(g_.replayTicket, std::nullopt);
+    if (!ticket && g_.services) ticket = g_.services->takeTicket();
+  }
+  std::int64_t seed = ticket ? ticket->seed : clockSeed(engine().now());
+  board_ = std::make_unique<Board>(*this, g_, rules_, view, layout_.board, seed);
   // The round's record begins with the board's seed and hears every input from here on. A
   // resumed round began in another run, on another clock: it has no record that replays.
   if (resume_)
     g_.roundRecord.clear();
   else
-    recorder_ = std::make_unique<RoundRecorder>(engine(), g_, rules_, tie());
+    recorder_ = std::make_unique<RoundRecorder>(engine(), g_, rules_, tie(), ticket ? ticket->id : std::string(), seed);
   g_.blockGroupStartX = board_->blockGroup().x;
   labelGroup_ = &view.addGroup();
 

@@ -19,7 +19,8 @@ nlohmann::json Verdict::json() const {
   if (record) {
     j["build"] = record->build;
     j["mode"] = record->mode;
-    j["seed"] = record->seed();
+    j["seed"] = record->seed;
+    j["ticket"] = record->ticket;
     j["paint"] = record->paint;
     j["extend"] = record->extend;
     j["inputs"] = record->inputs.size();
@@ -86,6 +87,9 @@ Verdict verifyRecord(std::string_view text, engine::Backend& backend) {
   RecordsFile recordsFile(engine.storage(), warnings);
   assembleGame(engine, g, recordsFile,
                {.firstScene = rules->scene, .withoutScenes = {}, .modes = allModes(), .saves = false});
+  // A ranked round's board grew from its ticket's seed; the server checks the ticket is one it
+  // issued with that seed.
+  if (!r.ticket.empty()) g.replayTicket = engine::Ticket{r.ticket, r.seed, 0};
   g.setTotalPaint(r.paint);
   g.setTotalExtend(r.extend);
   engine.settle();  // the game screen is created now: its board seeded, its record begun

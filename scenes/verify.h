@@ -22,8 +22,8 @@ struct Verdict {
   std::optional<RoundRecord> record;  ///< the record as read
   std::optional<int> score;           ///< the replay's score, once its round ended
 
-  /// {"accepted", "error"?, "build", "mode", "seed", "paint", "extend", "inputs", "claimed",
-  /// "score", "startMs", "endMs"}: what the record says and what the replay computed.
+  /// {"accepted", "error"?, "build", "mode", "ticket", "seed", "paint", "extend", "inputs",
+  /// "claimed", "score", "startMs", "endMs"}: what the record says and what the replay computed.
   nlohmann::json json() const;
 };
 

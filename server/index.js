@@ -44,10 +44,12 @@ const shut = { find: {}, count: {}, get: {}, create: {}, update: {}, delete: {},
 const pointer = { type: 'Pointer', targetClass: '_User' };
 const classes = {
   Score: { user: pointer, board: { type: 'String' }, value: { type: 'Number' }, key: { type: 'String' },
-    week: { type: 'String' }, record: { type: 'Object' } },
+    week: { type: 'String' }, record: { type: 'Object' }, ticket: { type: 'String' } },
   Best: { user: pointer, board: { type: 'String' }, period: { type: 'String' }, value: { type: 'Number' },
     rankKey: { type: 'Number' }, reachedAt: { type: 'Date' } },
   Unlock: { user: pointer, achievement: { type: 'String' }, unlockedAt: { type: 'Date' } },
+  Ticket: { user: pointer, seed: { type: 'Number' }, week: { type: 'String' }, expiresAt: { type: 'Date' },
+    used: { type: 'Boolean' } },
   Transfer: { code: { type: 'String' }, user: pointer, expiresAt: { type: 'Date' }, used: { type: 'Boolean' } },
 };
 

@@ -45,3 +45,20 @@ def mix_on(board):
             if n in board and board[n][0] in PRIMARIES and board[n][0] != colour:
                 return "drag %g %g %g %g 300" % (x, y, board[n][1], board[n][2])
     return None
+
+
+def paint_on(board):
+    """A block to paint and the colour that opens a dead board: a block between two of one
+    colour takes theirs (a group of three), else one beside a primary takes another primary
+    (a mix); None for an empty board."""
+    near = lambda c, r: [n for n in ((c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)) if n in board]  # noqa: E731
+    for cell in sorted(board):
+        colours = [board[n][0] for n in near(*cell)]
+        for colour in colours:
+            if colours.count(colour) >= 2 and colour != board[cell][0]:
+                return cell, colour
+    for cell in sorted(board):
+        for n in near(*cell):
+            if board[n][0] in PRIMARIES:
+                return cell, next(p for p in PRIMARIES if p != board[n][0])
+    return None

@@ -16,6 +16,9 @@ const char* schema = R"sql(
     seq INTEGER PRIMARY KEY AUTOINCREMENT,
     server TEXT NOT NULL, kind TEXT NOT NULL, target TEXT NOT NULL, value INTEGER NOT NULL, key TEXT NOT NULL,
     record TEXT NOT NULL DEFAULT '');
+  CREATE TABLE IF NOT EXISTS online_tickets (
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    server TEXT NOT NULL, id TEXT NOT NULL, seed INTEGER NOT NULL, expires REAL NOT NULL, UNIQUE (server, id));
 )sql";
 // A queue kept before scores travelled with their rounds' records.
 const char* addRecord = "ALTER TABLE online_queue ADD COLUMN record TEXT NOT NULL DEFAULT ''";
@@ -123,6 +126,26 @@ void SqliteOnlineStore::drop(long long seq) {
 int SqliteOnlineStore::size() const {
   Statement s(db_, "SELECT COUNT(*) FROM online_queue WHERE server = ?1");
   return s && s.text(1, url_).row() ? sqlite3_column_int(s.get(), 0) : 0;
+}
+
+std::vector<Ticket> SqliteOnlineStore::tickets() const {
+  std::vector<Ticket> out;
+  Statement s(db_, "SELECT id, seed, expires FROM online_tickets WHERE server = ?1 ORDER BY seq");
+  if (!s) return out;
+  s.text(1, url_);
+  while (s.row()) out.push_back({s.column(0), sqlite3_column_int64(s.get(), 1), sqlite3_column_double(s.get(), 2)});
+  return out;
+}
+
+bool SqliteOnlineStore::addTicket(const Ticket& t) {
+  Statement s(db_, "INSERT OR IGNORE INTO online_tickets (server, id, seed, expires) VALUES (?1, ?2, ?3, ?4)");
+  if (!s) return false;
+  sqlite3_bind_double(s.get(), 4, t.expiresAtMs);
+  return s.text(1, url_).text(2, t.id).number(3, t.seed).run();
+}
+
+void SqliteOnlineStore::dropTicket(const std::string& id) {
+  Statement(db_, "DELETE FROM online_tickets WHERE server = ?1 AND id = ?2").text(1, url_).text(2, id).run();
 }
 
 }  // namespace engine::online

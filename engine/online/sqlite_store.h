@@ -27,6 +27,9 @@ class SqliteOnlineStore : public OnlineStore {
   std::optional<QueuedCall> head() const override;
   void drop(long long seq) override;
   int size() const override;
+  std::vector<Ticket> tickets() const override;
+  bool addTicket(const Ticket& ticket) override;
+  void dropTicket(const std::string& id) override;
 
  private:
   std::string url_;

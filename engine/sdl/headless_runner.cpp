@@ -50,6 +50,10 @@ HeadlessSession::HeadlessSession(const RunConfig& c, const std::function<void(En
     : parts_(std::make_unique<Parts>(c, out)) {
   connectServices(parts_->engine, parts_->online ? static_cast<ServicesBackend&>(*parts_->online) : *parts_->profile,
                   c);
+  // A scripted run on a server starts as a player who has been online: with its account and
+  // tickets in hand, so that a round it opens at once ranks. A server that does not answer
+  // within the usual limit is none.
+  if (parts_->online && c.servicesOnline) parts_->online->settle(static_cast<double>(online::OnlineProfile::timeoutMs));
   if (startGame) startGame(parts_->engine);
   parts_->engine.settle();
   parts_->engine.appEvent(AppEvent::Started);

@@ -24,6 +24,13 @@ JsonOnlineStore::JsonOnlineStore(JsonStore& store, std::string url, std::ostream
       queue_.push_back({nextSeq_++, text(e, "kind"), text(e, "target"), e["value"].get<long long>(), text(e, "key"),
                         text(e, "record")});
     }
+  if (auto t = m.find("tickets"); t != m.end() && t->is_array())
+    for (const auto& e : *t) {
+      if (!e.is_object() || !e.contains("seed") || !e["seed"].is_number_integer() || !e.contains("expires") ||
+          !e["expires"].is_number())
+        continue;
+      tickets_.push_back({text(e, "id"), e["seed"].get<std::int64_t>(), e["expires"].get<double>()});
+    }
   others_.erase(url_);
 }
 
@@ -35,7 +42,10 @@ bool JsonOnlineStore::save() {
     if (!c.record.empty()) e["record"] = c.record;
     queue.push_back(std::move(e));
   }
-  all[url_] = {{"device", account_.device}, {"session", account_.session}, {"name", account_.name}, {"queue", queue}};
+  nlohmann::json tickets = nlohmann::json::array();
+  for (const Ticket& t : tickets_) tickets.push_back({{"id", t.id}, {"seed", t.seed}, {"expires", t.expiresAtMs}});
+  all[url_] = {{"device", account_.device}, {"session", account_.session}, {"name", account_.name}, {"queue", queue},
+               {"tickets", tickets}};
   std::string error;
   if (store_.save(fileName, all, &error)) return true;
   warnings_ << "dolve: " << error << "\n";
@@ -60,6 +70,17 @@ std::optional<online::QueuedCall> JsonOnlineStore::head() const {
 
 void JsonOnlineStore::drop(long long seq) {
   std::erase_if(queue_, [seq](const online::QueuedCall& c) { return c.seq == seq; });
+  save();
+}
+
+bool JsonOnlineStore::addTicket(const Ticket& ticket) {
+  if (std::any_of(tickets_.begin(), tickets_.end(), [&](const Ticket& t) { return t.id == ticket.id; })) return true;
+  tickets_.push_back(ticket);
+  return save();
+}
+
+void JsonOnlineStore::dropTicket(const std::string& id) {
+  std::erase_if(tickets_, [&id](const Ticket& t) { return t.id == id; });
   save();
 }
 

@@ -23,6 +23,9 @@ class JsonOnlineStore : public online::OnlineStore {
   std::optional<online::QueuedCall> head() const override;
   void drop(long long seq) override;
   int size() const override { return static_cast<int>(queue_.size()); }
+  std::vector<Ticket> tickets() const override { return tickets_; }
+  bool addTicket(const Ticket& ticket) override;
+  void dropTicket(const std::string& id) override;
 
  private:
   bool save();
@@ -33,6 +36,7 @@ class JsonOnlineStore : public online::OnlineStore {
   nlohmann::json others_ = nlohmann::json::object();  // other servers' entries, kept as they were
   online::Account account_;
   std::vector<online::QueuedCall> queue_;
+  std::vector<Ticket> tickets_;
   long long nextSeq_ = 1;
 };
 

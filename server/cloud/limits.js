@@ -7,7 +7,7 @@
 // proxy on this machine or is tested on loopback, so every call counts.
 
 const minute = 60 * 1000;
-const perMinute = { submitScore: 30, unlock: 60, leaderboard: 120, rename: 20, profile: 60, transferCode: 5 };
+const perMinute = { submitScore: 30, unlock: 60, leaderboard: 120, rename: 20, profile: 60, transferCode: 5, tickets: 10 };
 
 function rateLimits() {
   const limits = Object.entries(perMinute).map(([fn, count]) => ({

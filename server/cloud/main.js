@@ -1,4 +1,4 @@
-// The only calls a client can make: submitScore, unlock, leaderboard, rename, profile,
+// The only calls a client can make: tickets, submitScore, unlock, leaderboard, rename, profile,
 // transferCode and redeemTransfer. Every class is shut to clients by its class-level
 // permissions, so these functions, with the master connection, are the one way in; each checks
 // its input first and changes nothing when it refuses.
@@ -34,7 +34,8 @@ async function replayedRound(params, board) {
   if (verdict.mode !== board.mode) fail(`the record is of a ${verdict.mode} round, not ${board.mode}`);
   if (verdict.score !== params.value) fail(`the score is not the round's: its record scores ${verdict.score}`);
   return {
-    text: params.record, build: verdict.build, mode: verdict.mode, seed: verdict.seed, inputs: verdict.inputs,
+    text: params.record, build: verdict.build, mode: verdict.mode, seed: verdict.seed, ticket: verdict.ticket || '',
+    inputs: verdict.inputs,
     startMs: verdict.startMs, endMs: verdict.endMs, score: verdict.score,
   };
 }
@@ -52,6 +53,16 @@ async function masterCall(method, route, body) {
 }
 
 const keyPattern = /^[A-Za-z0-9_-]{8,64}$/;
+const ticketPattern = /^[A-Za-z0-9]{1,64}$/;
+
+// The tickets ranked rounds start from (store.js): the client says which it still holds, and
+// gets new ones to fill its hand.
+Parse.Cloud.define('tickets', async (req) => {
+  const holding = req.params.holding === undefined ? [] : req.params.holding;
+  if (!Array.isArray(holding) || holding.length > 2 * store.ticketsInHand ||
+      !holding.every((id) => typeof id === 'string' && ticketPattern.test(id))) fail('holding lists the ids of tickets held');
+  return { tickets: await store.issueTickets(req.user.id, holding, rules.weekOf(Date.now())) };
+}, signedIn());
 
 Parse.Cloud.define('submitScore', async (req) => {
   const { board, value, key } = req.params;
@@ -59,9 +70,11 @@ Parse.Cloud.define('submitScore', async (req) => {
   if (checked.error) fail(checked.error);
   if (typeof key !== 'string' || !keyPattern.test(key)) fail('the submission needs a key of 8 to 64 letters, digits, - or _');
   const round = await replayedRound(req.params, checked.board);
+  if (!round.ticket) fail('the round was played without a ticket of this server, so it ranks nowhere');
   const r = await store.submitScore({
-    user: req.user.id, board, value: round.score, key, week: rules.weekOf(Date.now()), record: round,
+    user: req.user.id, board, value: round.score, key, ticket: round.ticket, seed: round.seed, record: round,
   });
+  if (r.refused) fail(r.refused);
   return { accepted: true, ...r };
 }, signedIn());
 

@@ -33,6 +33,8 @@ async function prepare() {
     CREATE INDEX IF NOT EXISTS best_order ON "Best" (board, period, "rankKey", "reachedAt", "user");
     CREATE UNIQUE INDEX IF NOT EXISTS unlock_once ON "Unlock" ("user", achievement);
     CREATE UNIQUE INDEX IF NOT EXISTS transfer_code ON "Transfer" (code);
+    CREATE INDEX IF NOT EXISTS ticket_by_user_time ON "Ticket" ("user", "createdAt");
+    CREATE UNIQUE INDEX IF NOT EXISTS score_ticket_once ON "Score" (ticket);
     CREATE TABLE IF NOT EXISTS score_tree (
       board text NOT NULL, period text NOT NULL, node integer NOT NULL, players bigint NOT NULL,
       PRIMARY KEY (board, period, node));
@@ -86,19 +88,76 @@ async function raiseBest(t, user, board, period, value) {
   return value;
 }
 
-// Keeps one submission; a key already used by this player changes nothing.
-async function submitScore({ user, board, value, key, week, record }) {
+// A ranked round starts from a ticket the server issued to the account: its board's seed and an
+// id, good for one round within ticketDays. A client keeps up to ticketsInHand while online, so
+// that rounds played offline rank too; and since it does not choose its seeds, a bot searching
+// boards offline can choose only among the few it was issued, at most ticketsPerHour.
+const ticketsInHand = 20;
+const ticketsPerHour = 60;
+const ticketDays = 7;
+
+// Tops up the tickets a client holds: holding are the ids it says it still has unplayed (its
+// word counts only for tickets of this account still good). Returns the new ones.
+async function issueTickets(user, holding, week) {
   return transaction(async (t) => {
-    const kept = await t.oneOrNone(
-      `INSERT INTO "Score" ("objectId", "createdAt", "updatedAt", "user", board, value, "key", week, record)
-       VALUES ($1, now(), now(), $2, $3, $4, $5, $6, $7) ON CONFLICT ("user", "key") DO NOTHING RETURNING "objectId"`,
-      [newId(), user, board, value, key, week, record === undefined ? null : record]);
-    if (!kept) return { duplicate: true };
+    // One top-up of an account at a time, so two at once cannot both fill the hand.
+    await t.one('SELECT "objectId" FROM "_User" WHERE "objectId" = $1 FOR UPDATE', [user]);
+    const held = await t.one(
+      `SELECT COUNT(*)::int AS n FROM "Ticket"
+       WHERE "user" = $1 AND "objectId" = ANY($2::text[]) AND NOT used AND "expiresAt" > now()`,
+      [user, holding]);
+    const lastHour = await t.one(
+      `SELECT COUNT(*)::int AS n FROM "Ticket" WHERE "user" = $1 AND "createdAt" > now() - interval '1 hour'`, [user]);
+    const n = Math.max(0, Math.min(ticketsInHand - held.n, ticketsPerHour - lastHour.n));
+    const made = [];
+    for (let i = 0; i < n; ++i) {
+      const row = await t.one(
+        `INSERT INTO "Ticket" ("objectId", "createdAt", "updatedAt", "user", seed, week, "expiresAt", used)
+         VALUES ($1, now(), now(), $2, $3, $4, now() + interval '${ticketDays} days', false)
+         RETURNING "objectId", seed, "expiresAt"`,
+        [newId() + newId(), user, crypto.randomInt(0, 2 ** 32), week]);
+      made.push({ id: row.objectId, seed: Number(row.seed), expiresAtMs: new Date(row.expiresAt).getTime() });
+    }
+    return made;
+  });
+}
+
+// Keeps one submission; a key already used by this player changes nothing. The round's ticket
+// must be this player's, good, unused and of the round's seed; it is used up with the
+// submission, and the round counts in the ticket's week. Returns { refused } otherwise.
+async function submitScore({ user, board, value, key, ticket, seed, record }) {
+  return transaction(async (t) => {
+    const sent = 'SELECT 1 FROM "Score" WHERE "user" = $1 AND "key" = $2';
+    if (await t.oneOrNone(sent, [user, key])) return { duplicate: true };
+    const row = await t.oneOrNone(
+      'SELECT "user", seed, week, used, "expiresAt" > now() AS good FROM "Ticket" WHERE "objectId" = $1 FOR UPDATE',
+      [ticket]);
+    if (!row) return { refused: 'the round\'s ticket was not issued by this server' };
+    if (row.user !== user) return { refused: 'the round\'s ticket was issued to another player' };
+    if (Number(row.seed) !== seed) return { refused: 'the round was not played on its ticket\'s board' };
+    if (row.used) {
+      // The same submission sent again while the first was under way is still the same one.
+      if (await t.oneOrNone(sent, [user, key])) return { duplicate: true };
+      return { refused: 'the round\'s ticket has been used' };
+    }
+    if (!row.good) return { refused: 'the round\'s ticket has expired' };
+    await t.none('UPDATE "Ticket" SET used = true, "updatedAt" = now() WHERE "objectId" = $1', [ticket]);
+    const { week } = row;
+    await t.none(
+      `INSERT INTO "Score" ("objectId", "createdAt", "updatedAt", "user", board, value, "key", week, ticket, record)
+       VALUES ($1, now(), now(), $2, $3, $4, $5, $6, $7, $8)`,
+      [newId(), user, board, value, key, week, ticket, record === undefined ? null : record]);
     const all = await raiseBest(t, user, board, 'all', value);
     const thisWeek = await raiseBest(t, user, board, week, value);
     return { duplicate: false, best: all, weekBest: thisWeek };
+  }).catch((e) => {
+    // Two submissions under one key at once, of two rounds: the second is not the first again.
+    if (e && e.code === '23505') return { refused: 'the submission\'s key was used for another round' };
+    throw e;
   });
 }
+
+
 
 async function unlock(user, achievement) {
   const row = await db.oneOrNone(
@@ -208,6 +267,6 @@ async function takeTransferCode(code, signIn) {
 }
 
 module.exports = {
-  connect, prepare, submitScore, unlock, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
+  connect, prepare, issueTickets, submitScore, unlock, ticketsInHand, ticketsPerHour, ticketDays, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
   codeAlphabet, db: () => db,
 };

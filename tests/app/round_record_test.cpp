@@ -27,6 +27,8 @@ RoundRecord everyKind() {
   r.clockStart = 1'766'000'000'000;
   r.startFrames = 100;
   r.startMs = engine::Clock::frameTimeOf(r.clockStart, 100) + 0.25;  // raw
+  r.ticket = "T0ket4Zq9";
+  r.seed = 4'294'967'295;  // the largest seed a board takes
   r.paint = 3, r.extend = 12;
   auto at = [&](std::int64_t f) { return engine::Clock::frameTimeOf(r.clockStart, f); };
   r.inputs.push_back(input(Kind::Began, 130, at(130), 212, 500));                 // on a frame, whole point
@@ -74,6 +76,12 @@ TEST(RoundRecord, WhatIsNoRecordIsRefusedWithItsReason) {
   tooLong.endMs = engine::Clock::frameTimeOf(tooLong.clockStart, tooLong.endFrames);
   RoundRecord offScreen = everyKind();
   offScreen.w = 6400;
+  RoundRecord badTicket = everyKind();
+  badTicket.ticket = "T0/../x";
+  RoundRecord longTicket = everyKind();
+  longTicket.ticket = std::string(dolve::maxTicketChars + 1, 'T');
+  RoundRecord bigSeed = everyKind();
+  bigSeed.seed = std::int64_t{1} << 32;
   std::string flipped = good;
   flipped[good.size() / 2] = flipped[good.size() / 2] == 'A' ? 'B' : 'A';
   struct Case {
@@ -89,6 +97,9 @@ TEST(RoundRecord, WhatIsNoRecordIsRefusedWithItsReason) {
       {"inputs out of order", dolve::encodeRecord(backwards), "out of time"},
       {"a round of more than an hour", dolve::encodeRecord(tooLong), "longer than any round"},
       {"a content area no game has", dolve::encodeRecord(offScreen), "content area"},
+      {"a ticket with what no ticket has", dolve::encodeRecord(badTicket), "ticket"},
+      {"a ticket longer than any", dolve::encodeRecord(longTicket), "cut short"},
+      {"a seed no board takes", dolve::encodeRecord(bigSeed), "seed"},
       {"longer than any record", std::string(dolve::maxRecordChars + 1, 'A'), "at most"},
   };
   for (const Case& c : cases) {

@@ -42,10 +42,21 @@ class FakeTransport : public engine::online::Transport {
   Wire& w_;
 };
 
+// Tickets good until 2100.
+constexpr double future = 4'102'444'800'000;
+
+std::vector<engine::Ticket> fullHand() {
+  std::vector<engine::Ticket> out;
+  for (int i = 0; i < OnlineProfile::ticketsInHand; ++i) out.push_back({"held" + std::to_string(i), i, future});
+  return out;
+}
+
 struct Kept {
   Account account;
   std::vector<QueuedCall> queue;
   long long nextSeq = 1;
+  // A hand already full asks the server for none.
+  std::vector<engine::Ticket> tickets = fullHand();
 };
 
 class MemoryStore : public engine::online::OnlineStore {
@@ -70,6 +81,14 @@ class MemoryStore : public engine::online::OnlineStore {
     std::erase_if(k_.queue, [seq](const QueuedCall& c) { return c.seq == seq; });
   }
   int size() const override { return static_cast<int>(k_.queue.size()); }
+  std::vector<engine::Ticket> tickets() const override { return k_.tickets; }
+  bool addTicket(const engine::Ticket& t) override {
+    k_.tickets.push_back(t);
+    return true;
+  }
+  void dropTicket(const std::string& id) override {
+    std::erase_if(k_.tickets, [&id](const engine::Ticket& t) { return t.id == id; });
+  }
 
  private:
   Kept& k_;
@@ -262,6 +281,43 @@ TEST_F(OnlineProfileTest, AScoreWithoutARecordIsKeptLocallyAndNeverSent) {
   EXPECT_EQ(local.scores, (std::vector<long long>{40, 41}));
   EXPECT_TRUE(kept.queue.empty());
   EXPECT_TRUE(wire.sent.empty());
+}
+
+TEST_F(OnlineProfileTest, TicketsAreKeptInHandAndEachGoesToOneRoundOnly) {
+  kept.tickets = {{"old", 7, 1000}};  // expired in 1970
+  signedIn();
+  ASSERT_EQ(path(), "functions/tickets") << "a hand short of tickets asks for more";
+  EXPECT_EQ(body()["holding"], nlohmann::json::array({"old"}));
+  answer(200, R"({"result":{"tickets":[
+      {"id":"t1","seed":11,"expiresAtMs":4102444800000},
+      {"id":"t2","seed":4294967295,"expiresAtMs":4102444800000},
+      {"id":"../t3","seed":13,"expiresAtMs":4102444800000},
+      {"id":"t4","seed":-1,"expiresAtMs":4102444800000},
+      {"id":"t5","seed":"15","expiresAtMs":4102444800000}]}})");
+  EXPECT_EQ(kept.tickets.size(), 3u) << "what is no ticket is not kept";
+  EXPECT_TRUE(wire.sent.empty()) << "asked once, not again at once";
+
+  // The expired one is passed over; each round gets its own, first come first.
+  std::vector<std::string> taken;
+  while (auto t = online->takeTicket()) taken.push_back(t->id + ":" + std::to_string(t->seed));
+  EXPECT_EQ(taken, (std::vector<std::string>{"t1:11", "t2:4294967295"}));
+  EXPECT_TRUE(kept.tickets.empty());
+
+  at(now + OnlineProfile::ticketsRetryMs - 300);
+  EXPECT_TRUE(wire.sent.empty());
+  at(now + 300);
+  ASSERT_EQ(path(), "functions/tickets") << "an empty hand asks again a minute later";
+  EXPECT_EQ(body()["holding"], nlohmann::json::array());
+  // The device moves to another account meanwhile: the old account's tickets are not its own.
+  online->redeemTransferCode("ABCDEFGH", [](bool, const std::string&) {});
+  at(now + 100);
+  wire.answers.emplace_back(wire.sent.back().first,
+                            HttpResponse{200, R"({"result":{"sessionToken":"r:other","name":"P2"}})", ""});
+  wire.sent.pop_back();
+  at(now + 100);
+  answer(200, R"({"result":{"tickets":[{"id":"t6","seed":16,"expiresAtMs":4102444800000}]}})");
+  EXPECT_TRUE(kept.tickets.empty());
+  EXPECT_EQ(warnings.str(), "");
 }
 
 TEST(ServerUrl, PlainHttpGoesOnlyToThisComputerSinceTheAccountsSecretGoesWithEveryCall) {

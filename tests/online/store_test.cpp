@@ -65,6 +65,24 @@ TEST_F(StoreTest, TheAccountAndQueueOutliveTheRunInOrderAndApartPerServer) {
   EXPECT_EQ(warnings.str(), "");
 }
 
+TEST_F(StoreTest, TicketsInHandOutliveTheRunInOrderOnceEachAndApartPerServer) {
+  {
+    SqliteOnlineStore a(folder.string(), "http://a/parse", warnings);
+    SqliteOnlineStore b(folder.string(), "http://b/parse", warnings);
+    EXPECT_TRUE(a.addTicket({"t1", 4294967295, 1.5e12}));
+    EXPECT_TRUE(a.addTicket({"t2", 0, 2e12}));
+    EXPECT_TRUE(a.addTicket({"t1", 7, 3e12})) << "a ticket heard again is the one held";
+    EXPECT_TRUE(a.addTicket({"t3", 3, 2e12}));
+    EXPECT_TRUE(b.addTicket({"t2", 9, 2e12}));
+    a.dropTicket("t2");
+  }
+  SqliteOnlineStore a(folder.string(), "http://a/parse", warnings);
+  SqliteOnlineStore b(folder.string(), "http://b/parse", warnings);
+  EXPECT_EQ(a.tickets(), (std::vector<engine::Ticket>{{"t1", 4294967295, 1.5e12}, {"t3", 3, 2e12}}));
+  EXPECT_EQ(b.tickets(), (std::vector<engine::Ticket>{{"t2", 9, 2e12}}));
+  EXPECT_EQ(warnings.str(), "");
+}
+
 TEST_F(StoreTest, OnlyItsOwnerCanReadTheFile) {
   SqliteOnlineStore a(folder.string(), "http://a/parse", warnings);
   ASSERT_TRUE(a.saveAccount({"device-a", "r:a", "Ada"}));

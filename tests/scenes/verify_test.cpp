@@ -12,6 +12,7 @@
 #include "app/round_record.h"
 #include "board/grid.h"
 #include "scenes/verify.h"
+#include "tests/support/fake_services.h"
 #include "tests/support/game_screen_fixture.h"
 #include "tests/support/simple_player.h"
 #include "tests/support/temp_dir.h"
@@ -28,6 +29,7 @@ class Verify : public testing_support::GameScreenTest {
   struct Played {
     std::string record;
     int score = 0;
+    dolve::Grid first{0, 0};  ///< the board as the round began
   };
 
   /// What may happen before a move: a pause, a lost focus, a drag with many moves a frame.
@@ -36,11 +38,21 @@ class Verify : public testing_support::GameScreenTest {
   /// Plays a round on scene as the simple player does, to its end. Taps land one unit inside
   /// a block's left edge, so a touch moved one unit to the left misses it. After maxMoves the
   /// player stops and the round runs out by itself.
-  Played play(const std::string& scene, int maxMoves, const Extra& extra = nullptr) {
+  /// A round on a ticket is opened once the game has started, from services that hand it out.
+  Played play(const std::string& scene, int maxMoves, const Extra& extra = nullptr,
+              std::optional<engine::Ticket> ticket = std::nullopt, double startMs = 1'766'000'000'000) {
     testing_support::HarnessOptions o;
-    o.firstScene = scene;
-    o.startMs = 1'766'000'000'000;  // a wall-clock start, as a window's
+    o.firstScene = ticket ? "blank" : scene;
+    o.startMs = startMs;  // a wall-clock start, as a window's
     startGame(o);
+    if (ticket) {
+      auto services = std::make_unique<testing_support::FakeServices>();
+      services->tickets = {*ticket};
+      g().services = std::move(services);
+      eng().scenes().open(scene);
+      game->wait(600);
+    }
+    dolve::Grid first = board().grid();
     for (int move = 0; move < maxMoves && !round().ended(); ++move) {
       if (extra) extra(move);
       if (round().ended()) break;
@@ -54,7 +66,7 @@ class Verify : public testing_support::GameScreenTest {
     for (int i = 0; i < 120 && !round().ended(); ++i) game->wait(1000);
     EXPECT_TRUE(round().ended()) << scene << ": the round ran out";
     EXPECT_FALSE(g().roundRecord.empty()) << scene << ": the round's end completed its record";
-    return {g().roundRecord, g().totalScore};
+    return {g().roundRecord, g().totalScore, first};
   }
 
   void edgeTap(int col, int row) {
@@ -146,6 +158,41 @@ TEST_F(Verify, AnHonestRoundOfEveryModeReplaysToItsScore) {
   }
 }
 
+TEST_F(Verify, ARoundOnATicketGrowsFromTheTicketsSeedAndReplaysOnlySo) {
+  const engine::Ticket ticket{"Tk4242", 4242, 0};
+  Played onTicket = play("dolve", 40, nullptr, ticket);
+  RoundRecord r = read(onTicket.record);
+  EXPECT_EQ(r.ticket, "Tk4242");
+  EXPECT_EQ(r.seed, 4242);
+  // The clock's seconds do not choose the board: a round begun on another day, without a ticket,
+  // at second 4242 starts on the same board.
+  Played atTheSecond = play("dolve", 40, nullptr, std::nullopt, 4242 * 1000.0 + 300);
+  EXPECT_EQ(read(atTheSecond.record).seed, 4242);
+  EXPECT_EQ(read(atTheSecond.record).ticket, "");
+  EXPECT_TRUE(onTicket.first == atTheSecond.first);
+  Played onTheClock = play("dolve", 40);
+  EXPECT_FALSE(onTicket.first == onTheClock.first);
+
+  dolve::Verdict v = verify(onTicket.record);
+  EXPECT_TRUE(v.accepted) << v.error;
+  EXPECT_EQ(v.json()["ticket"], "Tk4242");
+  EXPECT_EQ(v.json()["seed"], 4242);
+  struct Case {
+    const char* name;
+    std::function<void(RoundRecord&)> edit;
+  };
+  const Case cases[] = {
+      {"the ticket's seed changed", [](RoundRecord& e) { e.seed += 1; }},
+      {"the ticket taken away, its board kept", [](RoundRecord& e) { e.ticket.clear(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoundRecord edited = r;
+    c.edit(edited);
+    EXPECT_FALSE(verify(dolve::encodeRecord(edited)).accepted);
+  }
+}
+
 TEST_F(Verify, ARecordOfATwentyMoveRoundTakesUnderTwoKilobytes) {
   Played round = play("dolve", 40);
   RoundRecord r = read(round.record);
@@ -232,6 +279,12 @@ TEST_F(Verify, AnEditedRecordIsRefused) {
          return text;
        },
        "at most"},
+      {"its board's seed changed, as a bot choosing its boards would", &moves,
+       [&](RoundRecord r) {
+         r.seed += 1;
+         return encode(r);
+       },
+       "start differs"},
       {"from another build", &moves,
        [&](RoundRecord r) {
          r.build = "0.9.0+0123456789ab";

@@ -9,7 +9,7 @@ import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from board_moves import blocks, mix_on, tap_on  # noqa: E402  (tests/board_moves.py)
+from board_moves import blocks, mix_on, paint_on, tap_on  # noqa: E402  (tests/board_moves.py)
 
 
 class Player:
@@ -79,6 +79,39 @@ class Game(Player):
         return self.proc.returncode
 
 
+def start_mode(player, label):
+    """From the menu, starts the mode of the button label ("MOVES MODE"), through its
+    introduction panel when it shows one."""
+    player.tap_text(player.dump(), label)
+    player.run("wait 1000")
+    state = player.dump()
+    if state["scene"] == "menu":
+        player.tap_object(state, lambda o: o.get("kind") == "text" and o.get("text") == "PLAY" and 0 < o["x"] < 640)
+    player.run("wait 1500")
+    state = player.dump()
+    if not state["scene"].startswith("dolve"):
+        raise RuntimeError("%s did not start its round (at %s)" % (label, state["scene"]))
+    return state
+
+
+def paint_dead_board(player, state):
+    """A board with no move left waits for a paint while one is in stock: the player taps the
+    paint power-up, the colour, then the block. False when there is nothing to paint."""
+    texts = player.texts(state)
+    target = paint_on(blocks(state))
+    if "NO MORE MOVES" not in texts or not target:
+        return False
+    player.tap_object(state, lambda o: o.get("file") == "powerup_paint.png")
+    player.run("wait 600")
+    (col, row), colour = target
+    player.tap_object(player.dump(), lambda o: o.get("file") == "paint_%s.png" % colour)
+    player.run("wait 300")
+    cell = blocks(player.dump())[(col, row)]
+    player.run("tap %g %g" % (cell[1], cell[2]))
+    player.run("wait 1000")
+    return True
+
+
 def next_move(board):
     """A tap on the biggest group of three or more, else a mix of two primaries."""
     return tap_on(board) or mix_on(board)
@@ -106,7 +139,8 @@ def play_moves_round(game, max_steps=120):
             break
         move = next_move(blocks(state))
         if move is None:
-            game.run("wait 500")
+            if not paint_dead_board(game, state):
+                game.run("wait 500")
             continue
         game.run(move)
         game.run("wait 700")

@@ -3,8 +3,8 @@
 //   record_edit EDIT < record > edited
 // EDIT is score+1 (the claimed score raised by one), move-tap (the first tap moved one unit to
 // the left), drop-tap (the first tap taken out), invent (the inputs replaced by taps in the
-// middle of the board, one a second), mode=NAME (the round claimed as another mode's) or
-// build=NAME (as another build's). A tap is a touch that began and ended at one point.
+// middle of the board, one a second), mode=NAME (the round claimed as another mode's),
+// ticket=ID (as played on that ticket, its board kept) or build=NAME (as another build's). A tap is a touch that began and ended at one point.
 
 #include <algorithm>
 #include <iostream>
@@ -34,7 +34,7 @@ bool firstTap(const dolve::RoundRecord& r, std::size_t& began, std::size_t& ende
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: record_edit score+1|move-tap|drop-tap|invent|mode=NAME|build=NAME < record\n";
+    std::cerr << "usage: record_edit score+1|move-tap|drop-tap|invent|mode=NAME|ticket=ID|build=NAME < record\n";
     return 2;
   }
   std::string edit = argv[1];
@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
     }
   } else if (edit.rfind("mode=", 0) == 0) {
     r.mode = edit.substr(5);
+  } else if (edit.rfind("ticket=", 0) == 0) {
+    r.ticket = edit.substr(7);
   } else if (edit.rfind("build=", 0) == 0) {
     r.build = edit.substr(6);
   } else {

@@ -29,9 +29,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "server"))
 sys.path.insert(0, HERE)
 
 import cluster  # noqa: E402
-from game import Game, Rest, play_moves_round  # noqa: E402
+from game import Game, Rest, play_moves_round, start_mode  # noqa: E402
 from page_game import PageGame, web_test  # noqa: E402
-from rounds import page_round, replayed_rounds  # noqa: E402
+from rounds import own_rounds, page_round, page_tickets, replayed_rounds, round_on_ticket, tickets_for  # noqa: E402
 
 MOVES, TIMED, SPEED = "CgkDolveBoard001", "CgkDolveBoard002", "CgkDolveBoard003"
 FIRSTGAME = "CgkDolveAchv0001"
@@ -242,6 +242,16 @@ def to_menu(game):
     game.run("wait 1500")
 
 
+def fix_boards(servers, data_dir, url, seed):
+    """Gives every ticket a game holds the board of seed, on the server too, for a round whose
+    checks need a board of known course (the server's own seeds are random)."""
+    with sqlite3.connect(os.path.join(data_dir, "services.db")) as db:
+        ids = [r[0] for r in db.execute("SELECT id FROM online_tickets WHERE server = ?", (url,))]
+        db.execute("UPDATE online_tickets SET seed = ? WHERE server = ?", (seed, url))
+    assert ids and all(i.isalnum() for i in ids)
+    servers.psql('UPDATE "Ticket" SET seed = %d WHERE "objectId" IN (%s)' % (seed, ", ".join("'%s'" % i for i in ids)))
+
+
 def page_account(page, url):
     """The account the page keeps for the server (its online.json): session, name and queue."""
     text = page.browser.evaluate("dolve.readFile('/data/online.json')")
@@ -259,10 +269,13 @@ def page_and_window(servers, dolve, site, work):
     unlocked on either is seen on the other once the page's transfer code is taken."""
     url = servers.url
     with web_test.Session(site) as session:
-        page = PageGame(session, url, seed=6006, scene="dolve-timed")
+        page = PageGame(session, url, seed=6006, scene="menu")
         native = Game(dolve, os.path.join(work, "window"), url, seed=7007, scene="menu")
         try:
-            # On the page's own new account: a timed round run out untouched earns DOLVER only.
+            # On the page's own new account, once it holds its tickets: a timed round run out
+            # untouched earns DOLVER only.
+            until(page, lambda s: len(page_tickets(page, url)) == 20)
+            start_mode(page, "TIMED MODE")
             page.run("wait 65000")
             state = page.dump()
             check(state["scene"] == "achievement-firstgame", "the page's first round ends on DOLVER (%s)" % state["scene"])
@@ -321,6 +334,7 @@ def page_and_window(servers, dolve, site, work):
             check(achievements_seen(native, {"DOLVER"}) == {"DOLVER"}, "started again, the window still shows the page's DOLVER")
         finally:
             check(native.quit() == 0, "the window's game ended cleanly")
+        fix_boards(servers, native.data_dir, url, 8001)
         native = Game(dolve, native.data_dir, url, seed=8001, scene="dolve")
         try:
             play_moves_round(native)
@@ -348,11 +362,13 @@ def page_offline(servers, site):
     OFFLINE, and once the server is back they arrive, once."""
     url = servers.url
     with web_test.Session(site) as session:
-        page = PageGame(session, url, seed=6116, scene="dolve-timed")
-        check(until(page, lambda s: page_queue(page, url) == 0) is not None, "the page has an account")
+        page = PageGame(session, url, seed=6116, scene="menu")
+        check(until(page, lambda s: page_queue(page, url) == 0 and len(page_tickets(page, url)) == 20) is not None,
+              "the page has an account and twenty tickets in hand")
         user = user_of(servers, page_account(page, url)["session"])
         servers.stop_parse()
         try:
+            start_mode(page, "TIMED MODE")
             page.run("wait 65000")
             page.tap_text(page.dump(), "CLOSE")
             page.run("wait 1500")
@@ -375,6 +391,9 @@ def window_sends_the_queue(servers, dolve, work):
     as soon as it starts and with no one touching it: its own loop drives the calls."""
     url = servers.url
     data = os.path.join(work, "window-queue")
+    # Online once, so that the round played without the server is on a ticket in hand.
+    game = Game(dolve, data, url, seed=9228, scene="menu")
+    check(game.quit() == 0, "the game in %s took its tickets and ended cleanly" % os.path.basename(data))
     servers.stop_parse()
     try:
         game = Game(dolve, data, url, seed=9229, scene="dolve-timed")
@@ -612,16 +631,23 @@ def make_server(work):
             with contextlib.suppress(ProcessLookupError):
                 os.kill(pid, signal.SIGKILL)
 
-def attacks(servers, honest):
+def attacks(servers, dolve, work, honest):
     """What a client can try by hand; each is refused and changes nothing. honest is a real
-    round's (record, score)."""
+    round's (record, score, session)."""
     rest = Rest(servers.url)
     mallory = rest.sign_up("mallory-device-0001")
     alice = rest.sign_up("alice-device-00001")
     mt, at = mallory["sessionToken"], alice["sessionToken"]
-    record, score = honest
-    check(rest.call("submitScore", {"board": MOVES, "value": score, "key": "alice-first-1", "record": record}, at)[0]
-          == 200, "an honest submission is kept")
+    record, score, _ = honest
+
+    def own_round(token, name):
+        """An honest round of the account's own, on a ticket it was issued: (record, score)."""
+        event = round_on_ticket(dolve, os.path.join(work, name), tickets_for(Rest(servers.url), token)[0])
+        return event["record"], event["value"]
+
+    alice_record, alice_score = own_round(at, "alice")
+    check(rest.call("submitScore", {"board": MOVES, "value": alice_score, "key": "alice-first-1",
+                                    "record": alice_record}, at)[0] == 200, "an honest submission is kept")
     count = lambda: int(servers.psql('SELECT COUNT(*) FROM "Score"').strip())  # noqa: E731
     best = lambda u: servers.psql(  # noqa: E731
         'SELECT value FROM "Best" WHERE "user" = \'%s\' AND period = \'all\' AND board = \'%s\'' % (u, MOVES)).strip()
@@ -673,33 +699,42 @@ def attacks(servers, honest):
 
     # One's own rows only: a user named in the parameters is not listened to.
     alice_scores = int(servers.psql('SELECT COUNT(*) FROM "Score" WHERE "user" = \'%s\'' % alice["objectId"]).strip())
-    status, _ = rest.call("submitScore", {"board": MOVES, "value": score, "key": "as-alice-01", "record": record,
-                                          "user": alice["objectId"]}, mt)
-    check(status == 200 and best(mallory["objectId"]) == str(score) and alice_scores == int(servers.psql(
+    mallory_record, mallory_score = own_round(mt, "mallory")
+    status, _ = rest.call("submitScore", {"board": MOVES, "value": mallory_score, "key": "as-alice-01",
+                                          "record": mallory_record, "user": alice["objectId"]}, mt)
+    check(status == 200 and best(mallory["objectId"]) == str(mallory_score) and alice_scores == int(servers.psql(
         'SELECT COUNT(*) FROM "Score" WHERE "user" = \'%s\'' % alice["objectId"]).strip()),
           "a score sent naming another user lands on the sender")
     check(name(alice["objectId"]) == alice_name, "Alice's name is hers")
     # The same submission twice counts once.
     n = count()
-    first = rest.call("submitScore", {"board": MOVES, "value": score, "key": "same-key-01", "record": record}, mt)
-    second = rest.call("submitScore", {"board": MOVES, "value": score, "key": "same-key-01", "record": record}, mt)
+    again_record, again_score = own_round(mt, "mallory-2")
+    first = rest.call("submitScore", {"board": MOVES, "value": again_score, "key": "same-key-01",
+                                      "record": again_record}, mt)
+    second = rest.call("submitScore", {"board": MOVES, "value": again_score, "key": "same-key-01",
+                                       "record": again_record}, mt)
     check(first[1].get("result", {}).get("duplicate") is False and second[1].get("result", {}).get("duplicate") is True
           and count() == n + 1, "a key sent twice is kept once")
 
     # 1,000 submissions in a second from one player: the rate limiter lets a minute's share in.
     flood = rest.sign_up("flood-device-00001")["sessionToken"]
+    flood_record, flood_score = own_round(flood, "flood")
     n = count()
 
     def submit(i):
-        return rest.call("submitScore", {"board": MOVES, "value": score, "key": "flood-%06d" % i, "record": record},
-                         flood)[0]
+        status, body = rest.call("submitScore", {"board": MOVES, "value": flood_score, "key": "flood-%06d" % i,
+                                                 "record": flood_record}, flood)
+        return status, "too many calls" in body.get("error", "")
 
     start = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(50) as pool:
-        statuses = list(pool.map(submit, range(1000)))
+        answers = list(pool.map(submit, range(1000)))
     took = time.monotonic() - start
-    kept = statuses.count(200)
-    check(kept <= 30 and kept >= 1, "of 1,000 submissions in %.1f s, %d kept (at most 30 a minute)" % (took, kept))
+    heard = sum(1 for _, limited in answers if not limited)
+    kept = sum(1 for status, _ in answers if status == 200)
+    check(heard <= 30 and kept == 1,
+          "of 1,000 submissions in %.1f s, %d heard (at most 30 a minute) and %d kept (its ticket's one)"
+          % (took, heard, kept))
     check(count() == n + kept, "and exactly those are in the table")
 
 
@@ -736,8 +771,10 @@ def main():
         week_starts()
         make_server(work)
         page_round(servers, args.site, check)
-        honest = replayed_rounds(servers, dolve, os.path.abspath(args.record_edit), work, check)
-        attacks(servers, honest)
+        record_edit = os.path.abspath(args.record_edit)
+        honest = replayed_rounds(servers, dolve, record_edit, work, check)
+        own_rounds(servers, dolve, record_edit, work, honest, check)
+        attacks(servers, dolve, work, honest)
     finally:
         servers.stop()
         if not args.keep:

@@ -16,6 +16,12 @@ struct FakeServices : dolve::Services {
   void submitHighscore(const std::string& board, int score, const std::string& record) override {
     scores.push_back(board + " " + std::to_string(score) + (record.empty() ? "" : " " + record));
   }
+  std::optional<engine::Ticket> takeTicket() override {
+    if (tickets.empty()) return std::nullopt;
+    engine::Ticket t = tickets.front();
+    tickets.erase(tickets.begin());
+    return t;
+  }
   void submitAchievement(const std::string& id) override { unlocks.push_back(id); }
   void showLeaderboards(std::optional<std::string> board) override {
     views.push_back("leaderboards:" + board.value_or("none"));
@@ -27,6 +33,7 @@ struct FakeServices : dolve::Services {
   bool signedIn = false;
   std::vector<std::string> scores;  ///< "board score", then " record" when it has one
   std::vector<std::string> unlocks;
+  std::vector<engine::Ticket> tickets;  ///< handed to rounds as they start, first first
   std::vector<std::string> views;  ///< "leaderboards:<board or none>" or "achievements", in order
 };
 
