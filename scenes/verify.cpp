@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/achievements.h"
 #include "app/globals.h"
 #include "app/modes.h"
 #include "app/records_file.h"
@@ -29,6 +30,7 @@ nlohmann::json Verdict::json() const {
     j["endMs"] = record->endMs;
   }
   if (score) j["score"] = *score;
+  if (accepted) j["earned"] = earned;
   return j;
 }
 
@@ -116,6 +118,11 @@ Verdict verifyRecord(std::string_view text, engine::Backend& backend) {
                   " as the record claims");
   if (!(replayed == r)) return refuse(firstDifference(r, replayed));
   v.accepted = true;
+  // What the round earned on its own, as the end of the round tests it; the games counted and
+  // shares are not the round's to show.
+  const RoundResults results{.totalScore = replayed.score, .bestCombo = g.bestCombo};
+  for (const Achievement& a : achievements())
+    if (a.tested == Tested::BeforeCounting && a.condition(results)) v.earned.emplace_back(a.serviceID);
   return v;
 }
 

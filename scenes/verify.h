@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/round_record.h"
 #include "engine/backend.h"
@@ -21,9 +22,13 @@ struct Verdict {
   std::string error;                  ///< why it was refused
   std::optional<RoundRecord> record;  ///< the record as read
   std::optional<int> score;           ///< the replay's score, once its round ended
+  /// The achievements about one round that the replayed round earned (their service
+  /// identifiers, in table order), once it is accepted.
+  std::vector<std::string> earned;
 
   /// {"accepted", "error"?, "build", "mode", "ticket", "seed", "paint", "extend", "inputs",
-  /// "claimed", "score", "startMs", "endMs"}: what the record says and what the replay computed.
+  /// "claimed", "score", "startMs", "endMs", "earned"}: what the record says and what the
+  /// replay computed.
   nlohmann::json json() const;
 };
 

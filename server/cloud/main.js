@@ -37,6 +37,7 @@ async function replayedRound(params, board) {
     text: params.record, build: verdict.build, mode: verdict.mode, seed: verdict.seed, ticket: verdict.ticket || '',
     inputs: verdict.inputs,
     startMs: verdict.startMs, endMs: verdict.endMs, score: verdict.score,
+    earned: Array.isArray(verdict.earned) ? verdict.earned.filter((id) => rules.achievements.has(id)) : [],
   };
 }
 
@@ -81,7 +82,9 @@ Parse.Cloud.define('submitScore', async (req) => {
 Parse.Cloud.define('unlock', async (req) => {
   const { id } = req.params;
   if (typeof id !== 'string' || !rules.achievements.has(id)) fail('unknown achievement');
-  return { unlocked: true, ...(await store.unlock(req.user.id, id)) };
+  const r = await store.unlock(req.user.id, id, rules.achievementRules[id]);
+  if (r.refused) fail(r.refused);
+  return { unlocked: true, ...r };
 }, signedIn());
 
 Parse.Cloud.define('leaderboard', async (req) => {

@@ -21,11 +21,23 @@ const boards = {
   CgkDolveBoard003: { mode: 'speed', min: 1, max: 10000 },
 };
 
-const achievements = new Set([
-  'CgkDolveAchv0001', 'CgkDolveAchv0002', 'CgkDolveAchv0003', 'CgkDolveAchv0004',
-  'CgkDolveAchv0005', 'CgkDolveAchv0006', 'CgkDolveAchv0007', 'CgkDolveAchv0008',
-  'CgkDolveAchv0009', 'CgkDolveAchv0010', 'CgkDolveAchv0011',
-]);
+// What earns each achievement, as the server can see it: one round (the replay of a kept round
+// of the player's says which it earned: the first game, the combos, the scores), a number of
+// games (the player's kept rounds), or nothing the server holds (a share happens outside it).
+const achievementRules = {
+  CgkDolveAchv0001: { round: true }, // firstgame
+  CgkDolveAchv0002: { round: true }, // combo5
+  CgkDolveAchv0003: { round: true }, // combo10
+  CgkDolveAchv0004: { round: true }, // combo15
+  CgkDolveAchv0005: { round: true }, // score100
+  CgkDolveAchv0006: { round: true }, // score200
+  CgkDolveAchv0007: { round: true }, // score300
+  CgkDolveAchv0008: { games: 25 },
+  CgkDolveAchv0009: { games: 50 },
+  CgkDolveAchv0010: { games: 100 },
+  CgkDolveAchv0011: {}, // shared
+};
+const achievements = new Set(Object.keys(achievementRules));
 
 const maxNameLength = 20;
 
@@ -59,4 +71,4 @@ function weekOf(ms) {
   return 'w' + new Date(monday).toISOString().slice(0, 10);
 }
 
-module.exports = { boards, achievements, checkName, checkScore, weekOf, maxNameLength };
+module.exports = { boards, achievements, achievementRules, checkName, checkScore, weekOf, maxNameLength };

@@ -159,12 +159,28 @@ async function submitScore({ user, board, value, key, ticket, seed, record }) {
 
 
 
-async function unlock(user, achievement) {
-  const row = await db.oneOrNone(
-    `INSERT INTO "Unlock" ("objectId", "createdAt", "updatedAt", "user", achievement, "unlockedAt")
-     VALUES ($1, now(), now(), $2, $3, now()) ON CONFLICT ("user", achievement) DO NOTHING RETURNING "objectId"`,
-    [newId(), user, achievement]);
-  return { already: !row };
+// Unlocks an achievement once the server holds what earned it (rule, from rules.js): a kept
+// round of the player's whose replay earned it, or as many kept rounds as it asks for.
+// Returns { refused } when it does not.
+async function unlock(user, achievement, rule) {
+  return db.task(async (t) => {
+    if (await t.oneOrNone('SELECT 1 FROM "Unlock" WHERE "user" = $1 AND achievement = $2', [user, achievement]))
+      return { already: true };
+    if (rule.round) {
+      const earned = await t.oneOrNone(
+        `SELECT 1 FROM "Score" WHERE "user" = $1 AND record->'earned' ? $2 LIMIT 1`, [user, achievement]);
+      if (!earned) return { refused: 'no round of this player that the server kept earned it' };
+    }
+    if (rule.games) {
+      const kept = await t.one('SELECT COUNT(*)::int AS n FROM "Score" WHERE "user" = $1', [user]);
+      if (kept.n < rule.games) return { refused: `the server keeps ${kept.n} rounds of this player, not ${rule.games}` };
+    }
+    const row = await t.oneOrNone(
+      `INSERT INTO "Unlock" ("objectId", "createdAt", "updatedAt", "user", achievement, "unlockedAt")
+       VALUES ($1, now(), now(), $2, $3, now()) ON CONFLICT ("user", achievement) DO NOTHING RETURNING "objectId"`,
+      [newId(), user, achievement]);
+    return { already: !row };
+  });
 }
 
 async function playersAbove(t, board, period, value) {

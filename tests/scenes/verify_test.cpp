@@ -9,8 +9,10 @@
 #include <functional>
 #include <iostream>
 
+#include "app/achievements.h"
 #include "app/round_record.h"
 #include "board/grid.h"
+#include "scenes/endgame.h"
 #include "scenes/verify.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/game_screen_fixture.h"
@@ -155,6 +157,14 @@ TEST_F(Verify, AnHonestRoundOfEveryModeReplaysToItsScore) {
     ASSERT_TRUE(v.score);
     EXPECT_EQ(*v.score, round.score);
     EXPECT_GT(round.score, 0);
+    // The replay shows what the round earned, as the game's own evaluation finds it on a first
+    // round: the achievements about one round, in table order.
+    dolve::evaluateRound(g(), *dolve::modeNamed(g().modes, *g().gameMode));
+    std::vector<std::string> byTheGame;
+    for (const dolve::Achievement& a : dolve::achievements())
+      if (a.tested == dolve::Tested::BeforeCounting && g().records.*a.record) byTheGame.emplace_back(a.serviceID);
+    EXPECT_EQ(v.earned, byTheGame);
+    EXPECT_GT(byTheGame.size(), 1u) << "a first round earns more than its first game";
   }
 }
 

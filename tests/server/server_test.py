@@ -648,6 +648,35 @@ def attacks(servers, dolve, work, honest):
     alice_record, alice_score = own_round(at, "alice")
     check(rest.call("submitScore", {"board": MOVES, "value": alice_score, "key": "alice-first-1",
                                     "record": alice_record}, at)[0] == 200, "an honest submission is kept")
+    unlocks_of = lambda u: servers.psql(  # noqa: E731
+        'SELECT achievement FROM "Unlock" WHERE "user" = \'%s\' ORDER BY achievement' % u).split()
+    # An unlock counts only as the server's rounds show it: one a kept round's replay earned, or
+    # as many games as it asks for; a share happens outside the server, which takes it as sent.
+    alice_earned = servers.psql('SELECT record->\'earned\' FROM "Score" WHERE "user" = \'%s\'' % alice["objectId"])
+    alice_earned = json.loads(alice_earned.strip() or "[]")
+    nora = rest.sign_up("nora-device-000001")
+    unearned = sorted({"CgkDolveAchv%04d" % n for n in range(2, 8)} - set(alice_earned))
+    cases = [
+        ("the first game, by an account with no round", nora, FIRSTGAME, False),
+        ("a combo, by an account with no round", nora, "CgkDolveAchv0002", False),
+        ("25 games, by an account with no round", nora, "CgkDolveAchv0008", False),
+        ("the share", nora, "CgkDolveAchv0011", True),
+        ("the first game, with a kept round", alice, FIRSTGAME, True),
+        ("100 games, with one kept round", alice, "CgkDolveAchv0010", False),
+    ] + [("%s, which the kept round earned" % a, alice, a, True) for a in alice_earned if a != FIRSTGAME] \
+      + [("%s, which the kept round did not earn" % a, alice, a, False) for a in unearned[:2]]
+    check(FIRSTGAME in alice_earned,
+          "the server keeps what the replay showed the round earned (%s)" % alice_earned)
+    for what, who, achievement, kept in cases:
+        before = unlocks_of(who["objectId"])
+        status, body = rest.call("unlock", {"id": achievement, "key": "unlock-%s" % achievement}, who["sessionToken"])
+        after = unlocks_of(who["objectId"])
+        if kept:
+            check(status == 200 and achievement in after, "an unlock counts: %s (%d)" % (what, status))
+        else:
+            check(status == 400 and after == before, "refused, and nothing kept: %s (%d %s)"
+                  % (what, status, body.get("error", "")))
+
     count = lambda: int(servers.psql('SELECT COUNT(*) FROM "Score"').strip())  # noqa: E731
     best = lambda u: servers.psql(  # noqa: E731
         'SELECT value FROM "Best" WHERE "user" = \'%s\' AND period = \'all\' AND board = \'%s\'' % (u, MOVES)).strip()
