@@ -4,6 +4,10 @@
 # Chromium, which the set-up installs when one of them is asked for.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The compilers run at once: JOBS, or fewer when the free memory holds fewer (each takes up to
+# about 700 MB). Worked out again at each build, from the memory free at that moment.
+MEMINFO ?= /proc/meminfo
+BUILD_JOBS = $(shell scripts/build_jobs.sh $(JOBS) $(MEMINFO))
 
 .PHONY: play test setup build build-asan build-game clean install dist bench soak fuzz web web-setup web-assets serve web-dist web-test web-screens web-measure \
 	server-setup server server-test server-load
@@ -15,16 +19,16 @@ setup:
 # so a built, unchanged tree goes straight on.
 build: setup
 	@test -f build/build.ninja || cmake --preset default
-	@cmake --build --preset default -j $(JOBS)
+	@cmake --build --preset default -j $(BUILD_JOBS)
 
 build-asan: setup
 	@test -f build-asan/build.ninja || cmake --preset asan
-	@cmake --build --preset asan -j $(JOBS)
+	@cmake --build --preset asan -j $(BUILD_JOBS)
 
 # Only the game and what it loads (pictures, sounds, fonts): not the tests or the benchmarks.
 build-game: setup
 	@test -f build/build.ninja || cmake --preset default
-	@cmake --build --preset default -j $(JOBS) --target dolve
+	@cmake --build --preset default -j $(BUILD_JOBS) --target dolve
 
 play: build-game
 	./build/dolve $(ARGS)
@@ -33,13 +37,13 @@ play: build-game
 # honoured, for packaging).
 PREFIX ?= /usr/local
 install: build-game
-	@cmake --build --preset default -j $(JOBS) --target dolve_desktop_files
+	@cmake --build --preset default -j $(BUILD_JOBS) --target dolve_desktop_files
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 # The Debian package of the game and its debug information apart (dolve_VERSION_ARCH.deb and
 # dolve-dbgsym_VERSION_ARCH.ddeb), made by CPack from the same install rules, into build/packages/.
 dist: build-game
-	@cmake --build --preset default -j $(JOBS) --target dolve_desktop_files
+	@cmake --build --preset default -j $(BUILD_JOBS) --target dolve_desktop_files
 	cpack --config build/CPackConfig.cmake -B build/packages
 	@rm -rf build/packages/_CPack_Packages
 	@ls build/packages/*.deb build/packages/*.ddeb
@@ -73,7 +77,7 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/setup.sh fuzz
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(BUILD_JOBS)
 	fuzz/run.sh $(FUZZ_SECONDS)
 
 # Debian's emcc runs its JavaScript tools with the machine's node, which must find Debian's modules.
@@ -87,13 +91,13 @@ web-setup:
 # The native build makes the pictures, sounds and fonts; the page uses the same files.
 web-assets: setup
 	cmake --preset default
-	cmake --build --preset default -j $(JOBS) --target dolve_assets dolve_fonts
+	cmake --build --preset default -j $(BUILD_JOBS) --target dolve_assets dolve_fonts
 
 # build-web/: index.html, app.js, app.wasm, the manifest and the assets (CMake's own files go
 # to build-emscripten/).
 web: web-setup web-assets
 	$(WEB_ENV) emcmake cmake -S . -B build-emscripten -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-	$(WEB_ENV) cmake --build build-emscripten -j $(JOBS)
+	$(WEB_ENV) cmake --build build-emscripten -j $(BUILD_JOBS)
 	@echo "web: the page is in build-web/; make serve to play it"
 
 # Serves build-web/ on $(HOST):$(PORT); HOST=0.0.0.0 lets phones on the same network in.
@@ -117,7 +121,7 @@ web-dist: web
 web-test: build
 	@scripts/setup.sh web-test
 	@$(MAKE) --no-print-directory web
-	$(WEB_ENV) cmake --build build-emscripten -j $(JOBS) --target dolve_web_storage_tests
+	$(WEB_ENV) cmake --build build-emscripten -j $(BUILD_JOBS) --target dolve_web_storage_tests
 	node build-emscripten/tests/storage_tests.js --gtest_filter=$(WEB_STORAGE_TESTS)
 	python3 tests/web/web_test.py --site build-web --dolve build/dolve --out build-web-test
 	python3 tests/web/page_test.py --site build-web --dolve build/dolve
