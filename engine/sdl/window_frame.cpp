@@ -2,6 +2,9 @@
 
 #include <SDL_syswm.h>
 
+#include <chrono>
+#include <thread>
+
 namespace engine::sdl {
 
 std::optional<FrameCorner> frameCorner(SDL_Window* window) {
@@ -27,6 +30,34 @@ std::optional<FrameCorner> frameCorner(SDL_Window* window) {
   (void)window;
   return std::nullopt;
 #endif
+}
+
+bool showWindow(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(DOLVE_X11)
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11 && wm.info.x11.display) {
+    ::Display* display = wm.info.x11.display;
+    auto mapped = [&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(display, wm.info.x11.window, &a) && a.map_state != IsUnmapped;
+    };
+    // A request answered at once costs one round trip; an unanswered one is made again every
+    // 100 ms. SDL's own events (a quit from the system) go on arriving meanwhile.
+    while (!mapped()) {
+      XMapRaised(display, wm.info.x11.window);
+      XFlush(display);
+      for (int i = 0; i < 10 && !mapped(); ++i) {
+        SDL_PumpEvents();
+        if (SDL_HasEvent(SDL_QUIT)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }
+#endif
+  // Mapped already, SDL only notes it is shown; elsewhere it shows it.
+  SDL_ShowWindow(window);
+  return true;
 }
 
 }  // namespace engine::sdl

@@ -556,7 +556,12 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
   }
   // A remembered window may have any shape; the game is laid out for its own and letterboxed.
   Size visible = contentGiven || restored ? content : visibleContent(out);
-  SDL_ShowWindow(window);
+  if (!showWindow(window)) {
+    // Closed before it ever showed: nothing was played, so nothing is kept.
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    return 0;
+  }
   if (remembered && remembered->fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 
   WindowPlace opened;

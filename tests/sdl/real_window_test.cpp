@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +29,9 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+
+// Last: its macros (None, Bool, Status) would rename words of the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -125,15 +130,35 @@ class RealWindow : public ::testing::Test {
     ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display";
     display_ = ":" + number.substr(0, number.find('\n'));
     setenv("DISPLAY", display_.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(startWindowManager());
+  }
+  virtual void startWindowManager() {
     openbox_ = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + display_});
     ASSERT_TRUE(eventually([] {
       return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
     })) << "openbox did not start";
   }
+  virtual void stopWindowManager() { stop(openbox_); }
   void TearDown() override {
     stop(game_);
-    stop(openbox_);
+    stopWindowManager();
     stop(xvfb_);
+  }
+  /// Waits until the game's window is on screen; false, with the reason, when it never is.
+  ::testing::AssertionResult shown() {
+    std::optional<int> ended;
+    bool seen = eventually([&] {
+      std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(game_));
+      window_ = id.substr(0, id.find('\n'));
+      if (window_.empty() && !ended) ended = waitFor(game_, 0ms);
+      if (ended) game_ = -1;  // reaped: nothing left to stop
+      return !window_.empty() || ended.has_value();
+    });
+    if (seen && !ended) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "no window; "
+           << (ended ? "the game ended with " + std::to_string(*ended) : std::string("the game still runs"))
+           << "; its windows: " << run("xdotool search --pid " + std::to_string(game_)) << "; the game said: " << log();
   }
 
   std::string windowJson() const { return data_.file("window.json"); }
@@ -148,18 +173,7 @@ class RealWindow : public ::testing::Test {
     std::vector<std::string> args = {DOLVE_BINARY_PATH, "--data-dir", data_.path()};
     args.insert(args.end(), extra.begin(), extra.end());
     game_ = spawn(args, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, -1, -1, data_.file("game.log"));
-    std::optional<int> ended;
-    ASSERT_TRUE(eventually([&] {
-                  std::string id = run("xdotool search --onlyvisible --pid " + std::to_string(game_));
-                  window_ = id.substr(0, id.find('\n'));
-                  if (window_.empty() && !ended) ended = waitFor(game_, 0ms);
-                  if (ended) game_ = -1;  // reaped: nothing left to stop
-                  return !window_.empty() || ended.has_value();
-                }) &&
-                !ended)
-        << "no window; "
-        << (ended ? "the game ended with " + std::to_string(*ended) : std::string("the game still runs"))
-        << "; its windows: " << run("xdotool search --pid " + std::to_string(game_)) << "; the game said: " << log();
+    ASSERT_TRUE(shown());
     // Framed and still: the same place twice, a moment apart.
     ASSERT_TRUE(eventually([this] {
       if (run("xprop -id " + window_ + " _NET_FRAME_EXTENTS").find(" = ") == std::string::npos) return false;
@@ -321,6 +335,67 @@ TEST_F(RealWindow, TheWheelScrollsTheAchievementsViewAndNoLineShowsUnderClose) {
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(picture(window_) == opened) << "back at the top, as it opened";
   ASSERT_NO_FATAL_FAILURE(quit());
+}
+
+
+/// A window manager that lets a window's first map request go unanswered, as openbox does with
+/// one that comes while it starts (it waits there until the next event reaches openbox, for
+/// good on an idle display), and maps it at the next request. Nothing else is managed: no frame,
+/// and every configure request is granted as asked.
+class ForgetfulWindowManager : public RealWindow {
+ protected:
+  void startWindowManager() override {
+    std::atomic<bool> ready = false;
+    manager_ = std::thread([this, &ready] {
+      ::Display* d = XOpenDisplay(display_.c_str());
+      if (!d) return void(ready = true);
+      XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+      XSync(d, False);
+      ready = true;
+      std::map<::Window, int> asked;
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      while (!stopping_) {
+        if (!XPending(d)) {
+          poll(&p, 1, 50);
+          continue;
+        }
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == MapRequest && ++asked[e.xmaprequest.window] > 1) {
+          XMapWindow(d, e.xmaprequest.window);
+          ++mapped_;
+        } else if (e.type == ConfigureRequest) {
+          const XConfigureRequestEvent& r = e.xconfigurerequest;
+          XWindowChanges c{r.x, r.y, r.width, r.height, r.border_width, r.above, r.detail};
+          XConfigureWindow(d, r.window, static_cast<unsigned>(r.value_mask), &c);
+        }
+        XFlush(d);
+      }
+      XCloseDisplay(d);
+    });
+    ASSERT_TRUE(eventually([&] { return ready.load(); }));
+  }
+  void stopWindowManager() override {
+    stopping_ = true;
+    if (manager_.joinable()) manager_.join();
+  }
+
+  std::thread manager_;
+  std::atomic<bool> stopping_ = false;
+  std::atomic<int> mapped_ = 0;
+};
+
+TEST_F(ForgetfulWindowManager, AMapRequestLeftUnansweredIsMadeAgainAndTheWindowShows) {
+  game_ = spawn({DOLVE_BINARY_PATH, "--data-dir", data_.path()}, {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}, -1,
+                -1, data_.file("game.log"));
+  ASSERT_TRUE(shown());
+  EXPECT_EQ(mapped_, 1);
+  // And it plays on: a player closing it (here the system, with SIGTERM) ends it as usual.
+  kill(game_, SIGTERM);
+  auto code = waitFor(game_, 30s);
+  ASSERT_TRUE(code) << "the game did not quit";
+  EXPECT_EQ(*code, 0) << log();
+  game_ = -1;
 }
 
 }  // namespace
