@@ -109,16 +109,16 @@ async function issueTickets(user, holding, week) {
     const lastHour = await t.one(
       `SELECT COUNT(*)::int AS n FROM "Ticket" WHERE "user" = $1 AND "createdAt" > now() - interval '1 hour'`, [user]);
     const n = Math.max(0, Math.min(ticketsInHand - held.n, ticketsPerHour - lastHour.n));
-    const made = [];
-    for (let i = 0; i < n; ++i) {
-      const row = await t.one(
-        `INSERT INTO "Ticket" ("objectId", "createdAt", "updatedAt", "user", seed, week, "expiresAt", used)
-         VALUES ($1, now(), now(), $2, $3, $4, now() + interval '${ticketDays} days', false)
-         RETURNING "objectId", seed, "expiresAt"`,
-        [newId() + newId(), user, crypto.randomInt(0, 2 ** 32), week]);
-      made.push({ id: row.objectId, seed: Number(row.seed), expiresAtMs: new Date(row.expiresAt).getTime() });
-    }
-    return made;
+    if (n === 0) return [];
+    const ids = Array.from({ length: n }, () => newId() + newId());
+    const seeds = Array.from({ length: n }, () => crypto.randomInt(0, 2 ** 32));
+    const rows = await t.any(
+      `INSERT INTO "Ticket" ("objectId", "createdAt", "updatedAt", "user", seed, week, "expiresAt", used)
+       SELECT id, now(), now(), $3, seed, $4, now() + interval '${ticketDays} days', false
+       FROM unnest($1::text[], $2::double precision[]) WITH ORDINALITY AS x(id, seed, o) ORDER BY o
+       RETURNING "objectId", seed, "expiresAt"`,
+      [ids, seeds, user, week]);
+    return rows.map((row) => ({ id: row.objectId, seed: Number(row.seed), expiresAtMs: new Date(row.expiresAt).getTime() }));
   });
 }
 

@@ -3,13 +3,16 @@ up, submits 20 scores and reads each board twice) over 100 concurrent connection
 Parse Server and one PostgreSQL. Prints requests a second and latencies, then checks every
 player's rank on every board against a rank computed from the table, and times the rank query
 at 10^4 and 10^6 rows. The figures are printed, not judged; the ranks are. The server keeps only
-scores whose rounds replay, so the players submit the records of a few real rounds played
-headless first (each replayed at every submission, as a player's would be).
+scores whose rounds replay, each on a ticket the server issued to the player, so every player
+asks for its tickets, the test gives them the boards of a few real rounds played headless first,
+and the players submit those records, each on a ticket of its own (each replayed at every
+submission, as a player's would be).
 
     python3 tests/server/load_test.py [--players 1000] [--connections 100] [--dolve build/dolve]
 """
 
 import argparse
+import base64
 import http.client
 import json
 import os
@@ -22,14 +25,14 @@ import tempfile
 import threading
 import time
 import urllib.parse
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "server"))
 sys.path.insert(0, HERE)
 
 import cluster  # noqa: E402
-from game import Game  # noqa: E402
-from rounds import play_round  # noqa: E402
+from rounds import round_on_ticket  # noqa: E402
 
 BOARDS = {"CgkDolveBoard001": (0, 2025), "CgkDolveBoard002": (0, 56214), "CgkDolveBoard003": (1, 10000)}
 
@@ -64,69 +67,122 @@ def percentile(values, p):
 
 
 def honest_rounds(dolve, work, n):
-    """n moves rounds played headless (no server): their (record, score)."""
+    """n moves rounds played headless on tickets of their own (no server): (record, score, seed)."""
     out = []
     for i in range(n):
-        game = Game(dolve, os.path.join(work, "round-%d" % i), None, seed=9000 + 17 * i)
-        try:
-            event = play_round(game)
-        finally:
-            game.quit()
-        out.append((event["record"], event["value"]))
+        seed = 9000 + 17 * i
+        ticket = {"id": "loadround%d" % i, "seed": seed, "expiresAtMs": 4102444800000}
+        event = round_on_ticket(dolve, os.path.join(work, "round-%d" % i), ticket, seed=seed)
+        out.append((event["record"], event["value"], seed))
     return out
 
 
-def run_players(url, players, connections, seed, rounds):
+def with_ticket(record, ticket):
+    """The record as played on another ticket of its seed: the ticket's id in its place and the
+    record's check made again (record_edit ticket=ID, without a process for each of thousands)."""
+    raw = base64.urlsafe_b64decode(record + "=" * (-len(record) % 4))
+    at = 3  # "DR" and the format
+
+    def varint():
+        nonlocal at
+        value = shift = 0
+        while True:
+            b = raw[at]
+            at += 1
+            value |= (b & 0x7F) << shift
+            shift += 7
+            if not b & 0x80:
+                return value
+
+    for _ in range(2):  # the build and the mode
+        n = varint()
+        at += n
+    at += 1 + 12  # the platform; the content area and pixel scale
+    for time in ("the clock's start", "the round's start"):
+        if time == "the round's start":
+            varint()  # the frames run before it
+        mode = raw[at]  # on its frame (the round's only), whole milliseconds, or a raw double
+        at += 1
+        if mode == 1:
+            varint()
+        elif mode == 2:
+            at += 8
+    start = at
+    n = varint()
+    at += n
+    assert len(ticket) < 128  # its length in one byte
+    body = raw[:start] + bytes([len(ticket)]) + ticket.encode() + raw[at:-4]
+    body += zlib.crc32(body).to_bytes(4, "little")
+    return base64.urlsafe_b64encode(body).decode().rstrip("=")
+
+
+def run_players(url, servers, players, connections, seed, rounds):
+    """Every player signs up and asks for its tickets; the test gives each ticket the board of
+    the round the player is to send on it; then every player sends its scores and reads the
+    boards. The time between the two is the test's own and is not counted."""
     rng = random.Random(seed)
     plans = []
     for i in range(players):
-        scores = []
-        for k in range(20):
-            record, value = rng.choice(rounds)
-            scores.append(("CgkDolveBoard001", value, "load-%05d-%02d" % (i, k), record))
-        plans.append(("load-device-%06d-%d" % (i, seed), scores))
-    latencies = {"signUp": [], "submitScore": [], "leaderboard": []}
+        plans.append(("load-device-%06d-%d" % (i, seed), [rng.randrange(len(rounds)) for _ in range(20)]))
+    latencies = {"signUp": [], "tickets": [], "submitScore": [], "leaderboard": []}
     errors = []
     tokens = [None] * players
+    tickets = [[] for _ in range(players)]
     lock = threading.Lock()
-    todo = list(range(players))
 
-    def worker():
-        client = Client(url)
-        while True:
-            with lock:
-                if not todo:
-                    return
-                i = todo.pop()
-            device, scores = plans[i]
+    def timed(client, kind, path, body, token=None):
+        t = time.perf_counter()
+        status, j = client.post(path, body, token)
+        ms = (time.perf_counter() - t) * 1000
+        with lock:
+            latencies[kind].append(ms)
+            if status >= 300:
+                errors.append((kind, status, j))
+        return j
 
-            def timed(kind, path, body, token=None):
-                t = time.perf_counter()
-                status, j = client.post(path, body, token)
-                ms = (time.perf_counter() - t) * 1000
+    def sign_up(client, i):
+        user = timed(client, "signUp", "/users", {"authData": {"anonymous": {"id": plans[i][0]}}})
+        tokens[i] = user.get("sessionToken")
+        j = timed(client, "tickets", "/functions/tickets", {"holding": []}, tokens[i])
+        tickets[i] = (j.get("result") or {}).get("tickets", [])
+
+    def play(client, i):
+        for k, (ticket, r) in enumerate(zip(tickets[i], plans[i][1])):
+            record, value, _ = rounds[r]
+            timed(client, "submitScore", "/functions/submitScore",
+                  {"board": "CgkDolveBoard001", "value": value, "key": "load-%05d-%02d" % (i, k),
+                   "record": with_ticket(record, ticket["id"])}, tokens[i])
+        for _ in range(2):
+            for board in sorted(BOARDS):
+                timed(client, "leaderboard", "/functions/leaderboard", {"board": board, "scope": "all"}, tokens[i])
+
+    def phase(step):
+        todo = list(range(players))
+
+        def worker():
+            client = Client(url)
+            while True:
                 with lock:
-                    latencies[kind].append(ms)
-                    if status >= 300:
-                        errors.append((kind, status, j))
-                return j
+                    if not todo:
+                        return
+                    i = todo.pop()
+                step(client, i)
 
-            user = timed("signUp", "/users", {"authData": {"anonymous": {"id": device}}})
-            token = user.get("sessionToken")
-            tokens[i] = token
-            for board, value, key, record in scores:
-                timed("submitScore", "/functions/submitScore",
-                      {"board": board, "value": value, "key": key, "record": record}, token)
-            for _ in range(2):
-                for board in sorted(BOARDS):
-                    timed("leaderboard", "/functions/leaderboard", {"board": board, "scope": "all"}, token)
+        start = time.perf_counter()
+        threads = [threading.Thread(target=worker) for _ in range(connections)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        return time.perf_counter() - start
 
-    start = time.perf_counter()
-    threads = [threading.Thread(target=worker) for _ in range(connections)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    took = time.perf_counter() - start
+    took = phase(sign_up)
+    boards = [(t["id"], rounds[r][2]) for i in range(players) for t, r in zip(tickets[i], plans[i][1])]
+    for at in range(0, len(boards), 2000):
+        values = ", ".join("('%s', %d)" % (t, s) for t, s in boards[at:at + 2000] if t.isalnum())
+        servers.psql('UPDATE "Ticket" t SET seed = v.seed FROM (VALUES %s) v(id, seed) WHERE t."objectId" = v.id'
+                     % values)
+    took += phase(play)
     return took, latencies, errors, tokens
 
 
@@ -229,9 +285,10 @@ def main():
     try:
         rounds = honest_rounds(os.path.abspath(args.dolve), work, args.rounds)
         print("load: the players send the records of %d real rounds (%s characters, scores %s)"
-              % (len(rounds), "/".join(str(len(r)) for r, _ in rounds), "/".join(str(v) for _, v in rounds)))
+              % (len(rounds), "/".join(str(len(r)) for r, _, _ in rounds), "/".join(str(v) for _, v, _ in rounds)))
         url = servers.start()
-        took, latencies, errors, tokens = run_players(url, args.players, args.connections, seed=1, rounds=rounds)
+        took, latencies, errors, tokens = run_players(url, servers, args.players, args.connections, seed=1,
+                                                      rounds=rounds)
         total = sum(len(v) for v in latencies.values())
         every = [x for v in latencies.values() for x in v]
         print("load: %d players, %d connections: %d requests in %.1f s, %.0f requests/s"
