@@ -27,6 +27,7 @@ void Round::touchListener(const engine::TouchEvent& e) {
   if (e.phase == Phase::Cancelled) {
     // The platform took the touch away: the held block goes back and nothing is judged.
     board_.cancelTouch();
+    atRest();
     return;
   }
   if (e.phase != Phase::Ended) return;
@@ -89,7 +90,9 @@ void Round::showBlocks() {
 }
 
 void Round::settled() {
-  if (!ended() && board_.boardReady() && onSettled) onSettled();
+  if (ended() || !board_.boardReady()) return;
+  if (onSettled) onSettled();
+  atRest();
 }
 
 void Round::gameLoop() {

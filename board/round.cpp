@@ -47,6 +47,19 @@ bool Round::pause() {
   return true;
 }
 
+void Round::pauseAtRest() {
+  if (ended() || board_.paused()) return;
+  // From the moment the player left: the ticks meanwhile are lost, as in a pause.
+  clockRunning_ = false;
+  pauseAtRest_ = true;
+}
+
+void Round::atRest() {
+  if (!pauseAtRest_ || ended() || board_.state() != BoardLock::State::Idle) return;
+  pauseAtRest_ = false;
+  if (onPauseAtRest) onPauseAtRest();
+}
+
 bool Round::resume() {
   if (!board_.resume()) return false;
   clockRunning_ = true;
@@ -222,7 +235,8 @@ void Round::levelUp() {
 }
 
 void Round::shrinkStep() {
-  if (!board_.boardReady()) return;
+  // The shrink is speed mode's clock: it stands while the round waits for a pause.
+  if (!board_.boardReady() || !clockRunning_) return;
   board_.imageScale -= 1.0 / (levelSeconds_ * 60);
   if (applyShrink_ && board_.imageScale > 0.01) {
     auto s = static_cast<float>(board_.imageScale);

@@ -66,6 +66,11 @@ class Round {
   bool pause();
   /// Resumes a paused round.
   bool resume();
+  /// The player left (focus lost, minimised) while a move was under way: the clock stops now,
+  /// the move finishes, and onPauseAtRest then asks the screen to pause.
+  void pauseAtRest();
+  /// Hears that a move the player left has settled: the screen pauses the round.
+  std::function<void()> onPauseAtRest;
 
   // A move (move.cpp).
 
@@ -134,6 +139,7 @@ class Round {
   bool applyShrink_ = true;
   bool extendUsed_ = false;
   bool extendBonusGiven_ = false;
+  bool pauseAtRest_ = false;  ///< left mid-move: pause once the board is at rest
   bool paintColorChosen_ = false;
   std::optional<std::string> paintColor_;
   /// Timed mode: the clock time of the next tick.
@@ -145,6 +151,8 @@ class Round {
   void settle();
   /// The move has settled: tells onSettled, unless the round is over.
   void settled();
+  /// The board may have come to rest: a pause asked for meanwhile is made now.
+  void atRest();
   /// Ends the round when its board is ready but no move can change it and no paint is left;
   /// with paint in stock, says that only a paint can open it.
   void endIfDead();

@@ -93,6 +93,7 @@ void GameScreen::create() {
   bar_->paint.button->focusable = true;
   for (auto& swatch : bar_->swatches) swatch->focusable = true;
   round_->onSettled = [this] { keepRound(); };
+  round_->onPauseAtRest = [this] { pause(); };
   if (resume_) {
     round_->restore(*resume_);
     board_->setGeneratorState(resume_->generator);
@@ -240,10 +241,14 @@ bool GameScreen::pauseKey(const engine::KeyEvent& e) {
 }
 
 void GameScreen::pauseOnLeave() {
-  // Only a running round pauses: pause() refuses a board that is not idle. An open palette
-  // closes first, keeping its stock, so the clock never runs on behind it.
+  // An open palette closes first, keeping its stock, so the clock never runs on behind it. A
+  // board at rest pauses now; a move under way finishes first, its clock stopped already.
   if (round_->paintMode()) round_->leavePaintMode();
-  if (!board_->paused()) togglePause();
+  if (board_->paused() || round_->ended()) return;
+  if (board_->state() == BoardLock::State::Idle)
+    pause();
+  else
+    round_->pauseAtRest();
 }
 
 void GameScreen::restart() {

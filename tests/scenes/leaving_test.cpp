@@ -101,14 +101,6 @@ TEST_F(Leaving, LeavingChangesNothingWhenTheRoundIsNotRunning) {
   EXPECT_FALSE(screen().paused());
   game->wait(600);
 
-  // Resolving a move.
-  setBoard(screen(), testing_support::tripleBoard);
-  tapCell(0, 0);
-  eng().appEvent(AppEvent::FocusLost);
-  EXPECT_FALSE(screen().paused());
-  game->wait(700);
-  EXPECT_TRUE(board().boardReady());
-
   // Ended.
   startGame();
   dolve::RoundProbe::setMovesLeft(round(), 1);
@@ -117,6 +109,67 @@ TEST_F(Leaving, LeavingChangesNothingWhenTheRoundIsNotRunning) {
   game->wait(100);
   eng().appEvent(AppEvent::FocusLost);
   EXPECT_FALSE(screen().paused());
+}
+
+TEST_F(Leaving, LeavingMidMoveLetsTheMoveFinishThenPausesWithTheClockStoppedSinceTheLeaving) {
+  enum class Move { Clear, Mix, Held };
+  struct Case {
+    const char* scene;
+    Move move;
+    AppEvent leave;
+  };
+  const Case cases[] = {
+      {"dolve-timed", Move::Clear, AppEvent::FocusLost}, {"dolve-timed", Move::Clear, AppEvent::Suspended},
+      {"dolve-timed", Move::Mix, AppEvent::FocusLost},   {"dolve-timed", Move::Held, AppEvent::FocusLost},
+      {"dolve-speed", Move::Clear, AppEvent::FocusLost}, {"dolve-speed", Move::Mix, AppEvent::Suspended},
+      {"dolve", Move::Clear, AppEvent::FocusLost},       {"dolve", Move::Mix, AppEvent::Suspended},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " move " + std::to_string(static_cast<int>(c.move)) +
+                 (c.leave == AppEvent::FocusLost ? " focus lost" : " minimised"));
+    startMode(c.scene);
+    setBoard(screen(), testing_support::tripleBoard);
+    game->wait(1500);
+    switch (c.move) {
+      case Move::Clear:
+        tapCell(0, 0);
+        break;
+      case Move::Mix:
+        dragCell(4, 0, g().spacing, 0);  // blue onto yellow
+        break;
+      case Move::Held: {
+        auto p = cell(0, 6);
+        eng().touchBegan(p.x, p.y);
+        game->frame();
+        break;
+      }
+    }
+    ASSERT_FALSE(board().state() == dolve::BoardLock::State::Idle) << "a move under way";
+    int seconds = round().timeLeft();
+    double shrink = board().imageScale;
+    eng().appEvent(c.leave);
+    if (c.leave == AppEvent::Suspended) eng().appEvent(AppEvent::Resumed);
+    if (c.move == Move::Held) {
+      game->wait(3000);
+      auto p = cell(0, 6);
+      eng().touchEnded(p.x, p.y);  // a single: nothing clears
+    }
+    game->wait(6000);
+    eng().appEvent(AppEvent::FocusGained);
+    EXPECT_TRUE(screen().paused()) << "paused once the move had settled";
+    EXPECT_EQ(round().timeLeft(), seconds) << "the clock stood still from the leaving on";
+    EXPECT_EQ(board().imageScale, shrink);
+    EXPECT_EQ(screen().pauseGroup().x, 0) << "the pause menu shows";
+    // The move itself finished.
+    if (c.move == Move::Clear)
+      EXPECT_EQ(std::string(c.scene) == "dolve-speed" ? round().levelPoints() : g().totalScore, 3);
+    if (c.move == Move::Mix) EXPECT_EQ(dolve::colorName(board().grid().at({5, 0})), "green");
+    press(pauseMenuButton(0));
+    EXPECT_FALSE(screen().paused());
+    EXPECT_TRUE(board().boardReady());
+    game->wait(1000);
+    if (std::string(c.scene) == "dolve-timed") EXPECT_EQ(round().timeLeft(), seconds - 1) << "and runs again";
+  }
 }
 
 // Paint mode --------------------------------------------------------------------------------
