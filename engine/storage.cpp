@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <sys/file.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/socket.h>
+#include <sys/un.h>
+#endif
 
 #include <atomic>
 #include <cctype>
@@ -312,7 +316,68 @@ bool sameFolder(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
+namespace {
+
+/// The name, in the machine's abstract socket names, that stands for a folder wherever it is
+/// reached from: its canonical path, hashed (FNV-1a) to fit.
+std::string abstractName(const std::string& folder) {
+  std::error_code ec;
+  std::string canonical = fs::weakly_canonical(fs::absolute(folder, ec), ec).string();
+  if (ec) canonical = fs::path(folder).lexically_normal().string();
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : canonical) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return std::string("dolve-folder-") + hex;
+}
+
+}  // namespace
+#endif
+
+void FolderLock::takeName() {
+#ifdef __EMSCRIPTEN__
+  // The page has no other process to meet; a second tab is kept out by the page itself.
+  return;
+#else
+  // Held by the kernel for the process's life and unknown to the file system, so neither the
+  // lock file's form nor the folder being removed and made again can defeat it.
+  name_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (name_ < 0) {
+    status_ = Status::Unusable;
+    detail_ = std::string("cannot make the lock of ") + folder_ + ": " + std::strerror(errno);
+    return;
+  }
+  sockaddr_un at{};
+  at.sun_family = AF_UNIX;
+  std::string name = abstractName(folder_);
+  std::memcpy(at.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
+  auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (::bind(name_, reinterpret_cast<sockaddr*>(&at), length) == 0 && ::listen(name_, 4) == 0) return;
+  int why = errno;
+  ::close(name_);
+  name_ = -1;
+  if (why != EADDRINUSE) {
+    status_ = Status::Unusable;
+    detail_ = std::string("cannot take the lock of ") + folder_ + ": " + std::strerror(why);
+    return;
+  }
+  // The holder's process id, as the system knows it.
+  status_ = Status::Taken;
+  int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ucred holder{};
+  socklen_t size = sizeof holder;
+  if (probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&at), length) == 0 &&
+      ::getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0 && holder.pid > 0)
+    detail_ = std::to_string(holder.pid);
+  if (probe >= 0) ::close(probe);
+#endif
+}
+
 FolderLock::FolderLock(const std::string& folder) : folder_(folder) {
+  status_ = Status::Held;
+  takeName();
+  if (status_ != Status::Held) return;
   take(true);
   if (status_ != Status::Held) return;
   std::lock_guard<std::mutex> hold(locksMutex);
@@ -348,9 +413,29 @@ void FolderLock::take(bool sweep) {
   status_ = Status::Unusable;
   detail_.clear();
   std::string file = (fs::path(folder) / fileName).string();
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // Never blocking on a named pipe, never through a link.
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
   if (fd_ < 0) {
-    detail_ = "cannot open " + file + ": " + std::strerror(errno);
+    int why = errno;
+    struct stat st;
+    bool there = ::lstat(file.c_str(), &st) == 0;
+    // A folder where nothing can be made holds no lock file, and nothing can be written there
+    // by anyone: the lock by name alone keeps a second copy out.
+    if (!there && (why == EACCES || why == EROFS || why == ENOENT)) {
+      status_ = Status::Held;
+      return;
+    }
+    detail_ = "cannot open " + file + ": " +
+              (there && S_ISDIR(st.st_mode)   ? std::string("it is a folder")
+               : there && S_ISLNK(st.st_mode) ? std::string("it is a link")
+                                              : std::string(std::strerror(why)));
+    return;
+  }
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    detail_ = "cannot lock " + file + ": it is not a regular file";
+    ::close(fd_);
+    fd_ = -1;
     return;
   }
   int rc;
@@ -392,6 +477,7 @@ FolderLock::~FolderLock() {
     std::erase(heldLocks, this);
   }
   if (fd_ >= 0) ::close(fd_);
+  if (name_ >= 0) ::close(name_);
 }
 
 std::string writeFile(const std::string& path, std::string_view bytes) {

@@ -90,6 +90,8 @@ class FolderLock {
   static void folderMadeAgain(const std::string& folder);
 
  private:
+  /// Takes the folder's name for this process, machine-wide; Taken when another holds it.
+  void takeName();
   /// Opens and locks the lock file; sweep removes killed writers' temporary files too.
   void take(bool sweep);
   /// Takes the lock again if its file is no longer the folder's.
@@ -97,6 +99,7 @@ class FolderLock {
 
   std::string folder_;
   int fd_ = -1;
+  int name_ = -1;  ///< the socket that holds the folder's name
   Status status_ = Status::Unusable;
   std::string detail_;
 };

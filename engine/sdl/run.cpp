@@ -58,12 +58,23 @@ std::string accountName() {
 
 }  // namespace
 
-std::unique_ptr<FolderLock> claimDataFolder(const RunConfig& config, std::string& message) {
+std::unique_ptr<FolderLock> claimDataFolder(const RunConfig& config, std::string& message, bool* running) {
   auto lock = std::make_unique<FolderLock>(config.dataDir);
-  if (lock->status() != FolderLock::Status::Taken) return lock;
-  message = "Dolve is already running on " + config.dataDir +
-            (lock->detail().empty() ? std::string() : " (process " + lock->detail() + ")") +
-            "; this copy closes so that neither undoes the other's progress";
+  if (running) *running = lock->status() == FolderLock::Status::Taken;
+  switch (lock->status()) {
+    case FolderLock::Status::Held:
+      return lock;
+    case FolderLock::Status::Taken:
+      message = "Dolve is already running on " + config.dataDir +
+                (lock->detail().empty() ? std::string() : " (process " + lock->detail() + ")") +
+                "; this copy closes so that neither undoes the other's progress";
+      break;
+    case FolderLock::Status::Unusable:
+      // Without the lock another copy could be writing there unseen.
+      message = "Dolve cannot lock its folder " + config.dataDir + " (" + lock->detail() +
+                "); this copy closes so that no other copy's progress is undone";
+      break;
+  }
   return nullptr;
 }
 

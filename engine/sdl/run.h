@@ -47,9 +47,9 @@ RunConfig resolveDefaults(RunConfig config, RunMode mode);
 EngineConfig engineConfig(const RunConfig& config, Size content, float pixelScale);
 
 /// Takes the run's documents folder for this process (see FolderLock). When another copy holds
-/// it, returns null and fills message with the one line to tell the player; a folder that can't
-/// be locked at all is played without a lock, and the records say what is wrong with it.
-std::unique_ptr<FolderLock> claimDataFolder(const RunConfig& config, std::string& message);
+/// it, or its lock cannot be taken, returns null and fills message with the one line to tell
+/// the player, with the reason; running says which of the two it was.
+std::unique_ptr<FolderLock> claimDataFolder(const RunConfig& config, std::string& message, bool* running = nullptr);
 
 /// The local game-services profile in the run's documents folder, for the account's user.
 std::unique_ptr<SqliteProfile> openProfile(const RunConfig& config);

@@ -614,14 +614,17 @@ int runWindow(const RunConfig& given, std::function<void(Engine&)> startGame) {
   }
   // One game per documents folder: a second copy says so and plays nothing it could not save.
   std::string taken;
-  std::unique_ptr<FolderLock> lock = claimDataFolder(c, taken);
+  bool running = false;
+  std::unique_ptr<FolderLock> lock = claimDataFolder(c, taken, &running);
   if (!lock) {
     std::cerr << "dolve: " << taken << "\n";
     // Said in the window system too, for a player who started the game from an icon; an
     // invisible driver (tests) has nobody to read it.
-    if (driver == "x11" || driver == "wayland")
+    if ((driver == "x11" || driver == "wayland") && running)
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Dolve is already running",
                                "Dolve is already open. Switch to its window to go on playing.", nullptr);
+    else if (driver == "x11" || driver == "wayland")
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dolve cannot start", taken.c_str(), nullptr);
     SDL_Quit();
     return 1;
   }

@@ -1,5 +1,8 @@
 #include "engine/sdl/run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -137,6 +141,92 @@ TEST_F(HeadlessTest, ABadLineOrAMissingScriptEndsTheRunWithCodeTwo) {
     EXPECT_EQ(engine::sdl::runHeadless(run, tinyGame(seen)), 2);
     EXPECT_NE(capture.text().find(c.message), std::string::npos) << capture.text();
   }
+}
+
+TEST(FolderClaim, ASecondCopyIsRefusedWhateverTheLockFileIsAndABadOneIsSaidWithItsReason) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& outside)> make;
+    const char* reason;  ///< in the first copy's refusal; null: the first copy plays
+  };
+  const Case cases[] = {
+      {"a plain lock file", [](const fs::path& d, const fs::path&) { std::ofstream(d / "dolve.lock") << "1\n"; },
+       nullptr},
+      {"a folder", [](const fs::path& d, const fs::path&) { fs::create_directory(d / "dolve.lock"); }, "it is a folder"},
+      {"a link out of the folder",
+       [](const fs::path& d, const fs::path& out) {
+         std::ofstream(out / "elsewhere") << "kept\n";
+         fs::create_symlink(out / "elsewhere", d / "dolve.lock");
+       },
+       "it is a link"},
+      {"a link to nothing",
+       [](const fs::path& d, const fs::path& out) { fs::create_symlink(out / "none", d / "dolve.lock"); },
+       "it is a link"},
+      {"a named pipe", [](const fs::path& d, const fs::path&) { ::mkfifo((d / "dolve.lock").c_str(), 0644); },
+       "it is not a regular file"},
+      // Whoever may still open it, a copy that may not says why.
+      {"mode 000",
+       [](const fs::path& d, const fs::path&) {
+         std::ofstream(d / "dolve.lock") << "1\n";
+         ::chmod((d / "dolve.lock").c_str(), 0);
+       },
+       ::geteuid() == 0 ? nullptr : "Permission denied"},
+      {"another user's file",
+       [](const fs::path& d, const fs::path&) {
+         std::ofstream(d / "dolve.lock") << "1\n";
+         if (::chown((d / "dolve.lock").c_str(), 65534, 65534) != 0) ::chmod((d / "dolve.lock").c_str(), 0444);
+       },
+       ::geteuid() == 0 ? nullptr : "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    fs::path folder = fs::path(dir.path()) / "data", outside = fs::path(dir.path()) / "outside";
+    fs::create_directories(folder), fs::create_directories(outside);
+    c.make(folder, outside);
+    RunConfig config;
+    config.dataDir = folder.string();
+    std::string said, secondSaid;
+    bool running = true;
+    auto first = engine::sdl::claimDataFolder(config, said, &running);
+    auto second = engine::sdl::claimDataFolder(config, secondSaid);
+    EXPECT_FALSE(second) << "never two copies on one folder";
+    if (!c.reason) {
+      EXPECT_TRUE(first) << said;
+      EXPECT_NE(secondSaid.find("Dolve is already running on " + folder.string()), std::string::npos) << secondSaid;
+      continue;
+    }
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(running);
+    EXPECT_NE(said.find((folder / "dolve.lock").string()), std::string::npos) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    if (fs::exists(outside / "elsewhere")) EXPECT_EQ(testing_support::readFile(outside / "elsewhere"), "kept\n");
+  }
+}
+
+TEST(FolderClaim, AFolderRemovedAndMadeAgainStillRefusesASecondCopy) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  RunConfig config;
+  config.dataDir = (fs::path(dir.path()) / "data").string();
+  fs::create_directories(config.dataDir);
+  std::string said;
+  auto first = engine::sdl::claimDataFolder(config, said);
+  ASSERT_TRUE(first) << said;
+  fs::remove_all(config.dataDir);
+  fs::create_directories(config.dataDir);
+  bool running = false;
+  EXPECT_FALSE(engine::sdl::claimDataFolder(config, said, &running));
+  EXPECT_TRUE(running);
+  EXPECT_NE(said.find("(process " + std::to_string(::getpid()) + ")"), std::string::npos) << said;
+  // Reached by another path to the same folder, it is the same folder.
+  fs::create_directory_symlink(config.dataDir, fs::path(dir.path()) / "alias");
+  RunConfig alias;
+  alias.dataDir = (fs::path(dir.path()) / "alias").string();
+  EXPECT_FALSE(engine::sdl::claimDataFolder(alias, said));
+  first.reset();
+  EXPECT_TRUE(engine::sdl::claimDataFolder(config, said)) << "free again once the first has closed";
 }
 
 TEST(RunDefaultsTest, UnsetValuesTakeTheDefaultsOfTheirMode) {
