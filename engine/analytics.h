@@ -30,6 +30,8 @@ class Analytics {
  private:
   /// Rewrites the file with only its newest lines, at most half the cap.
   void keepNewest();
+  /// The file, opened to append to; -1 when it cannot be.
+  int openForAppend() const;
 
   std::string file_;
   const Clock& clock_;

@@ -2,10 +2,18 @@
 
 #include "engine/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -423,6 +431,49 @@ TEST(Events, AnalyticsAppendsOneLinePerEventAndRecordsIt) {
   auto recorded = h.engine.events().ofType("analytics");
   ASSERT_EQ(recorded.size(), 2u);
   EXPECT_EQ(recorded[0]["name"], "level");
+}
+
+TEST(Events, AnAnalyticsFileThatIsNoPlainFileIsNeverWrittenThroughNorWaitedOn) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& outside)> make;
+    bool replaced;  ///< a fresh file takes its place; else the event is dropped
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const fs::path& f, const fs::path&) { ::mkfifo(f.c_str(), 0644); }, true},
+      {"a link out of the folder",
+       [](const fs::path& f, const fs::path& out) {
+         std::ofstream(out / "target") << "kept\n";
+         fs::create_symlink(out / "target", f);
+       },
+       true},
+      {"a link to nothing", [](const fs::path& f, const fs::path& out) { fs::create_symlink(out / "none", f); }, true},
+      {"a folder", [](const fs::path& f, const fs::path&) { fs::create_directory(f); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    fs::path file = h.engine.analytics().file(), outside = fs::path(h.dir.path()) / "outside";
+    fs::create_directories(outside);
+    c.make(file, outside);
+    auto logged = std::async(std::launch::async, [&] { h.engine.analytics().log("Game Start"); });
+    if (logged.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the game waits on it";
+      int reader = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer go
+      logged.wait();
+      ::close(reader);
+      continue;
+    }
+    if (fs::exists(outside / "target")) EXPECT_EQ(testing_support::readFile(outside / "target"), "kept\n");
+    EXPECT_FALSE(fs::exists(outside / "none"));
+    if (c.replaced) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+      EXPECT_EQ(testing_support::readFile(file).rfind(R"({"name":"Game Start")", 0), 0u) << "the event, in it";
+    } else {
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(file)));
+    }
+  }
 }
 
 TEST(Events, TheAnalyticsFileKeepsItsNewestWholeLinesUnderItsCap) {
