@@ -188,6 +188,8 @@ void GameScreen::pause() {
 
 void GameScreen::resume() {
   if (!round_->resume()) return;
+  // The keys are the board's again: a ring left on the pause button would take Enter.
+  engine().focus().hide();
   slideTo(engine(), board_->blockGroup(), g_.blockGroupStartX, std::nullopt);
   slideTo(engine(), *pauseGroup_, layout_.pauseMenuOut, std::nullopt);
   slideTo(engine(), *topGroup_, std::nullopt, layout_.topInPlay);

@@ -171,6 +171,29 @@ TEST_F(BoardKeys, ThePauseMenuIsPlayedWithTheFocusRing) {
   EXPECT_EQ(scenesOpened(), (std::vector<std::string>{"dolve", "menu"})) << "QUIT, third of the menu";
 }
 
+TEST_F(BoardKeys, ResumingWithThePauseButtonInTheRingGivesTheKeysBackToTheBoard) {
+  auto onPauseButton = [&] {
+    engine::DisplayObject* f = eng().focus().focused();
+    if (!f) return false;
+    engine::Placement p = engine::placementOf(*f);
+    return std::abs(p.tx - pauseButton().x) < 1 && std::abs(p.ty - pauseButton().y) < 1;
+  };
+  for (int i = 0; i < 12 && !onPauseButton(); ++i) pressKey(*game, "tab");
+  ASSERT_TRUE(onPauseButton());
+  pressKey(*game, "enter");
+  game->wait(600);
+  ASSERT_TRUE(screen().paused());
+  ASSERT_TRUE(onPauseButton()) << "the ring stays where the player pressed";
+  pressKey(*game, "enter");
+  game->wait(600);
+  EXPECT_FALSE(screen().paused());
+  EXPECT_FALSE(eng().focus().shown()) << "the round plays on: no ring left on the pause button";
+  // The arrows are the board's again, and Enter taps the cell under the cursor.
+  pressKey(*game, "left");
+  EXPECT_TRUE(screen().cursor().shown());
+  EXPECT_FALSE(eng().focus().shown());
+}
+
 TEST_F(BoardKeys, ThePaletteTakesTheArrowsUntilAColourIsChosenThenTheBoardDoes) {
   setBoard(screen(), keyBoard);
   int paint = g().totalPaint;
