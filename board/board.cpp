@@ -93,7 +93,7 @@ engine::DisplayObject& Board::addBlock(int col, int row, float x, float y) {
 engine::DisplayObject& Board::placeBlock(int col, int row, const std::string& colorname) {
   engine::DisplayObject& block = makeBlock(colorNamed(colorname), col, row, cellX(col), cellY(row));
   block.visible = false;
-  if (rules_.blockIsGroup) imageOf(block).setScale(static_cast<float>(imageScale));
+  if (rules_.blockIsGroup) imageOf(block).setScale(shownScale());
   return block;
 }
 

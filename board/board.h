@@ -7,6 +7,7 @@
 /// the blocks' display objects, the children of blockGroup, are its views, and the rules read
 /// it as a plain Grid.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,9 @@ class Board {
   /// Speed mode: the shrink factor of every block image (kept in double so the frame count
   /// of a level does not drift with rounding).
   double imageScale = 1;
+  /// The size the blocks are drawn at: imageScale, but never past full size (an extend can
+  /// give back more shrink than the blocks have lost).
+  float shownScale() const { return static_cast<float>(std::min(imageScale, 1.0)); }
 
  private:
   engine::DisplayObject& makeBlock(const ColorPair& color, int col, int row, float x, float y);

@@ -122,7 +122,7 @@ bool Board::dolveBlock(engine::DisplayObject& held, Cell target) {
   held.removeSelf();
   engine::DisplayObject& block = makeBlock(colorNamed(colorName(*mixed)), target.col, target.row, x, y);
   block.setScale(blockScale());
-  if (rules_.blockIsGroup) imageOf(block).setScale(static_cast<float>(imageScale));
+  if (rules_.blockIsGroup) imageOf(block).setScale(shownScale());
   return true;
 }
 
@@ -158,7 +158,7 @@ engine::DisplayObject& Board::repaint(engine::DisplayObject& block, const std::s
   // In its cell, even if the old block was still falling into it.
   engine::DisplayObject& fresh = makeBlock(setColor(colorname), old->col, old->row, cellX(old->col), cellY(old->row));
   fresh.setScale(0);
-  if (rules_.blockIsGroup) imageOf(fresh).setScale(static_cast<float>(imageScale));
+  if (rules_.blockIsGroup) imageOf(fresh).setScale(shownScale());
   block.removeSelf();
   // The cell keeps exactly one block throughout: no collapse, no refill, no matching.
   scene_.engine().tweens().to(fresh, engine::TweenDef().toScale(blockScale()).over(400).ease(engine::Easing::OutExpo));

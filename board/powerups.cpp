@@ -49,9 +49,10 @@ void Round::doExtend() {
       formatTime();
       break;
     case Budget::Shrink:
-      // The shrink of that many seconds (of 60 frames) back, not capped at full size.
+      // The shrink of that many seconds (of 60 frames) back, not capped at full size; the
+      // blocks themselves stop growing at full size and wait there.
       board_.imageScale += 1.0 / (levelSeconds_ * 60) * (rules_.extendAmount * 60);
-      growImagesTo(static_cast<float>(board_.imageScale));
+      growImagesTo(board_.shownScale());
       break;
   }
   settled();

@@ -239,7 +239,7 @@ void Round::shrinkStep() {
   if (!board_.boardReady() || !clockRunning_) return;
   board_.imageScale -= 1.0 / (levelSeconds_ * 60);
   if (applyShrink_ && board_.imageScale > 0.01) {
-    auto s = static_cast<float>(board_.imageScale);
+    float s = board_.shownScale();
     for (auto& child : board_.blockGroup().children()) Board::imageOf(*child).setScale(s);
   }
   if (board_.imageScale <= 0.01) endGame();

@@ -74,15 +74,23 @@ TEST_F(PowerUps, ExtendInMovesModeReadsMovesLeftAfterwards) {
   EXPECT_EQ(screen().hud().budgetLabel().text(), "MOVES LEFT");
 }
 
-TEST_F(PowerUps, SpeedExtendGrowsTheImagesBackWithoutACap) {
+TEST_F(PowerUps, SpeedExtendGivesBackItsShrinkWithoutACapButTheBlocksGrowOnlyToFullSize) {
   startMode("dolve-speed");
   board().imageScale = 0.5;
   press(extendButton());
   EXPECT_FALSE(round().applyShrink());
   game->wait(320);
   EXPECT_TRUE(round().applyShrink());
+  EXPECT_GT(board().imageScale, 1.1) << "the time is given back in full";
   auto& image = dolve::Board::imageOf(*board().blockGroup().children().front());
-  EXPECT_GT(image.xScale, 1.1f) << "above full size";
+  EXPECT_FLOAT_EQ(image.xScale, 1) << "shown at full size, not past it";
+  // While the time above full size runs out they stay at full size, then shrink again.
+  game->wait(1500);
+  EXPECT_GT(board().imageScale, 1);
+  EXPECT_FLOAT_EQ(image.xScale, 1);
+  game->wait(2500);
+  EXPECT_LT(board().imageScale, 1);
+  EXPECT_FLOAT_EQ(image.xScale, static_cast<float>(board().imageScale));
 }
 
 TEST_F(PowerUps, OutOfStockPowerUpsLookUnavailableAndDoNothing) {
