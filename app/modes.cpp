@@ -104,7 +104,8 @@ const std::vector<ModeRules>& allModes() {
           .results = {.newBestLine = "NEW HIGHEST LEVEL!",
                       .bestLine = "HIGHEST LEVEL: ",
                       .shareBefore = "My highest level in Speed mode is ",
-                      .shareAfter = ". Can you Dolve better?"},
+                      .shareAfter = ". Can you Dolve better?",
+                      .startResult = 1},
           .leaderboard = {.title = "SPEED", .unit = "LEVEL"},
       },
   };

@@ -33,6 +33,9 @@ struct ModeResults {
   std::string bestLine;     ///< put before the best: "HIGH SCORE: "
   std::string shareBefore;  ///< the share text before the best
   std::string shareAfter;   ///< and after it
+  /// The result every round has at its start (speed mode's level 1): only a result above it is
+  /// greeted as a new best, though it still raises the best.
+  int startResult = 0;
 };
 
 /// The mode's leaderboard as the services' view lists it.

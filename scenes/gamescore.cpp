@@ -1,5 +1,7 @@
 #include "scenes/gamescore.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 
 namespace dolve {
@@ -41,8 +43,8 @@ void ResultsScreen::build() {
   // The best as this run shows it is raised here, so a second showing for the same round shows
   // the round's result as the best, and the share text names the new best at once.
   int& best = g_.*rules_.bestField;
-  bool newBest = g_.totalScore > best;
-  if (newBest) best = g_.totalScore;
+  bool newBest = g_.totalScore > best && g_.totalScore > rules_.results.startResult;
+  best = std::max(best, g_.totalScore);
   buildResult(best, newBest);
 
   std::string shareText = rules_.results.shareBefore + std::to_string(best) + rules_.results.shareAfter;

@@ -59,8 +59,12 @@ TEST_F(ResultsScreen, ShowsTheResultAndANewBestOrTheBestSoFar) {
        "My best score in Timed mode is 100. Can you Dolve better?"},
       {"gamescore-timed", "timed", 101, 100, "TIMED MODE", "NEW HIGH SCORE!", true,
        "My best score in Timed mode is 101. Can you Dolve better?"},
-      {"gamescore-speed", "speed", 1, 0, "SPEED MODE", "NEW HIGHEST LEVEL!", true,
+      // Level 1 is where every speed round starts: reaching it is no new best to greet, though
+      // the best becomes 1.
+      {"gamescore-speed", "speed", 1, 0, "SPEED MODE", "HIGHEST LEVEL: 1", false,
        "My highest level in Speed mode is 1. Can you Dolve better?"},
+      {"gamescore-speed", "speed", 2, 0, "SPEED MODE", "NEW HIGHEST LEVEL!", true,
+       "My highest level in Speed mode is 2. Can you Dolve better?"},
       {"gamescore-speed", "speed", 3, 7, "SPEED MODE", "HIGHEST LEVEL: 7", false,
        "My highest level in Speed mode is 7. Can you Dolve better?"},
   };

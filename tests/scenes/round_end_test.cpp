@@ -81,7 +81,8 @@ TEST_F(RoundEnd, ASpeedRoundEndsOnItsResultsScreenWithTheLevelReached) {
   game->wait(20 * 1000);  // nothing cleared: the blocks vanish at level 1
   EXPECT_EQ(closeAchievements(), Strings{"achievement-firstgame"});
   EXPECT_EQ(eng().scenes().currentName(), "gamescore-speed");
-  EXPECT_TRUE(testing_support::textShowing(eng(), "NEW HIGHEST LEVEL!"));
+  EXPECT_TRUE(testing_support::textShowing(eng(), "HIGHEST LEVEL: 1")) << "level 1 is no new best";
+  EXPECT_FALSE(testing_support::textShowing(eng(), "NEW HIGHEST LEVEL!"));
   nlohmann::json stored = game->storedRecords();
   EXPECT_EQ(stored["speedscore"], 1);
   EXPECT_EQ(stored["gamesPlayed"], 1);
