@@ -495,6 +495,32 @@ std::optional<WindowPlace> rememberedPlace(const RunConfig& c, Warnings& warning
   return place;
 }
 
+/// A remembered window fitted to its display leaves no room for the frame, which the window
+/// manager adds only once the window shows: the inside is made smaller, and moved, until the
+/// frame is on the display too.
+void keepFrameOnDisplay(SDL_Window* window, const std::vector<DesktopRect>& areas) {
+  int top = 0, left = 0, bottom = 0, right = 0, x = 0, y = 0, w = 0, h = 0;
+  // The window manager told its frame and its place before it showed the window: read them.
+  SDL_PumpEvents();
+  if (areas.empty() || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  const DesktopRect* area = &areas.front();
+  for (const DesktopRect& a : areas)
+    if (x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height) area = &a;
+  PixelSize room{area->width - left - right, area->height - top - bottom};
+  if (room.width <= 0 || room.height <= 0) return;
+  bool fits = w <= room.width && h <= room.height;
+  bool inside = x - left >= area->x && y - top >= area->y && x + w + right <= area->x + area->width &&
+                y + h + bottom <= area->y + area->height;
+  if (fits && inside) return;
+  PixelSize fitted = fitInto({w, h}, room);
+  if (!fits) SDL_SetWindowSize(window, fitted.width, fitted.height);
+  int nx = std::clamp(x, area->x + left, area->x + area->width - right - fitted.width);
+  int ny = std::clamp(y, area->y + top, area->y + area->height - bottom - fitted.height);
+  SDL_SetWindowPosition(window, nx, ny);
+}
+
 /// The game's icon on the window, from the same pictures the game draws.
 void setIcon(SDL_Window* window, const RunConfig& c, Warnings& warnings) {
   std::string path = picturePath(c.assetsDir, "app_icon_192.png", 1);
@@ -562,6 +588,7 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
     SDL_DestroyWindow(window);
     return 0;
   }
+  if (restored && !remembered->fullscreen) keepFrameOnDisplay(window, areas);
   if (remembered && remembered->fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 
   WindowPlace opened;

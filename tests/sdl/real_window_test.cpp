@@ -274,6 +274,27 @@ TEST_F(RealWindow, FullscreenIsRememberedAndLeftForTheWindowedPlace) {
   ASSERT_NO_FATAL_FAILURE(quit());
 }
 
+TEST_F(RealWindow, ARememberedSizeTooLargeForTheScreenKeepsItsFrameOnTheScreen) {
+  // The screen is 1280 x 1024, with no panel: the frame (title bar and borders) must fit too.
+  for (const char* file : {R"({"x": 0, "y": 0, "width": 32768, "height": 32768, "fullscreen": false})",
+                           R"({"x": 300, "y": 500, "width": 700, "height": 1100, "fullscreen": false})"}) {
+    SCOPED_TRACE(file);
+    std::ofstream(windowJson()) << file;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    std::smatch m;
+    std::string extents = run("xprop -id " + window_ + " _NET_FRAME_EXTENTS");
+    ASSERT_TRUE(std::regex_search(extents, m, std::regex("= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"))) << extents;
+    int left = std::stoi(m[1]), right = std::stoi(m[2]), top = std::stoi(m[3]), bottom = std::stoi(m[4]);
+    Geometry g = geometry();
+    EXPECT_GE(g.x - left, 0) << g;
+    EXPECT_GE(g.y - top, 0) << g;
+    EXPECT_LE(g.x + g.width + right, 1280) << g;
+    EXPECT_LE(g.y + g.height + bottom, 1024) << g << " with a frame of " << top << " above and " << bottom << " below";
+    EXPECT_GE(g.height, 1024 - top - bottom - 2) << "as large as the screen lets it be";
+    ASSERT_NO_FATAL_FAILURE(quit());
+  }
+}
+
 TEST_F(RealWindow, TheWindowManagerKnowsTheMinimumSize) {
   ASSERT_NO_FATAL_FAILURE(launch());
   EXPECT_NE(run("xprop -id " + window_ + " WM_NORMAL_HINTS").find("minimum size: 320 by 480"), std::string::npos)
