@@ -135,11 +135,12 @@ web-screens: web
 	python3 tests/web/screens.py --site build-web --out build-web-test/screens --shapes "$(SHAPES)"
 
 # The page's start-up against the smallest page with the same flags, at three network speeds in
-# headless Chromium, each figure with its goal (nothing is checked).
+# headless Chromium, and the bytes of a first visit and of an update, each figure with its goal,
+# met or missed (nothing fails). Debian's python3, which has brotli for the yardstick's copies.
 web-measure: web
 	@scripts/setup.sh web-test
 	python3 tests/web/web_test.py --site build-web --measure
-	python3 tests/web/measure.py --site build-web --baseline build-emscripten/baseline
+	/usr/bin/python3 tests/web/measure.py --site build-web --baseline build-emscripten/baseline
 
 # The game's server: PostgreSQL (a private cluster in server/data/postgres, loopback only) and
 # Parse Server on 127.0.0.1; prints the address to give the game (--services-url) and stops

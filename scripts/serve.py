@@ -2,7 +2,9 @@
 """Serves the web build (build-web/) with Python's http.server and prints its address.
 
 Where the build has a compressed copy of a file (NAME.br, NAME.gz; the web build makes them)
-and the browser takes that encoding, the copy is sent in its place.
+and the browser takes that encoding, the copy is sent in its place. A file with a
+content-hashed name (app.3f9c0a12de.wasm) may be kept by the browser for good; every other one
+is checked again at each load, and answered 304 when the browser's copy is still the one.
 
     scripts/serve.py [--dir build-web] [--host 127.0.0.1] [--port 8000]
 
@@ -11,13 +13,19 @@ Only this machine can reach 127.0.0.1. To play on a phone on the same network, p
 """
 
 import argparse
+import collections
 import email.utils
 import functools
 import http.server
 import os
+import re
 import socket
 import sys
+import threading
 import urllib.parse
+
+# A name the web build gives a file after its content (finish_page.py): never other bytes.
+HASHED = re.compile(r"\.[0-9a-f]{10}\.[^./]+$")
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -42,6 +50,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 except OSError:
                     continue
                 stat = os.fstat(f.fileno())
+                if self.unchanged_since(stat.st_mtime):
+                    f.close()
+                    self.send_response(304)
+                    self.send_header("Vary", "Accept-Encoding")
+                    self.end_headers()
+                    return None
                 self.send_response(200)
                 self.send_header("Content-Type", self.guess_type(path))
                 self.send_header("Content-Encoding", encoding)
@@ -52,10 +66,33 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 return f
         return super().send_head()
 
+    def unchanged_since(self, mtime):
+        """True when the request's If-Modified-Since is the file's time or later (and no
+        If-None-Match overrides it, as http.server itself does)."""
+        since = self.headers.get("If-Modified-Since")
+        if not since or "If-None-Match" in self.headers:
+            return False
+        try:
+            when = email.utils.parsedate_to_datetime(since)
+        except (TypeError, ValueError, IndexError, OverflowError):
+            return False
+        return when is not None and when.tzinfo is not None and int(mtime) <= when.timestamp()
+
     def end_headers(self):
-        # A rebuilt game is picked up at the next reload.
-        self.send_header("Cache-Control", "no-cache")
+        if HASHED.search(urllib.parse.urlsplit(self.path).path):
+            self.send_header("Cache-Control", "public, max-age=31536000, immutable")
+        else:
+            # A rebuilt game is picked up at the next reload.
+            self.send_header("Cache-Control", "no-cache")
         super().end_headers()
+
+    def copyfile(self, source, outputfile):
+        # The bodies sent, for measuring what a visit costs.
+        data = source.read()
+        outputfile.write(data)
+        with self.server.count_lock:
+            self.server.bytes_sent += len(data)
+            self.server.sent.append((self.path, 200, len(data)))
 
 
 class QuietHandler(Handler):
@@ -77,7 +114,9 @@ class QuietServer(http.server.ThreadingHTTPServer):
 
 def make_server(directory, host, port, quiet=False):
     handler = functools.partial(QuietHandler if quiet else Handler, directory=directory)
-    return (QuietServer if quiet else http.server.ThreadingHTTPServer)((host, port), handler)
+    server = (QuietServer if quiet else http.server.ThreadingHTTPServer)((host, port), handler)
+    server.bytes_sent, server.sent, server.count_lock = 0, collections.deque(maxlen=10000), threading.Lock()
+    return server
 
 
 def main():

@@ -16,10 +16,11 @@ foreach(ttf IN LISTS FONTS)
   list(APPEND fonts "${woff}")
 endforeach()
 file(MAKE_DIRECTORY "${DEST}")
-# Files that are no longer assets leave the page too.
+# Files that are no longer assets leave the page too (their hashed and compressed copies are
+# finish_page.py's to keep or remove).
 file(GLOB old RELATIVE "${DEST}" "${DEST}/*")
 foreach(f IN LISTS old)
-  if(NOT f IN_LIST files AND NOT f IN_LIST fonts)
+  if(NOT f IN_LIST files AND NOT f IN_LIST fonts AND NOT f MATCHES "(\\.[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]\\.[^.]+|\\.br|\\.gz)$")
     file(REMOVE "${DEST}/${f}")
   endif()
 endforeach()

@@ -29,17 +29,19 @@ set_target_properties(dolve_page PROPERTIES
 target_link_libraries(dolve_page PRIVATE dolve_scenes dolve_web)
 target_include_directories(dolve_page PRIVATE "${CMAKE_SOURCE_DIR}")
 target_link_options(dolve_page PRIVATE ${DOLVE_WEB_LINK_OPTIONS})
-add_dependencies(dolve_page dolve_web_assets dolve_web_page)
+add_dependencies(dolve_page dolve_web_assets)
 dolve_strict(dolve_engine dolve_app dolve_grid dolve_board dolve_scenes dolve_web dolve_page)
 
-# Last, over the finished folder: the first screens' pictures preloaded by index.html, the
-# service worker's list of the build with its version, and a gzip and a brotli copy of every
-# file that compresses, for the server to send. Quick when nothing changed.
+# Last, over the finished folder: content-hashed copies of the page's files, index.html and the
+# manifest naming them, the service worker's lists of the build with its version, and a gzip
+# and a brotli copy of every file that compresses, for the server to send. Quick when nothing
+# changed.
 # Debian's own python3, which has the modules the set-up installs (python3-brotli).
 find_program(DOLVE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 add_custom_target(dolve_web_finish ALL
   COMMAND ${DOLVE_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/finish_page.py --dir ${DOLVE_WEB_DIR}
-          --worker ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/worker.js
+          --worker ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/worker.js --page ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/index.html
+          --manifest ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/manifest.webmanifest --release ${PROJECT_VERSION}
   COMMENT "Finishing the page: preloads, offline list, compressed copies"
   VERBATIM)
 add_dependencies(dolve_web_finish dolve_page)

@@ -16,6 +16,12 @@ Module.dolvePage = (function () {
   // "?headless" runs on the virtual clock, driven by a script, like `dolve --headless`.
   var headless = params.has('headless');
   var assetsDir = 'assets/';
+  // An asset's address: its content-hashed name where the build gave it one (index.html's
+  // table), so a browser may keep it for good and a new build changes only what changed.
+  function assetUrl(file) {
+    var path = assetsDir + file;
+    return (Module.dolveFiles && Module.dolveFiles[path]) || path;
+  }
   var page = {headless: headless, params: params, view: {scale: 1, offsetX: 0, offsetY: 0, w: 640, h: 960}};
 
   function warnOnce(key, text) {
@@ -146,7 +152,7 @@ Module.dolvePage = (function () {
   function loadFonts() {
     return Promise.all(fontFiles.map(function (file) {
       var family = file.replace(/\.woff2$/, '');
-      var face = new FontFace(family, 'url(' + assetsDir + file + ')');
+      var face = new FontFace(family, 'url(' + assetUrl(file) + ')');
       return face.load().then(function (loaded) {
         document.fonts.add(loaded);
       }, function (e) {
@@ -283,7 +289,7 @@ Module.dolvePage = (function () {
         page.assetsVersion++;
         resolve();
       };
-      img.src = assetsDir + variantName(p.file, hi);
+      img.src = assetUrl(variantName(p.file, hi));
     });
     return p[slot + 'Promise'];
   }
@@ -361,14 +367,20 @@ Module.dolvePage = (function () {
   // they are there when their screens open.
   function loadOtherPictures() {
     var hi = page.initialScale() >= 1.5;
-    // The home-screen icons are the browser's, not the game's.
+    // The home-screen icons are the browser's, not the game's; an achievement's picture comes
+    // when its screen first draws it, as in the native game: most are never earned.
     var files = assetList.filter(function (f) {
-      return /\.png$/.test(f) && f.indexOf('@2x.') < 0 && f.indexOf('app_icon') !== 0;
+      return /\.png$/.test(f) && f.indexOf('@2x.') < 0 && f.indexOf('app_icon') !== 0 && f.indexOf('achievement_') !== 0;
     });
+    var left = files.length;
     var next = function () {
       if (!files.length) return;
-      loadVariant(pictures[page.pictureId(files.shift())], hi).then(next);
+      loadVariant(pictures[page.pictureId(files.shift())], hi).then(function () {
+        if (--left === 0) page.otherPicturesLoaded = true;
+        next();
+      });
     };
+    if (!left) page.otherPicturesLoaded = true;
     for (var i = 0; i < 4; ++i) next();
   }
 
@@ -746,7 +758,8 @@ Module.dolvePage = (function () {
   // localhost) may have one.
   function keepOffline() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-    navigator.serviceWorker.register('sw.js').catch(function (e) {
+    // It keeps the pictures of the ratio this screen draws (see loadOtherPictures).
+    navigator.serviceWorker.register(page.initialScale() >= 1.5 ? 'sw.js?hi=1' : 'sw.js').catch(function (e) {
       warnOnce('worker', 'cannot keep the game for offline play (' + e + ')');
     });
   }
@@ -804,6 +817,7 @@ Module.dolvePage = (function () {
   hook.firstFrameMs = function () { return page.firstFrameMs; };
   hook.soundsStarted = function () { return page.soundsStarted; };
   hook.drawnPictures = function () { return Object.keys(page.drawnPictures).sort(); };
+  hook.otherPicturesLoaded = function () { return !!page.otherPicturesLoaded; };
   // The record of the round last ended (what its score is checked by), or '' before one.
   hook.roundRecord = function () { return Module.ccall('dolve_round_record', 'string', [], []); };
   hook.view = function () { return page.view; };

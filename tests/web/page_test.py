@@ -6,6 +6,9 @@
 - the server sends the compressed copies, and the page loads its fonts as WOFF2, no TTF;
 - a page opened once plays again with the server stopped, with its records, and Chromium
   finds it installable;
+- a first visit fetches every file once, by its content-hashed name, the pictures of the
+  phone's pixel ratio alone and no achievement's picture; a compressed copy is answered 304
+  when the browser's copy is current;
 - the first touch is heard: sound starts on the first gesture a browser counts;
 - the browser's Back is the game's back gesture (after a reload too); it leaves the page only
   from the menu at rest, never from a tutorial screen, a round, its achievements or results;
@@ -23,11 +26,13 @@ import argparse
 import gzip
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -112,8 +117,12 @@ def check_loading_screen(session, dolve):
     game = wt.WebGame(browser)
     game.run("wait 2000")
     drawn = browser.evaluate("dolve.drawnPictures()")
-    preloaded = browser.evaluate("Array.prototype.map.call(document.querySelectorAll('link[rel=preload][as=image]'),"
-                                 " function (l) { return l.getAttribute('href').replace('assets/', ''); })")
+    # The links name the content-hashed copies; the game draws by the plain names.
+    preloaded = browser.evaluate("(function () { var plain = {}, files = Module.dolveFiles || {};"
+                                 " Object.keys(files).forEach(function (k) { plain[files[k]] = k; });"
+                                 " return Array.prototype.map.call(document.querySelectorAll('link[rel=preload][as=image]'),"
+                                 " function (l) { var h = l.getAttribute('href'); return (plain[h] || h).replace('assets/', ''); });"
+                                 "})()")
     scene = game.run("dump -")[0]["scene"]
     if not drawn:
         problems.append("the first screen (%s) drew no pictures" % scene)
@@ -143,6 +152,16 @@ def check_compression(session):
             problems.append("the gzip copy of app.wasm is not app.wasm")
         if expected is None and body != wasm:
             problems.append("app.wasm came changed")
+        # Asked again with the time it came with, the copy the browser has is still the one.
+        since = r.headers.get("Last-Modified")
+        again = urllib.request.Request(session.base + "/app.wasm",
+                                       headers={"Accept-Encoding": accept, "If-Modified-Since": since})
+        try:
+            with urllib.request.urlopen(again, timeout=10) as r2:
+                problems.append("asking for %r again with If-Modified-Since, app.wasm came whole (%d)" % (accept, r2.status))
+        except urllib.error.HTTPError as e:
+            if e.code != 304:
+                problems.append("asking for %r again with If-Modified-Since, the answer was %d, not 304" % (accept, e.code))
     browser = session.browser()
     browser.open_page(session.base + "/index.html?seed=7")
     started(browser)
@@ -153,7 +172,7 @@ def check_compression(session):
     fonts = [n for n, _, _ in files if n.endswith(".woff2")]
     if len(fonts) != 2:
         problems.append("the page loaded %s, not the game's two WOFF2 fonts" % fonts)
-    wasm_entry = [(e, d) for n, e, d in files if n.endswith("/app.wasm")]
+    wasm_entry = [(e, d) for n, e, d in files if re.search(r"/app(\.[0-9a-f]{10})?\.wasm$", n)]
     if not wasm_entry or not 0 < wasm_entry[0][0] < 0.5 * wasm_entry[0][1]:
         problems.append("the browser did not get app.wasm compressed (%s)" % wasm_entry)
     return problems
@@ -197,6 +216,45 @@ def check_offline(session):
         if not stopped:
             server.shutdown()
             server.server_close()
+    return problems
+
+
+def check_first_visit(session):
+    """A phone's first visit fetches each file once, the pictures of its pixel ratio alone, and
+    no achievement's picture before one is earned; the service worker then holds the page."""
+    problems = []
+    server, base = wt.start_server(session.site)
+    try:
+        browser = session.browser()
+        browser.open_page(base + "/index.html?seed=7")
+        started(browser)
+        browser.wait_for("navigator.serviceWorker && navigator.serviceWorker.controller !== null",
+                         "a service worker in control", 60)
+        # The worker keeps what it keeps at install before it takes control; the page's own
+        # loads of the other screens' pictures go on a moment longer.
+        browser.wait_for("dolve.otherPicturesLoaded()", "the other screens' pictures", 60)
+        sent = [path for path, status, _ in list(server.sent) if status == 200]
+    finally:
+        server.shutdown()
+        server.server_close()
+    files = [p.split("?")[0].lstrip("/") for p in sent]
+    twice = sorted(set(f for f in files if files.count(f) > 1))
+    if twice:
+        problems.append("the first visit fetched %s more than once" % twice)
+    plain = [re.sub(r"\.[0-9a-f]{10}(\.[^./]+)$", r"\1", f) for f in files]
+    pictures = [f for f in plain if f.endswith(".png") and "app_icon" not in f]
+    if not pictures:
+        problems.append("the first visit fetched no pictures")
+    low = [f for f in pictures if "@2x." not in f and os.path.exists(os.path.join(session.site, f[:-4] + "@2x.png"))]
+    if low:
+        problems.append("a phone at pixel ratio 3 fetched the 1x pictures %s" % low[:5])
+    earned = [f for f in pictures if os.path.basename(f).startswith("achievement_")]
+    if earned:
+        problems.append("the first visit fetched achievements' pictures %s before any was earned" % earned[:5])
+    unhashed = [f for f in files if f not in ("", "index.html", "sw.js", "manifest.webmanifest")
+                and not re.search(r"\.[0-9a-f]{10}\.[^./]+$", f)]
+    if unhashed:
+        problems.append("the page fetched files by their plain names: %s" % unhashed[:5])
     return problems
 
 
@@ -538,6 +596,7 @@ def main():
         checks = (("loading screen", lambda: check_loading_screen(session, args.dolve)),
                   ("compression and fonts", lambda: check_compression(session)),
                   ("offline and installable", lambda: check_offline(session)),
+                  ("first visit", lambda: check_first_visit(session)),
                   ("sound from the first touch", lambda: check_first_touch_sound(session, args.dolve)),
                   ("Back", lambda: check_back(session)),
                   ("Back after a round", lambda: check_back_after_a_round(session)),
