@@ -465,12 +465,28 @@ Module.dolvePage = (function () {
   var heldSoundMs = 500;  // a held play older than this is not worth hearing late
   page.soundsStarted = 0;
 
+  // The audio context is made at the first gesture, which must start it anyway: made earlier it
+  // holds up the page (a browser may take a long while to open the audio device).
   function audioContext() {
     if (audio || headless) return audio;
     var Ctx = window.AudioContext || window.webkitAudioContext;
     if (!Ctx) { warnOnce('audio', 'this browser has no Web Audio; the game plays without sound'); return null; }
     audio = new Ctx();
+    sounds.forEach(decodeSound);
     return audio;
+  }
+
+  // Plays what the first gesture set off, once sound is on and the sound is decoded.
+  function playHeld() {
+    if (!audio || audio.state !== 'running') return;
+    var now = performance.now();
+    var held = soundsHeld;
+    soundsHeld = [];
+    held.forEach(function (h) {
+      if (now - h.at >= heldSoundMs) return;
+      if (sounds[h.handle].buffer) page.playSound(h.handle);
+      else soundsHeld.push(h);  // still decoding
+    });
   }
 
   // Browsers start sound only on a gesture they count as one (a touch's end, a click, a key;
@@ -478,26 +494,32 @@ Module.dolvePage = (function () {
   function unlockAudio() {
     var a = audioContext();
     if (!a || a.state !== 'suspended') return;
-    a.resume().then(function () {
-      var now = performance.now();
-      var held = soundsHeld;
-      soundsHeld = [];
-      held.forEach(function (h) { if (now - h.at < heldSoundMs) page.playSound(h.handle); });
-    }, function () { /* still not allowed; the next gesture tries again */ });
+    a.resume().then(playHeld, function () { /* still not allowed; the next gesture tries again */ });
   }
 
+  // The bytes come after the first frame; they are decoded once there is an audio context.
   function fetchSound(s) {
-    var a = audioContext();
-    if (!a) return;
+    if (headless) return;
     if (!soundFiles[s.file]) {
-      soundFiles[s.file] = fetch(assetsDir + s.file).then(function (r) {
+      soundFiles[s.file] = {bytes: fetch(assetUrl(s.file)).then(function (r) {
         if (!r.ok) throw new Error('HTTP ' + r.status);
         return r.arrayBuffer();
-      }).then(function (bytes) {
-        return new Promise(function (resolve, reject) { a.decodeAudioData(bytes, resolve, reject); });
+      })};
+    }
+    s.fetched = true;
+    decodeSound(s);
+  }
+
+  function decodeSound(s) {
+    var f = soundFiles[s.file];
+    if (!audio || !f || !s.fetched) return;
+    if (!f.buffer) {
+      f.buffer = f.bytes.then(function (bytes) {
+        // decodeAudioData takes the bytes over: a copy keeps them for another handle's file.
+        return new Promise(function (resolve, reject) { audio.decodeAudioData(bytes.slice(0), resolve, reject); });
       });
     }
-    soundFiles[s.file].then(function (buffer) { s.buffer = buffer; }, function (e) {
+    f.buffer.then(function (buffer) { s.buffer = buffer; playHeld(); }, function (e) {
       warnOnce('sound:' + s.file, 'cannot load sound ' + assetsDir + s.file + ' (' + e + ')');
     });
   }
@@ -513,9 +535,13 @@ Module.dolvePage = (function () {
 
   page.playSound = function (handle) {
     var s = sounds[handle];
-    if (!s || !s.buffer || !audio) return;
-    if (audio.state !== 'running') {
-      soundsHeld.push({handle: handle, at: performance.now()});
+    if (!s || headless) return;
+    if (!audio || audio.state !== 'running' || !s.buffer) {
+      if (!audio || audio.state !== 'running') {
+        var now = performance.now();
+        soundsHeld = soundsHeld.filter(function (h) { return now - h.at < heldSoundMs; });
+        soundsHeld.push({handle: handle, at: now});
+      }
       return;
     }
     page.soundsStarted++;

@@ -266,7 +266,15 @@ def check_first_touch_sound(session, dolve):
     clicks as the finger goes down) is heard."""
     # Headless Chromium, as a phone's browser, starts sound only after a gesture it counts.
     browser = session.browser(["--autoplay-policy=document-user-activation-required"])
-    browser.open_page(session.base + "/index.html?seed=7&scene=menu")
+    # Counts the audio contexts the page makes: opening one holds a page up, so none comes
+    # before the first touch, which must start it anyway.
+    count_contexts = """(function () {
+        window.audioContextsMade = 0;
+        var Real = window.AudioContext;
+        window.AudioContext = function (options) { window.audioContextsMade++; return new Real(options); };
+        window.AudioContext.prototype = Real.prototype;
+      })();"""
+    browser.open_page(session.base + "/index.html?seed=7&scene=menu", first_script=count_contexts)
     started(browser)
     game = wt.WebGame(browser)
     # Where the first mode button is, from the native game laid out on the same content area.
@@ -279,6 +287,8 @@ def check_first_touch_sound(session, dolve):
     time.sleep(1.0)
     if browser.evaluate("(window.dolve && dolve.soundsStarted) ? dolve.soundsStarted() : 0"):
         return ["a sound played before the player touched the page"]
+    if browser.evaluate("window.audioContextsMade") != 0:
+        return ["the page made an audio context before the player touched it"]
     px, py = game.page_point(x, y)
     browser.touch("touchStart", px, py)
     browser.touch("touchEnd")

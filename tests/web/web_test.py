@@ -206,12 +206,15 @@ class Browser:
             raise Failure("in the page: %s" % result["exceptionDetails"].get("exception", {}).get("description"))
         return result["result"].get("value")
 
-    def open_page(self, url, metrics=PHONE):
+    def open_page(self, url, metrics=PHONE, first_script=None):
+        """A new tab at url; first_script runs in the page before any of its own."""
         target = self.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
         self.session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True},
                                  session=False)["sessionId"]
         self.send("Page.enable")
         self.send("Runtime.enable")
+        if first_script:
+            self.send("Page.addScriptToEvaluateOnNewDocument", {"source": first_script})
         self.send("Emulation.setDeviceMetricsOverride", metrics)
         self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
         self.send("Page.navigate", {"url": url})
