@@ -6,6 +6,13 @@
 set(DOLVE_WEB_DIR "${CMAKE_SOURCE_DIR}/build-web" CACHE PATH "Where the page is put together")
 set(DOLVE_NATIVE_ASSETS "${CMAKE_SOURCE_DIR}/build/assets" CACHE PATH "The native build's finished assets")
 
+# Built for size: the page's code is downloaded before its first frame, and on a slow phone
+# network its bytes are most of the wait. Measured on this build (app.wasm as sent, brotli):
+# -O3 201 KB, -Os 200 KB when only linked so, -Oz 172 KB compiled so (first frame at 150 ms and
+# 1.6 Mbit/s 1.81 s -> 1.67 s; no slower on localhost). emmalloc saved 2 KB more: not worth a
+# second allocator's behaviour.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+
 # nlohmann/json is header-only: the machine's copy serves, from a folder of its own so that no
 # other system header comes with it.
 find_path(NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include /usr/local/include NO_CMAKE_FIND_ROOT_PATH
@@ -42,7 +49,7 @@ add_custom_target(dolve_web_finish ALL
   COMMAND ${DOLVE_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/finish_page.py --dir ${DOLVE_WEB_DIR}
           --worker ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/worker.js --page ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/index.html
           --manifest ${CMAKE_CURRENT_SOURCE_DIR}/engine/web/manifest.webmanifest --release ${PROJECT_VERSION}
-  COMMENT "Finishing the page: preloads, offline list, compressed copies"
+  COMMENT "Finishing the page: hashed names, index.html, the offline lists, compressed copies"
   VERBATIM)
 add_dependencies(dolve_web_finish dolve_page)
 
