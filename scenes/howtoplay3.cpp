@@ -34,7 +34,9 @@ void HowToPlay3::build() {
   addExplanation("Use power-ups to extend your game and create bigger combos worth more points. ", g_.theme.copyW - 15);
 
   engine::Group& rows = lower();
-  float pictureX = g_.w / 2 - 150;         // the picture's centre
+  // The picture's centre; on a narrow phone it keeps 15 units clear of the left edge, as the
+  // text does of the right one.
+  float pictureX = std::max(g_.w / 2 - 150, 15 + 67.5f);
   float textLeft = pictureX + 67.5f + 20;  // 20 units right of the picture
   float titleY = 0;
   engine::Text* text = nullptr;

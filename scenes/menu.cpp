@@ -58,6 +58,10 @@ void Menu::create() {
   engine::Group& view = this->view();
   logo_ = &view.addImage("logo.png", 450, 140);
   logo_->setPosition(g_.w / 2, -400);
+  // A phone narrower than the logo (432 units across on most) gets it smaller, clear of the
+  // screen's sides, instead of cut at both.
+  constexpr float logoWidth = 450, logoMargin = 20;
+  if (g_.w - 2 * logoMargin < logoWidth) logo_->setScale((g_.w - 2 * logoMargin) / logoWidth);
   buttonGroup_ = &view.addGroup();
   buttonGroup_->y = g_.h + 100;
   iconGroup_ = &view.addGroup();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -205,6 +206,38 @@ TEST_P(LayoutTest, EveryScreenFitsAndNothingLiesOverAnother) {
     for (const std::string& f : found) all << "\n  " << f;
     EXPECT_TRUE(found.empty()) << shape.name << " (content " << launch.engine().w() << "x" << launch.engine().h()
                                << "), " << c.scene << ", " << c.what << ":" << all.str();
+  }
+}
+
+// Pictures that stand alone near a side of the screen, not cut by it nor touching it.
+struct Alone {
+  const char* scene;
+  const char* file;
+};
+const Alone picturesAlone[] = {
+    {"menu", "logo.png"},
+    {"howtoplay3", "powerup_extend.png"},
+    {"howtoplay3", "powerup_paint.png"},
+};
+constexpr double sideMargin = 10;
+
+TEST_P(LayoutTest, PicturesThatStandAloneKeepClearOfTheSides) {
+  const Shape& shape = GetParam();
+  for (const Alone& a : picturesAlone) {
+    SCOPED_TRACE(std::string(shape.name) + ", " + a.scene + ", " + a.file);
+    testing_support::TempDir dir;
+    Launch launch(shape, a.scene, dir.path());
+    ASSERT_EQ(launch.run("wait 3000"), "");
+    double w = launch.engine().w();
+    int seen = 0;
+    for (const json& o : engine::dumpObjects(launch.engine())) {
+      if (o.value("file", "") != a.file || !o.value("visible", false)) continue;
+      ++seen;
+      double half = o["width"].get<double>() * std::abs(o.value("xScale", 1.0)) / 2, x = o["x"].get<double>();
+      EXPECT_GE(x - half, sideMargin) << "its left edge is at " << x - half << " of " << w;
+      EXPECT_LE(x + half, w - sideMargin) << "its right edge is at " << x + half << " of " << w;
+    }
+    EXPECT_GT(seen, 0) << "not on screen";
   }
 }
 
