@@ -25,7 +25,7 @@ namespace {
 const char* usage =
     "usage: dolve [--headless --script FILE] [--data-dir DIR] [--platform android|ios|other]\n"
     "             [--seed N] [--size WxH] [--scale S] [--scene NAME] [--services online|offline]\n"
-    "             [--services-url URL] [--help] [--version]\n"
+    "             [--services-url URL] [--touch-only] [--help] [--version]\n"
     "       dolve --verify FILE|-\n";
 
 const char* help =
@@ -50,6 +50,8 @@ const char* help =
     "                      profile only. https:// anywhere; plain http:// only on this\n"
     "                      computer (127.0.0.1, localhost), as the account's secret goes\n"
     "                      with every call\n"
+    "  --touch-only        plays as on a phone's page, with no keyboard at hand: no text\n"
+    "                      names a key\n"
     "  --verify FILE       plays the round records of FILE (- reads standard input), one a\n"
     "                      line, again, and prints for each a line of JSON: accepted or the\n"
     "                      reason it was refused, and the score the replay computed; exits 0\n"
@@ -105,6 +107,8 @@ std::string parse(int argc, char** argv, Options& o) {
       if (!value(o.run.scriptPath)) return "--script needs a file (or - for standard input)";
     } else if (a == "--data-dir") {
       if (!value(o.run.dataDir) || o.run.dataDir.empty()) return "--data-dir needs a folder";
+    } else if (a == "--touch-only") {
+      o.run.keyboard = false;
     } else if (a == "--platform") {
       if (!value(v) || !engine::parsePlatform(v, o.run.platform)) return "--platform takes android, ios or other";
     } else if (a == "--seed") {

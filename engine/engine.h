@@ -36,6 +36,7 @@ struct EngineConfig {
   float pixelScale = 1;       ///< device pixels per content unit
   double startMs = 0;         ///< the clock's first reading
   std::string dataDir;        ///< the app's documents folder
+  bool keyboard = true;       ///< a keyboard is at hand (not on a phone's page, played by touch)
 };
 
 /// A sound loaded once and played by its handle.
@@ -91,6 +92,8 @@ class Engine {
   Tie tie() const { return life_.tie(); }
 
   Platform platform() const { return config_.platform; }
+  /// Whether the player has a keyboard at hand, for the texts that name a key.
+  bool keyboard() const { return config_.keyboard; }
   /// Width and height of the visible content area, content units.
   float w() const { return config_.contentWidth; }
   float h() const { return config_.contentHeight; }

@@ -50,9 +50,11 @@ PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayou
     if (t.size().width > room) t.setScale(room / t.size().width);
   };
   fitAcross(hint);
-  // How to leave: any touch off the palette and the board's blocks, or Escape on a desktop.
-  const char* leave = engine.platform() == engine::Platform::Other ? "Tap outside the board or press Esc to cancel"
-                                                                   : "Tap outside the board to cancel";
+  // How to leave: any touch off the palette and the board's blocks, or Escape on a desktop (a
+  // phone's page is played by touch, with no key to press).
+  const char* leave = engine.platform() == engine::Platform::Other && engine.keyboard()
+                          ? "Tap outside the board or press Esc to cancel"
+                          : "Tap outside the board to cancel";
   engine::Text& how = layers_.paintTopGroup.addText(
       leave, {g.theme.copyFontFace, 22, 0, engine::TextStyle::Align::Center}, g.theme.copyFontColor);
   how.setPosition(layout_.w / 2, layout_.hintLeaveY);

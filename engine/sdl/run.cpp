@@ -115,6 +115,7 @@ EngineConfig engineConfig(const RunConfig& config, Size content, float pixelScal
   ec.pixelScale = pixelScale;
   ec.startMs = static_cast<double>(config.seedSeconds.value_or(0)) * 1000.0;
   ec.dataDir = config.dataDir;
+  ec.keyboard = config.keyboard;
   return ec;
 }
 

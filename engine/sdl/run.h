@@ -32,6 +32,8 @@ struct RunConfig {
   std::string scriptPath;
   /// Whether the game services start online.
   bool servicesOnline = true;
+  /// Whether a keyboard is at hand (false plays as a phone's page does, by touch alone).
+  bool keyboard = true;
   /// The game's server (its Parse address); empty: the local profile only.
   std::string servicesUrl;
 };

@@ -42,6 +42,9 @@ mergeInto(LibraryManager.library, {
   dolve_set_view: function (scale, offsetX, offsetY, w, h) {
     Module.dolvePage.view = {scale: scale, offsetX: offsetX, offsetY: offsetY, w: w, h: h};
   },
+  dolve_touch_first: function () {
+    return Module.dolvePage.touchFirst() ? 1 : 0;
+  },
   dolve_started: function () {
     Module.dolvePage.started();
   },

@@ -15,6 +15,8 @@ void dolve_canvas_size(int* out);
 void dolve_set_view(float scale, float offsetX, float offsetY, float w, float h);
 /// Tells the page the game is running (the test hook answers from now on).
 void dolve_started();
+/// 1 when the page is played by touch first (a phone, a tablet), not with a mouse and keys.
+int dolve_touch_first();
 
 /// The size of a text in content units (out[0], out[1]).
 void dolve_measure(const char* text, const char* font, float size, float wrap, float* out);

@@ -40,6 +40,8 @@ class Page {
     view_ = fitted(content);
     EngineConfig ec;
     ec.platform = config.platform;
+    // A page played by touch first (a phone) has no key to name.
+    ec.keyboard = !dolve_touch_first();
     ec.contentWidth = content.width, ec.contentHeight = content.height;
     ec.pixelScale = view_.scale;
     ec.startMs = static_cast<double>(config.seedSeconds) * 1000.0;

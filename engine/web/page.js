@@ -745,8 +745,10 @@ Module.dolvePage = (function () {
   // on its side shows the whole game large enough.
   var phoneShortSide = 600;  // CSS pixels
   page.sideways = false;
+  // Played by touch first: a phone or a tablet, not a laptop that also has a touch screen.
+  page.touchFirst = function () { return !!(window.matchMedia && matchMedia('(pointer: coarse)').matches); };
   function phoneSideways() {
-    var touch = !!(window.matchMedia && matchMedia('(pointer: coarse)').matches);
+    var touch = page.touchFirst();
     return touch && window.innerWidth > window.innerHeight && window.innerHeight < phoneShortSide;
   }
   function watchOrientation() {

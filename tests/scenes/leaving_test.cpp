@@ -241,16 +241,19 @@ TEST_F(Leaving, WithThePaletteOpenLeavingPausesAndEscapeClosesThePalette) {
 TEST_F(Leaving, PaintModeSaysHowToLeaveIt) {
   struct Case {
     engine::Platform platform;
+    bool keyboard;
     const char* line;
   };
   const Case cases[] = {
-      {engine::Platform::Other, "Tap outside the board or press Esc to cancel"},
-      {engine::Platform::Android, "Tap outside the board to cancel"},
-      {engine::Platform::iOS, "Tap outside the board to cancel"},
+      {engine::Platform::Other, true, "Tap outside the board or press Esc to cancel"},
+      {engine::Platform::Other, false, "Tap outside the board to cancel"},  // a phone's page
+      {engine::Platform::Android, true, "Tap outside the board to cancel"},
+      {engine::Platform::iOS, true, "Tap outside the board to cancel"},
   };
   for (const Case& c : cases) {
     testing_support::HarnessOptions o;
     o.platform = c.platform;
+    o.keyboard = c.keyboard;
     startGame(o);
     press(paintButton());
     game->wait(500);

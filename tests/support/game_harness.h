@@ -24,6 +24,7 @@ struct HarnessOptions {
   float w = 640, h = 960;
   float pixelScale = 1;
   engine::Platform platform = engine::Platform::Other;
+  bool keyboard = true;  ///< a keyboard at hand (false: a phone's page)
   double startMs = 0;
   /// The moves game screen unless told; empty for the usual first scene of a launch; "blank"
   /// for an empty one.
@@ -50,6 +51,7 @@ class GameHarness {
   void start() {
     engine::EngineConfig config;
     config.platform = options_.platform;
+    config.keyboard = options_.keyboard;
     config.contentWidth = options_.w, config.contentHeight = options_.h;
     config.pixelScale = options_.pixelScale;
     config.startMs = options_.startMs;

@@ -13,7 +13,8 @@
 - the browser's Back is the game's back gesture (after a reload too); it leaves the page only
   from the menu at rest, never from a tutorial screen, a round, its achievements or results;
 - a round played out or quit is not offered again (no CONTINUE, no round.json to open);
-- Escape, Space and P reach a round from a computer's keyboard;
+- Escape, Space and P reach a round from a computer's keyboard; paint mode names Esc there
+  alone, not on a phone;
 - a phone on its side gets the notice over a paused round; a computer's wide window does not;
   turned upright, the game fills the page, however it was held when the page opened;
 - the mouse wheel scrolls the achievements view, as far as the list goes and no further.
@@ -491,6 +492,28 @@ def check_keys(session):
     return problems
 
 
+PAINT_HINT_CASES = (
+    # the page, touch first, the line paint mode shows on how to leave it
+    ("a phone", wt.PHONE, True, "Tap outside the board to cancel"),
+    ("a computer", DESKTOP, False, "Tap outside the board or press Esc to cancel"),
+)
+
+
+def check_paint_hint(session):
+    """Paint mode names Esc only where there is a keyboard at hand."""
+    problems = []
+    for what, metrics, touch, line in PAINT_HINT_CASES:
+        game = open_headless(session, "dolve", metrics, touch)
+        paint = [o for o in dump(game, 0)["objects"] if o.get("file") == "powerup_paint.png" and o.get("visible")]
+        if not paint:
+            problems.append("%s: no paint button on the game screen" % what)
+            continue
+        game.run("tap %g %g" % (paint[0]["x"], paint[0]["y"]))
+        if not shown_text(dump(game, 1000), line):
+            problems.append("%s: paint mode does not say %r" % (what, line))
+    return problems
+
+
 # ---- landscape ---------------------------------------------------------------------------
 
 LANDSCAPE_CASES = (
@@ -612,6 +635,7 @@ def main():
                   ("Back after a round", lambda: check_back_after_a_round(session)),
                   ("a round's end", lambda: check_round_end(session)),
                   ("keys", lambda: check_keys(session)),
+                  ("paint mode's hint", lambda: check_paint_hint(session)),
                   ("landscape", lambda: check_landscape(session)),
                   ("turned upright", lambda: check_turned_upright(session)),
                   ("wheel", lambda: check_wheel(session)))

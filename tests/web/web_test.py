@@ -438,8 +438,9 @@ def run_native(dolve, script, seed, content, scale, work, shot):
         f.write("\n".join("shot " + shot if l == SHOT_MARK else l for l in script) + "\n")
     data = os.path.join(work, "native-data")
     os.makedirs(data, exist_ok=True)
+    # The page is a phone's, played by touch: no text names a key.
     result = subprocess.run([dolve, "--headless", "--script", path, "--scene", "dolve", "--data-dir", data,
-                             "--seed", str(seed), "--size", "%dx%d" % content, "--scale", repr(scale)],
+                             "--seed", str(seed), "--size", "%dx%d" % content, "--scale", repr(scale), "--touch-only"],
                             capture_output=True, text=True, timeout=300)
     if result.returncode != 0:
         raise Failure("the native run failed (%d): %s" % (result.returncode, result.stderr.strip()))
