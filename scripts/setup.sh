@@ -28,8 +28,8 @@ packages=(
 )
 case "${1:-}" in
   "") ;;
-  web) packages+=(emscripten python3 fonttools python3-brotli) ;;
-  web-test) packages+=(emscripten python3 fonttools python3-brotli chromium nginx libnginx-mod-http-brotli-static) ;;
+  web) packages+=(emscripten python3 fonttools python3-brotli lame) ;;
+  web-test) packages+=(emscripten python3 fonttools python3-brotli lame chromium nginx libnginx-mod-http-brotli-static) ;;
   fuzz) packages+=(clang) ;;
   bench) packages+=(xvfb xauth xdotool) ;;
   server) packages+=(postgresql-15 postgresql-15-postgis-3 python3 openssl systemd) ;;

@@ -526,7 +526,9 @@ Module.dolvePage = (function () {
 
   page.loadSound = function (file) {
     var handle = sounds.length;
-    var s = {file: file, buffer: null};
+    // The page has each sound as MP3 (a tenth of the WAV's bytes), under the same name.
+    var mp3 = file.replace(/\.wav$/i, '.mp3');
+    var s = {file: assetList.indexOf(mp3) >= 0 ? mp3 : file, buffer: null};
     sounds.push(s);
     if (page.firstFrameMs === null) soundsWaiting.push(s);
     else fetchSound(s);
