@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the page into a folder any static host serves (make web-dist): the finished web build
-with its compressed copies (NAME.br, NAME.gz) beside the files, the screenshots the software
+(the files the page asks for, by their content-named names) with its compressed copies
+(NAME.br, NAME.gz) beside the files, the screenshots the software
 centre's metainfo points to, and the cache policy of every file, written down from one table
 in two forms: `_headers` (what static-site services read: Netlify, Cloudflare Pages), one rule
 per file, and `nginx.conf` (lines for the nginx server block whose root is the folder, which
@@ -15,11 +16,15 @@ import os
 import shutil
 import sys
 
-# The cache policy, first match wins. The start page, the service worker and the manifest are
-# checked at every load, so a new build is found at once. The code and the pictures keep their
-# names from build to build, so they are checked too (a 304 from the host's ETag or
-# Last-Modified when unchanged); the service worker keeps each build's files for play without
-# a network. The screenshots change with a release at most.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "web"))
+import finish_page  # noqa: E402  (engine/web/finish_page.py: the content-named files and what ships)
+
+# The cache policy, first match wins. A content-named file (app.3f9c0a12de.wasm: its name is
+# made from its bytes) never changes, so it is kept for good. The start page, the service worker
+# and the manifest keep their names and are checked at every load, so a new build is found at
+# once (a 304 from the host's ETag or Last-Modified when unchanged). The screenshots change with
+# a release at most.
+KEPT = "public, max-age=31536000, immutable"
 POLICY = (
     ("index.html", "no-cache"),
     ("sw.js", "no-cache"),
@@ -32,6 +37,8 @@ WRITTEN = ("_headers", "nginx.conf")
 
 
 def policy_of(path):
+    if finish_page.HASHED.match(path):
+        return KEPT
     return next(cache for pattern, cache in POLICY if fnmatch.fnmatchcase(path, pattern))
 
 
@@ -83,7 +90,10 @@ def main():
         sys.exit("web-dist: no screenshots in %s (build the native game)" % args.screenshots)
     if os.path.exists(args.out):
         shutil.rmtree(args.out)
-    shutil.copytree(args.site, args.out)
+    # What the page asks for: the content-named files, not the build's plain copies of them.
+    for f in finish_page.shipped_files(args.site):
+        os.makedirs(os.path.dirname(os.path.join(args.out, f)), exist_ok=True)
+        shutil.copy2(os.path.join(args.site, f), os.path.join(args.out, f))
     os.makedirs(os.path.join(args.out, "screenshots"))
     for f in shots:
         shutil.copy2(os.path.join(args.screenshots, f), os.path.join(args.out, "screenshots", f))

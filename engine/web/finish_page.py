@@ -25,8 +25,6 @@ import re
 import shutil
 import sys
 
-import brotli
-
 COMPRESSED = (".gz", ".br")
 # Pictures and fonts are compressed formats already.
 COMPRESSIBLE = (".html", ".js", ".wasm", ".webmanifest", ".json", ".wav", ".svg", ".css")
@@ -65,6 +63,8 @@ def write_if_changed(path, data):
 
 
 def compress(path):
+    import brotli  # Debian's python3-brotli; only compressing needs it
+
     with open(path, "rb") as f:
         data = f.read()
     for ext, pack in ((".gz", lambda d: gzip.compress(d, 9, mtime=0)), (".br", lambda d: brotli.compress(d, quality=11))):

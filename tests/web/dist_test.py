@@ -102,13 +102,18 @@ def main():
             if status != 200 or headers.get("cache-control") != rules[path]:
                 problems.append("%s: %s with Cache-Control %r, its rule says %r" % (
                     path, status, headers.get("cache-control"), rules[path]))
+        # The page asks for its files by content-named names, from index.html's table of them.
+        with open(os.path.join(dist, "index.html")) as f:
+            named = json.loads(re.search(r"dolveFiles: (\{.*?\}),", f.read()).group(1))
+        wasm, js, font = ("/" + named[f] for f in ("app.wasm", "app.js", "assets/VarelaRound-Regular.woff2"))
         # The policy itself: what must be checked at every load, and what may be kept.
         for path, cache in (("/", "no-cache"), ("/index.html", "no-cache"), ("/sw.js", "no-cache"),
+                            ("/manifest.webmanifest", "no-cache"), (wasm, "public, max-age=31536000, immutable"),
                             ("/screenshots/menu.png", "public, max-age=86400")):
             if rules.get(path) != cache:
                 problems.append("%s is cached as %r, not %r" % (path, rules.get(path), cache))
 
-        for path, encoding in (("/app.wasm", "br"), ("/app.js", "gzip"), ("/index.html", "br, gzip")):
+        for path, encoding in ((wasm, "br"), (js, "gzip"), ("/index.html", "br, gzip")):
             status, headers, body = get(base, path, encoding)
             want = encoding.split(",")[0]
             with open(os.path.join(dist, path.lstrip("/") + (".br" if want == "br" else ".gz")), "rb") as f:
@@ -116,15 +121,15 @@ def main():
             if headers.get("content-encoding") != want or body != copy:
                 problems.append("%s with Accept-Encoding %s: sent %r, not the %s copy" % (
                     path, encoding, headers.get("content-encoding"), want))
-        for path, kind in (("/app.wasm", "application/wasm"), ("/manifest.webmanifest", "application/manifest+json"),
-                           ("/assets/VarelaRound-Regular.woff2", "font/woff2")):
+        for path, kind in ((wasm, "application/wasm"), ("/manifest.webmanifest", "application/manifest+json"),
+                           (font, "font/woff2")):
             status, headers, _ = get(base, path)
             if headers.get("content-type") != kind:
                 problems.append("%s is sent as %r, not %s" % (path, headers.get("content-type"), kind))
 
         # Every file the service worker keeps for play without a network.
         with open(os.path.join(dist, "sw.js")) as f:
-            kept = json.loads(re.search(r"var FILES = (\[.*?\]);", f.read(), re.S).group(1))
+            kept = json.loads(re.search(r"var FILES = (\{.*?\});", f.read(), re.S).group(1))["all"]
         for name in kept:
             path = "/" + name.lstrip("./") if name != "./" else "/"
             if get(base, path)[0] != 200:

@@ -124,8 +124,9 @@ def settled(server, quiet_s=2.0, timeout=120):
 
 
 def finish(site):
+    # The same page again, but for the one changed file (the release shown is not measured).
     finish_page.main_with(site, os.path.join(WEB_SOURCE, "worker.js"), os.path.join(WEB_SOURCE, "index.html"),
-                          os.path.join(WEB_SOURCE, "manifest.webmanifest"))
+                          os.path.join(WEB_SOURCE, "manifest.webmanifest"), "update")
 
 
 def visits(browser, site, work):
