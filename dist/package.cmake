@@ -76,8 +76,12 @@ configure_file("${CMAKE_SOURCE_DIR}/dist/game.dolve.Dolve.metainfo.xml.in" "${DO
 find_program(DOLVE_HELP2MAN help2man REQUIRED)
 find_program(DOLVE_GZIP gzip REQUIRED)
 set(DOLVE_MAN_PAGE "${CMAKE_BINARY_DIR}/dist/dolve.6.gz")
+# Dated by the release (help2man reads SOURCE_DATE_EPOCH), not by the day it was built.
+execute_process(COMMAND date -u -d "${DOLVE_RELEASE_DATE}" +%s OUTPUT_VARIABLE release_epoch
+  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 add_custom_command(OUTPUT "${DOLVE_MAN_PAGE}"
-  COMMAND "${DOLVE_HELP2MAN}" --no-info --section 6 --name "a portrait puzzle game of mixing colours"
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${release_epoch}
+          "${DOLVE_HELP2MAN}" --no-info --section 6 --name "a portrait puzzle game of mixing colours"
           --output "${CMAKE_BINARY_DIR}/dist/dolve.6" $<TARGET_FILE:dolve>
   COMMAND "${DOLVE_GZIP}" -9nf "${CMAKE_BINARY_DIR}/dist/dolve.6"
   DEPENDS dolve
