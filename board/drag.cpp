@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/rounding.h"
+
 namespace dolve {
 
 void DragGesture::press(Cell home, float x, float y) {
@@ -60,7 +62,7 @@ Cell DragGesture::target() const {
   if (!dragging()) return home_;
   // Halves round up: exactly half a cell right or down reaches the neighbour, half a cell
   // left or up stays home.
-  auto nearest = [this](float v) { return static_cast<int>(std::floor(static_cast<double>(v / spacing_) + 0.5)); };
+  auto nearest = [this](float v) { return static_cast<int>(mathRound(static_cast<double>(v / spacing_))); };
   return {nearest(at_.x), nearest(at_.y)};
 }
 

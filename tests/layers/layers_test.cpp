@@ -31,7 +31,7 @@ const std::vector<Layer>& layers() {
       {"online", {"engine/online/"}, {"engine"}},
       {"sdl", {"engine/sdl/"}, {"engine", "local", "online"}},
       {"web", {"engine/web/"}, {"engine"}},
-      {"point", {"app/point.h"}, {}},
+      {"point", {"app/point.h", "app/rounding.h"}, {}},
       {"app", {"app/"}, {"engine", "point"}},
       {"grid",
        {"board/colors.h", "board/colors.cpp", "board/drag.h", "board/drag.cpp", "board/grid.h", "board/grid.cpp",
