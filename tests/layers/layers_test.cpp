@@ -69,6 +69,49 @@ std::string refusal(const std::string& file, const std::string& header) {
   return file + " (" + from->name + ") includes " + header + " (" + to->name + ")";
 }
 
+/// The root-relative path of what file includes as name, or empty for a header outside the
+/// game (the system's, a library's). Quoted names are the root's, or the including file's
+/// folder's when they start with "./" or "../" (the compiler looks there first, so those
+/// escape the build's include paths); a name in angle brackets is the game's when it starts
+/// with one of the game's folders (the build's include paths find it so).
+std::string includedPath(const std::string& file, char opener, const std::string& name) {
+  if (opener == '"') {
+    if (!name.starts_with("./") && !name.starts_with("../")) return name;
+    return (fs::path(file).parent_path() / name).lexically_normal().generic_string();
+  }
+  std::string first = name.substr(0, name.find('/') + 1);
+  for (const Layer& layer : layers())
+    for (const std::string& m : layer.members)
+      if (first.size() > 1 && m.starts_with(first)) return name;
+  return {};
+}
+
+TEST(Layers, AnIncludeIsReadAsTheCompilerFindsIt) {
+  struct Case {
+    const char* file;
+    const char* include;  ///< as written, with its quotes or brackets
+    const char* header;   ///< what the layers are asked about; empty: a header outside the game
+  };
+  const Case cases[] = {
+      {"engine/clock.cpp", "\"engine/tween.h\"", "engine/tween.h"},
+      {"engine/clock.cpp", "\"../board/lock.h\"", "board/lock.h"},
+      {"engine/sdl/run.cpp", "\"./window.h\"", "engine/sdl/window.h"},
+      {"engine/sdl/run.cpp", "\"../../scenes/menu.h\"", "scenes/menu.h"},
+      {"engine/clock.cpp", "<board/lock.h>", "board/lock.h"},
+      {"app/modes.cpp", "<scenes/menu.h>", "scenes/menu.h"},
+      {"engine/clock.cpp", "<vector>", ""},
+      {"engine/sdl/run.cpp", "<SDL2/SDL.h>", ""},
+      {"engine/online/http.cpp", "<curl/curl.h>", ""},
+  };
+  for (const Case& c : cases) {
+    std::string written = c.include;
+    EXPECT_EQ(includedPath(c.file, written.front(), written.substr(1, written.size() - 2)), c.header)
+        << c.file << " includes " << c.include;
+  }
+  EXPECT_FALSE(refusal("engine/clock.cpp", includedPath("engine/clock.cpp", '"', "../board/lock.h")).empty());
+  EXPECT_FALSE(refusal("engine/clock.cpp", includedPath("engine/clock.cpp", '<', "board/lock.h")).empty());
+}
+
 TEST(Layers, AnIncludeMayOnlyReachDown) {
   struct Case {
     const char* file;
@@ -109,7 +152,7 @@ TEST(Layers, NoSourceIncludesALayerAboveItsOwn) {
       auto ext = entry.path().extension();
       if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h")) files.push_back(entry.path());
     }
-  const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  const std::regex include(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
   std::vector<std::string> upward;
   std::size_t includes = 0;
   for (const fs::path& path : files) {
@@ -120,7 +163,9 @@ TEST(Layers, NoSourceIncludesALayerAboveItsOwn) {
     while (std::getline(in, line))
       if (std::regex_search(line, m, include)) {
         ++includes;
-        if (std::string why = refusal(file, m[1]); !why.empty()) upward.push_back(why);
+        std::string header = includedPath(file, m.str(1).front(), m[2]);
+        if (header.empty()) continue;
+        if (std::string why = refusal(file, header); !why.empty()) upward.push_back(why);
       }
   }
   EXPECT_GT(includes, 100u) << "the sources were not found under " << root;
