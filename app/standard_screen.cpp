@@ -70,14 +70,7 @@ engine::Button& StandardScene::addButton(const std::string& label, const std::st
 }
 
 engine::Button& StandardScene::addMenuButton() {
-  onKey([this](const engine::KeyEvent& e) {
-    if (!engine::isBack(e)) return false;
-    if (!leaving()) {
-      g_.play(engine(), g_.clickSound);
-      leaveTo("menu");
-    }
-    return true;
-  });
+  leaving_.backKeyLeavesTo(g_, "menu");
   return addButton("MENU", "button_normal.png", "button_over.png", 0, [this] { leaveTo("menu"); });
 }
 

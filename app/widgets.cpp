@@ -67,6 +67,40 @@ std::function<void(const engine::TouchEvent&)> Leaving::pressThenRelease(const G
   };
 }
 
+std::function<void(const engine::TouchEvent&)> Leaving::pressThenRelease(const Globals& g,
+                                                                         std::function<void(bool pressed)> look,
+                                                                         std::function<void()> act) const {
+  return [this, &g, look = std::move(look), act = std::move(act)](const engine::TouchEvent& e) {
+    if (leaving_) return;
+    switch (e.phase) {
+      case engine::TouchEvent::Phase::Began:
+        look(true);
+        g.play(scene_.engine(), g.clickSound);
+        break;
+      case engine::TouchEvent::Phase::Cancelled:
+        look(false);
+        break;
+      case engine::TouchEvent::Phase::Ended:
+        look(false);
+        act();
+        break;
+      case engine::TouchEvent::Phase::Moved:
+        break;
+    }
+  };
+}
+
+void Leaving::backKeyLeavesTo(const Globals& g, std::string scene) {
+  scene_.onKey([this, &g, scene = std::move(scene)](const engine::KeyEvent& e) {
+    if (!engine::isBack(e)) return false;
+    if (!leaving_) {
+      g.play(scene_.engine(), g.clickSound);
+      leaveTo(scene);
+    }
+    return true;
+  });
+}
+
 void showPressed(engine::DisplayObject& control, bool pressed) {
   float grey = pressed ? 0.8f : 1.0f;
   control.setTint(grey, grey, grey);

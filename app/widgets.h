@@ -56,6 +56,15 @@ class Leaving {
   /// A standard button's handler: the click on press, act on release over the button; nothing
   /// at all once leaving.
   std::function<void(const engine::TouchEvent&)> pressThenRelease(const Globals& g, std::function<void()> act) const;
+  /// The same for a control without a button's own press look (an icon, a text): look(true)
+  /// and the click on press, look(false) when the touch ends or is taken away, act when it
+  /// ends over the control; nothing at all once leaving.
+  std::function<void(const engine::TouchEvent&)> pressThenRelease(const Globals& g,
+                                                                  std::function<void(bool pressed)> look,
+                                                                  std::function<void()> act) const;
+  /// Escape, the desktop's back gesture, leaves to scene with the click, as the screen's own
+  /// way back does; once leaving it is still taken, so that nothing under the screen hears it.
+  void backKeyLeavesTo(const Globals& g, std::string scene);
 
  private:
   engine::Scene& scene_;

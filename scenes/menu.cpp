@@ -127,16 +127,11 @@ void Menu::buildIcons() {
     // touch that leaves the icon before it ends leaves it grey and does nothing; one that the
     // platform takes away whitens it and does nothing.
     icon->focusable = true;
-    icon->onTouch = [this, icon, which = place.icon](const engine::TouchEvent& e) {
-      if (leaving()) return;
-      if (e.phase == engine::TouchEvent::Phase::Began) {
-        icon->setTint(0.7f, 0.7f, 0.7f);
-        g_.play(engine(), g_.clickSound);
-        return;
-      }
-      if (e.phase == engine::TouchEvent::Phase::Cancelled) return icon->setTint(1, 1, 1);
-      if (e.phase != engine::TouchEvent::Phase::Ended) return;
-      icon->setTint(1, 1, 1);
+    auto look = [icon](bool pressed) {
+      float grey = pressed ? 0.7f : 1.0f;
+      icon->setTint(grey, grey, grey);
+    };
+    icon->onTouch = leaving_.pressThenRelease(g_, look, [this, which = place.icon] {
       switch (which) {
         case Icon::Leaderboards:
           g_.services->showLeaderboards(std::nullopt);
@@ -151,7 +146,7 @@ void Menu::buildIcons() {
           googleGamesPressed();
           break;
       }
-    };
+    });
   }
 }
 

@@ -53,30 +53,13 @@ void TutorialScreen::addSkip() {
       view().addText("SKIP", {g_.theme.copyFontFace, 26, 0, engine::TextStyle::Align::Center}, g_.theme.copyFontColor);
   // Above the instructions, which on a narrow or short screen reach up to 40 units from the top.
   skip.setPosition(g_.w - 60, 22);
-  skip.onTouch = [this, &skip](const engine::TouchEvent& e) {
-    if (leaving()) return;
-    if (e.phase == engine::TouchEvent::Phase::Began) {
-      g_.play(engine(), g_.clickSound);
-      skip.alpha = 0.6f;
-    } else if (e.phase == engine::TouchEvent::Phase::Ended) {
-      skip.alpha = 1;
-      endScene("menu");
-    } else if (e.phase == engine::TouchEvent::Phase::Cancelled) {
-      skip.alpha = 1;
-    }
-  };
+  skip.onTouch = leaving_.pressThenRelease(
+      g_, [&skip](bool pressed) { skip.alpha = pressed ? 0.6f : 1.0f; }, [this] { endScene("menu"); });
   // The press look ends with the touch wherever it ends.
   engine().touches().addScreenHandler(skip, [&skip](const engine::TouchEvent& e) {
     if (e.phase == engine::TouchEvent::Phase::Ended || e.phase == engine::TouchEvent::Phase::Cancelled) skip.alpha = 1;
   });
-  onKey([this](const engine::KeyEvent& e) {
-    if (!engine::isBack(e)) return false;
-    if (!leaving()) {
-      g_.play(engine(), g_.clickSound);
-      endScene("menu");
-    }
-    return true;
-  });
+  leaving_.backKeyLeavesTo(g_, "menu");
 }
 
 void TutorialScreen::didShow() {
