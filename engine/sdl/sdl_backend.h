@@ -3,6 +3,8 @@
 /// rumble of a haptic device and the system browser. Without devices (headless runs) no audio
 /// device is opened, nothing rumbles and no browser starts; sounds whose files exist still get
 /// handles.
+/// Implements every call of engine::Backend but shareSheet: a desktop has no share sheet, so
+/// it answers false.
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -2,6 +2,8 @@
 /// The engine's backend in a web page: texts measured by the browser in the game's fonts (loaded
 /// from the same TTF files before the game starts), sounds through Web Audio, the browser's
 /// vibration call, and addresses opened in a new tab. A headless page plays and opens nothing.
+/// Implements every call of engine::Backend, the share sheet where the browser has one, but
+/// toggleFullscreen (F11), which does nothing in a page.
 
 #include <string>
 
