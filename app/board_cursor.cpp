@@ -1,6 +1,8 @@
 #include "app/board_cursor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/focus.h"
@@ -48,6 +50,7 @@ bool BoardCursor::key(const engine::KeyEvent& e) {
     } else if (e.shift) {
       drag(dc, dr);
     } else {
+      settling_ = false;
       col_ = std::clamp(col_ + dc, 0, cols_ - 1);
       row_ = std::clamp(row_ + dr, 0, rows_ - 1);
       place();
@@ -77,11 +80,35 @@ void BoardCursor::drag(int dc, int dr) {
     engine::Engine& later = scene_.engine();
     later.touches().ended(to.x, to.y, later.now());
     touching_ = false;
+    settling_ = true, settleFrames_ = 0;
   });
   // The cursor goes with the finger, as far as the board reaches.
   col_ = std::clamp(col_ + dc, 0, cols_ - 1);
   row_ = std::clamp(row_ + dr, 0, rows_ - 1);
   place();
+}
+
+void BoardCursor::settleDown() {
+  engine::Group* layer = layer_.get();
+  // A fall takes well under a second; a column that never comes to rest is left as it is.
+  if (!layer || ++settleFrames_ > 120) {
+    settling_ = false;
+    return;
+  }
+  std::vector<int> taken;
+  for (auto& child : layer->children()) {
+    float c = child->x / spacing_, r = child->y / spacing_;
+    if (std::lround(c) != col_) continue;
+    // A block between two cells is still falling: the column is not at rest yet.
+    if (std::abs(r - std::round(r)) > 0.01f) return;
+    taken.push_back(static_cast<int>(std::lround(r)));
+  }
+  settling_ = false;
+  if (std::find(taken.begin(), taken.end(), row_) != taken.end()) return;
+  int below = rows_;
+  for (int r : taken)
+    if (r > row_) below = std::min(below, r);
+  if (below < rows_) row_ = below;
 }
 
 void BoardCursor::show() {
@@ -91,9 +118,15 @@ void BoardCursor::show() {
   engine::addFrame(frame, {0, 0, 0, 0.6f});
   engine::addFrame(frame, {1, 1, 1, 1});
   frame_ = engine::Ref<engine::Group>(frame);
-  // It follows the board as the board slides (a pause, a resume). Only a slide moves it, and a
-  // slide keeps the frames coming by itself, so the cursor keeps no window awake.
-  follow_ = scene_.onFrame([this] { place(); }, [] { return false; });
+  // It follows the board as the board slides (a pause, a resume), and the blocks as its own
+  // drag settles. A slide keeps the frames coming by itself; the settling asks for them only
+  // until the column is at rest, so the cursor keeps no window awake.
+  follow_ = scene_.onFrame(
+      [this] {
+        if (settling_) settleDown();
+        place();
+      },
+      [this] { return settling_; });
   place();
 }
 

@@ -36,6 +36,9 @@ class BoardCursor {
   void show();
   void place();
   void drag(int dc, int dr);
+  /// After a drag of its own, once the cursor's column is at rest: a cell the fall left empty
+  /// (a board that is not refilled) hands the cursor to the topmost block below it.
+  void settleDown();
 
   engine::Scene& scene_;
   engine::Ref<engine::Group> layer_;
@@ -46,6 +49,8 @@ class BoardCursor {
   engine::Ref<engine::Group> frame_;
   engine::FrameId follow_;
   bool touching_ = false;  // a touch of the cursor's own is under way
+  bool settling_ = false;  // its drag was let go: the column may still fall
+  int settleFrames_ = 0;
 };
 
 }  // namespace dolve

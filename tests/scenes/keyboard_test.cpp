@@ -322,4 +322,37 @@ TEST_F(TutorialKeys, TheTutorialIsPlayedWithTheKeyboardAlone) {
   EXPECT_TRUE(g().records.tutorialComplete);
 }
 
+TEST_F(TutorialKeys, AfterAMixTheCursorStaysOnABlockAsTheColumnFalls) {
+  testing_support::HarnessOptions o;
+  o.firstScene = "howtoplay2";
+  game = std::make_unique<testing_support::GameHarness>(o);
+  game->start();
+  game->wait(1000);
+  auto& screen = *static_cast<dolve::TutorialScreen*>(eng().scenes().current());
+  auto keys = [&](const std::vector<std::string>& presses) {
+    for (const std::string& k : presses) {
+      if (k == "wait")
+        game->wait(1000);
+      else
+        pressKey(*game, k);
+    }
+  };
+  // Red onto blue and the purples, as the tutorial asks.
+  keys({"right", "shift+right", "wait", "enter", "wait"});
+  ASSERT_EQ(current(), "howtoplay2");
+  dolve::BoardCursor& cursor = *screen.cursor();
+  // Yellow up onto blue: the green made above falls into the yellow's cell, leaving the cell
+  // above empty; the cursor goes down with it, so Enter taps the greens.
+  for (int i = 0; i < 6 && cursor.col() != 1; ++i) keys({cursor.col() < 1 ? "right" : "left"});
+  for (int i = 0; i < 6 && cursor.row() != 1; ++i) keys({cursor.row() < 1 ? "down" : "up"});
+  ASSERT_EQ(cursor.col(), 1);
+  ASSERT_EQ(cursor.row(), 1);
+  keys({"shift+up", "wait"});
+  EXPECT_EQ(cursor.col(), 1);
+  EXPECT_EQ(cursor.row(), 1) << "on the green, not on the emptied cell above it";
+  keys({"enter"});
+  game->wait(1500);
+  EXPECT_EQ(current(), "howtoplay3");
+}
+
 }  // namespace
