@@ -228,7 +228,14 @@ bool JsonStore::isTemporaryName(std::string_view n) {
   return true;
 }
 
+bool JsonStore::passes(const std::string& name, std::string* error) const {
+  if (!gate_ || gate_(name)) return true;
+  errno = ENOSPC;
+  return fail(error, "cannot change " + path(name));
+}
+
 bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::string* error) const {
+  if (!passes(name, error)) return false;
   std::string file = path(name);
   std::string temp = temporaryName(file, saveCount.fetch_add(1));
   if (!writable(value)) {
@@ -287,6 +294,7 @@ bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::
 
 bool JsonStore::setAside(const std::string& name, const std::string& suffix, int maxCopies, std::string* keptAs,
                          std::string* error) const {
+  if (!passes(name, error)) return false;
   std::string from = path(name), to;
   for (int i = 0; i < std::max(1, maxCopies); ++i) {
     to = from + suffix + (i == 0 ? "" : "." + std::to_string(i));
@@ -299,6 +307,7 @@ bool JsonStore::setAside(const std::string& name, const std::string& suffix, int
 }
 
 bool JsonStore::remove(const std::string& name, std::string* error) const {
+  if (!passes(name, error)) return false;
   std::string file = path(name);
   if (::unlink(file.c_str()) != 0 && errno != ENOENT) return fail(error, "cannot remove " + file);
   return true;

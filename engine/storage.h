@@ -6,6 +6,7 @@
 /// regular file of bounded size and nesting, since the folder is outside the game's control.
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -49,13 +50,23 @@ class JsonStore {
   /// Removes a file of the folder; a file that is not there counts as removed.
   bool remove(const std::string& name, std::string* error = nullptr) const;
 
+  /// Asked before each change of the folder (a save, a removal, a file set aside) with the
+  /// file's name; false makes that change fail as a full disk would. Tests use it to stop or
+  /// fail the writes one at a time.
+  using Gate = std::function<bool(const std::string& name)>;
+  void setGate(Gate gate) { gate_ = std::move(gate); }
+
   /// The full path of a file of the folder.
   std::string path(const std::string& name) const;
   const std::string& folder() const { return folder_; }
 
  private:
+  /// False when the gate refuses a change of name (error then says so).
+  bool passes(const std::string& name, std::string* error) const;
+
   std::string folder_;
   Limits limits_;
+  Gate gate_;
 };
 
 /// Holds a documents folder for this process alone, so that two running copies of the game never

@@ -1,0 +1,341 @@
+// The records and the kept round after a kill at any write of a round's life, a close at any
+// moment of a move, and saves that fail: whatever the folder holds then, the round carried on
+// from it (or not offered, when it was counted) ends with the same records as the round played
+// straight through. Nothing is counted twice, lost or gained.
+//
+// The round: a kept moves round three moves from its end, 190 points, on a board whose ten
+// reds earn a paint and, past 200 points, an extend; the extend is then used, a block painted,
+// and the simple player plays on to the end (the round's end also earns the 25-games award).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/support/board_fixture.h"
+#include "tests/support/round_probe.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/simple_player.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Files = std::map<std::string, std::string>;  // the folder's saved files, by name
+
+// Ten reds in the top-left corner; the rest in runs too short to clear.
+const std::vector<std::string> tenReds = {
+    "RRRRRG", "RRRRRB", "GBYOPG", "BYOPGB", "YOPGBY", "OPGBYO", "PGBYOP",
+};
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// The records and kept-round files of a folder (not the lock, the analytics or the profile).
+Files savedFiles(const std::string& folder) {
+  Files out;
+  for (auto& e : fs::directory_iterator(folder)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("records.json", 0) == 0 || name.rfind("round.json", 0) == 0) out[name] = readText(e.path());
+  }
+  return out;
+}
+
+void writeFiles(const std::string& folder, const Files& files) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (auto& [name, text] : files) std::ofstream(folder + "/" + name) << text;
+}
+
+/// The kept round as the files hold it, wherever they keep it; null when none is kept.
+json keptRound(const Files& files) {
+  auto decoded = [&](const char* name) {
+    auto it = files.find(name);
+    return it == files.end() ? json() : json::parse(it->second, nullptr, false);
+  };
+  json round = decoded("round.json");
+  if (round.is_object() && round.contains("round")) return round["round"];
+  json records = decoded("records.json");
+  if (records.is_object() && records.contains("round") && records["round"].is_object())
+    return records["round"].value("round", json());
+  return json();
+}
+
+/// What a finished round counts: games, bests, the stock and every achievement.
+json counted(const Files& files) {
+  json r = json::parse(files.at("records.json"));
+  json out;
+  for (const char* key : {"gamesPlayed", "highscore", "paintItems", "extendItems", "games25", "score100", "score200",
+                          "combo5", "combo10"})
+    out[key] = r.value(key, json());
+  return out;
+}
+
+class Saves : public ::testing::Test {
+ public:
+  void launch(const std::string& firstScene) {
+    game.reset();
+    testing_support::HarnessOptions o;
+    o.dataDir = folder.path();
+    o.firstScene = firstScene;
+    o.startMs = 7000;
+    game = std::make_unique<testing_support::GameHarness>(o);
+    game->start();
+    game->wait(600);
+  }
+  void close() {
+    game->engine->appEvent(engine::AppEvent::Exiting);
+    game.reset();
+  }
+
+  engine::Engine& eng() { return *game->engine; }
+  dolve::Globals& g() { return game->globals; }
+  std::string current() { return eng().scenes().currentName(); }
+  dolve::GameScreen& screen() { return *static_cast<dolve::GameScreen*>(eng().scenes().current()); }
+  void tapAt(dolve::Point p) { game->tap(p.x, p.y); }
+  void tapCell(int col, int row) { tapAt(testing_support::cellPoint(screen(), g(), col, row)); }
+  bool playing() { return current() == "dolve" && !screen().round().ended(); }
+  bool offered() { return testing_support::buttonsNamed(eng(), "CONTINUE").size() == 1; }
+
+  /// The folder the walks start from: the round described above, kept when the window closed.
+  Files startingFolder() {
+    fs::create_directories(folder.path());
+    std::ofstream(folder.file("records.json")) << R"({"tutorialComplete": true})";
+    launch("dolve");
+    testing_support::setBoard(screen(), tenReds);
+    g().totalScore = 190;
+    dolve::RoundProbe::setMovesLeft(screen().round(), 3);
+    close();
+    json records = json::parse(readText(folder.file("records.json")));
+    records["gamesPlayed"] = 24, records["paintItems"] = 0, records["extendItems"] = 0, records["highscore"] = 100;
+    records["firstgame"] = true;
+    std::ofstream(folder.file("records.json")) << records.dump();
+    Files files = savedFiles(folder.path());
+    EXPECT_FALSE(keptRound(files).is_null()) << "the round is kept";
+    return files;
+  }
+
+  /// Move k of the round (from 1): the ten reds, the extend, a paint, then the simple player's.
+  void play(int k) {
+    ASSERT_TRUE(playing());
+    const dolve::GameLayout& layout = screen().layout();
+    if (k == 1) {
+      tapCell(0, 0);
+    } else if (k == 2) {
+      tapAt(layout.extendButton());
+    } else if (k == 3) {
+      tapAt(layout.paintButton());
+      game->wait(600);
+      tapAt(layout.swatch(0));
+      std::string colour = screen().bar().swatches[0]->data<dolve::Swatch>()->colorname;
+      dolve::Grid grid = screen().board().grid();
+      for (int row = 0; row < grid.rows(); ++row)
+        for (int col = 0; col < grid.cols(); ++col)
+          if (dolve::colorName(grid.at({col, row})) != colour) return paintAt(col, row);
+    } else {
+      auto [at, drag] = testing_support::simpleMove(screen().board().grid());
+      if (!drag) {
+        tapCell(at.col, at.row);
+      } else {
+        dolve::Point p = testing_support::cellPoint(screen(), g(), at.col, at.row);
+        eng().touchBegan(p.x, p.y);
+        for (int i = 1; i <= 18; ++i) {
+          game->frame();
+          eng().touchMoved(p.x + g().spacing * static_cast<float>(i) / 18, p.y);
+        }
+        game->frame();
+        eng().touchEnded(p.x + g().spacing, p.y);
+      }
+    }
+    game->wait(700);
+  }
+  void paintAt(int col, int row) {
+    tapCell(col, row);
+    game->wait(700);
+  }
+  /// The pause menu's RESUME of a round that CONTINUE opened.
+  void resumeRound() {
+    ASSERT_TRUE(offered());
+    auto found = testing_support::buttonsNamed(eng(), "CONTINUE");
+    engine::Placement p = engine::placementOf(*found.front());
+    game->tap(static_cast<float>(p.tx), static_cast<float>(p.ty));
+    game->wait(1500);
+    ASSERT_EQ(current(), "dolve");
+    tapAt(screen().layout().pauseMenu(0));
+    game->wait(600);
+  }
+  /// Plays moves from `from` on to the round's end and waits for its results.
+  void playOn(int from) {
+    for (int k = from; k < 40 && playing(); ++k) play(k);
+    ASSERT_FALSE(playing());
+    game->wait(8000);
+  }
+
+  testing_support::TempDir folder;
+  std::unique_ptr<testing_support::GameHarness> game;
+};
+
+TEST_F(Saves, AKillBeforeAnyWriteOfARoundLeavesWhatTheRoundPlayedThroughCounts) {
+  const Files start = startingFolder();
+
+  // Played straight through, with the folder as it stood before each write, and the round
+  // kept after each move.
+  std::vector<Files> beforeWrite;
+  std::vector<json> keptAfter = {keptRound(start)};
+  writeFiles(folder.path(), start);
+  launch("");
+  eng().storage().setGate([&](const std::string&) {
+    beforeWrite.push_back(savedFiles(folder.path()));
+    return true;
+  });
+  resumeRound();
+  for (int k = 1; k < 40 && playing(); ++k) {
+    play(k);
+    keptAfter.push_back(keptRound(savedFiles(folder.path())));
+  }
+  game->wait(8000);
+  ASSERT_NE(current(), "dolve");
+  eng().storage().setGate({});
+  const json through = counted(savedFiles(folder.path()));
+  ASSERT_EQ(through["gamesPlayed"], 25);
+  ASSERT_EQ(through["games25"], true);
+  ASSERT_GT(beforeWrite.size(), 4u);
+
+  for (std::size_t w = 0; w < beforeWrite.size(); ++w) {
+    SCOPED_TRACE("killed before write " + std::to_string(w + 1) + " of " + std::to_string(beforeWrite.size()));
+    writeFiles(folder.path(), beforeWrite[w]);
+    launch("");
+    if (offered()) {
+      json kept = keptRound(savedFiles(folder.path()));
+      std::size_t at = 0;
+      while (at < keptAfter.size() && keptAfter[at] != kept) ++at;
+      ASSERT_LT(at, keptAfter.size()) << "the kept round is one the round stood at between moves: " << kept.dump();
+      resumeRound();
+      playOn(static_cast<int>(at) + 1);
+    }
+    game.reset();
+    EXPECT_EQ(counted(savedFiles(folder.path())), through);
+    EXPECT_TRUE(keptRound(savedFiles(folder.path())).is_null()) << "the counted round is kept no more";
+  }
+}
+
+TEST_F(Saves, AWindowClosedAtAnyMomentOfAMoveKeepsTheStockAndTheBoardTogether) {
+  const Files start = startingFolder();
+  writeFiles(folder.path(), start);
+  launch("");
+  resumeRound();
+  playOn(1);
+  const json through = counted(savedFiles(folder.path()));
+
+  struct Case {
+    int move;   // closed during this move
+    double ms;  // this long after the finger was lifted
+  };
+  const Case cases[] = {{1, 0}, {1, 2}, {1, 20}, {1, 60}, {1, 400}, {2, 0}, {2, 20}, {3, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("closed " + std::to_string(c.ms) + " ms into move " + std::to_string(c.move));
+    writeFiles(folder.path(), start);
+    launch("");
+    resumeRound();
+    for (int k = 1; k < c.move; ++k) play(k);
+    dolve::Round& round = screen().round();
+    int movesBefore = round.movesLeft();
+    // The move, up to the lifted finger.
+    if (c.move == 1) {
+      dolve::Point p = testing_support::cellPoint(screen(), g(), 0, 0);
+      eng().touchBegan(p.x, p.y);
+      game->frame();
+      eng().touchEnded(p.x, p.y);
+    } else if (c.move == 2) {
+      dolve::Point p = screen().layout().extendButton();
+      eng().touchBegan(p.x, p.y);
+      game->frame();
+      eng().touchEnded(p.x, p.y);
+    } else {
+      tapAt(screen().layout().paintButton());
+      game->wait(600);
+      tapAt(screen().layout().swatch(0));
+      std::string colour = screen().bar().swatches[0]->data<dolve::Swatch>()->colorname;
+      dolve::Grid grid = screen().board().grid();
+      int col = 0;
+      while (dolve::colorName(grid.at({col, 6})) == colour) ++col;
+      dolve::Point p = testing_support::cellPoint(screen(), g(), col, 6);
+      eng().touchBegan(p.x, p.y);
+      game->frame();
+      eng().touchEnded(p.x, p.y);
+    }
+    if (c.ms > 0) game->wait(c.ms);
+    bool moved = round.movesLeft() != movesBefore;
+    close();
+
+    launch("");
+    ASSERT_TRUE(offered());
+    json kept = keptRound(savedFiles(folder.path()));
+    resumeRound();
+    // Carried on from the move's outcome, or from before it when it had not begun.
+    int movesKept = screen().round().movesLeft();
+    EXPECT_TRUE(movesKept == movesBefore || moved) << "moves " << movesKept << " kept, " << movesBefore << " before";
+    playOn(movesKept == movesBefore ? c.move : c.move + 1);
+    game.reset();
+    EXPECT_EQ(counted(savedFiles(folder.path())), through) << kept.dump();
+  }
+}
+
+TEST_F(Saves, ASaveThatFailsIsTriedAgainUntilItWorksOrThePlayerQuits) {
+  const Files start = startingFolder();
+  writeFiles(folder.path(), start);
+  launch("");
+  resumeRound();
+  playOn(1);
+  const json through = counted(savedFiles(folder.path()));
+
+  auto lines = [](const std::string& said, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = said.find(part); at != std::string::npos; at = said.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (bool freed : {true, false}) {
+    SCOPED_TRACE(freed ? "space freed on the results screen, then the quit" : "the disk full until the quit");
+    writeFiles(folder.path(), start);
+    launch("");
+    resumeRound();
+    play(1), play(2), play(3);
+    // The disk fills up before the last moves: every save of the records fails from here on.
+    bool full = true;
+    eng().storage().setGate([&](const std::string& name) { return !full || name != "records.json"; });
+    playOn(4);
+    ASSERT_NE(current(), "dolve");
+    EXPECT_EQ(g().gamesPlayed, 25) << "counted in memory";
+    if (freed) {
+      full = false;
+      game->wait(3000);
+      EXPECT_EQ(counted(savedFiles(folder.path())), through) << "saved once it works again, before any quit";
+    }
+    eng().appEvent(engine::AppEvent::Exiting);
+    std::string said = game->warnings.str();
+    game.reset();
+    EXPECT_EQ(lines(said, "could not save"), 1u) << said;
+    EXPECT_EQ(lines(said, "saved again"), freed ? 1u : 0u) << said;
+    EXPECT_EQ(lines(said, "lost"), freed ? 0u : 1u) << "said once at the quit: " << said;
+
+    launch("");
+    if (freed) {
+      EXPECT_EQ(counted(savedFiles(folder.path())), through);
+      EXPECT_FALSE(offered());
+    } else {
+      // What stood before the saves failed: the round as its last saved move left it.
+      ASSERT_TRUE(offered());
+      resumeRound();
+      playOn(4);
+      EXPECT_EQ(counted(savedFiles(folder.path())), through);
+    }
+  }
+}
+
+}  // namespace
