@@ -35,7 +35,7 @@ struct Globals {
   int totalScore = 0;                         ///< points; in speed mode the level reached
   int bestCombo = 0;                          ///< the largest group of the game
   int currentHighScore = 0, currentTimedScore = 0, currentSpeedScore = 0;  ///< bests as the results screens show them
-  int totalPaint = 0, totalExtend = 0;  ///< stock; every change is copied into the records and saved
+  int totalPaint = 0, totalExtend = 0;  ///< stock; a round's changes reach the records with the round kept
   int gamesPlayed = 0;
   std::string roundRecord;     ///< the record of the round last ended (round_record.h); empty while one is played
   /// The ticket the next round starts from instead of one of the services: a replay's.
@@ -45,15 +45,11 @@ struct Globals {
   /// The round last ended has been counted (its results evaluated); false while one is played.
   bool roundEvaluated = false;
 
-  // Persistent records.
+  // Persistent records, the round in progress among them (records.round).
   Records records;
-  std::function<void()> saveRecords;  ///< writes records to records.json, at once
-
-  // The round in progress, kept in round.json to be resumed after a close.
-  std::function<std::optional<nlohmann::json>()> loadRound;  ///< the kept round, if any
-  std::function<void(const nlohmann::json&)> saveRound;      ///< keeps the round, at once
-  std::function<void()> removeRound;                         ///< forgets the kept round
-  std::function<void(const std::string&)> setAsideRound;     ///< a kept round that cannot be resumed, and why
+  /// Writes records to records.json, at once; one that fails is tried again until it works.
+  std::function<void()> saveRecords;
+  std::function<void(const std::string&)> setAsideRound;  ///< a kept round that cannot be resumed, and why
   std::optional<nlohmann::json> resumeRound;  ///< the kept round the next game screen opens with (CONTINUE)
 
   // Board geometry.
@@ -85,9 +81,19 @@ struct Globals {
   Slot googleGamesIcon;  ///< the menu's switch to its signed-in picture, while a menu exists
 
   // The writers of the fields the records keep a copy of: the field first, then its record, as
-  // every change does; saving is the caller's (a round saves at once, the evaluation at its end).
+  // every change does; saving is the caller's (the evaluation at a round's end).
   void setTotalPaint(int value) { totalPaint = value, records.paintItems = totalPaint; }
   void setTotalExtend(int value) { totalExtend = value, records.extendItems = totalExtend; }
+  /// A round's own stock changes: only the field, until keepRound writes them with the board
+  /// that earned or spent them.
+  void changeStock(int paint, int extend) { totalPaint = paint, totalExtend = extend; }
+  /// The round in progress as it stands (none: no round is kept any more) and the stock it
+  /// changed, into the records and saved in one write, so that the two always agree.
+  void keepRound(std::optional<nlohmann::json> round) {
+    records.round = std::move(round);
+    records.paintItems = totalPaint, records.extendItems = totalExtend;
+    saveRecords();
+  }
   void setGamesPlayed(int value) { gamesPlayed = value, records.gamesPlayed = gamesPlayed; }
   void setSoundEnabled(bool on) { soundEnabled = on, records.soundEnabled = soundEnabled; }
   void setVibrateEnabled(bool on) { vibrateEnabled = on, records.vibrateEnabled = vibrateEnabled; }

@@ -84,6 +84,11 @@ Records recordsFromJson(const nlohmann::json& table) {
       if (value.is_number()) r.version = value.get<double>();
       continue;
     }
+    if (name == "round") {
+      // Whether it can be carried on is for the reader of kept rounds to say.
+      r.round = value;
+      continue;
+    }
     const Key* key = nullptr;
     for (const Key& k : keys)
       if (name == k.name) key = &k;
@@ -112,6 +117,7 @@ nlohmann::json recordsToJson(const Records& r) {
     else
       out[k.name] = r.*std::get<bool Records::*>(k.field);
   }
+  if (r.round) out["round"] = *r.round;
   if (r.version) {
     // Written as the whole number it nearly always is (17), not as 17.0.
     double v = *r.version;

@@ -1,6 +1,7 @@
 #pragma once
 /// The player records: everything that must survive a restart, stored as records.json in the
-/// documents folder. Keys the game does not know are kept and written back unchanged.
+/// documents folder, the round in progress with them. Keys the game does not know are kept and
+/// written back unchanged.
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -34,7 +35,12 @@ struct Records {
   bool movesPlayed = false;
   bool timedPlayed = false;
   bool speedPlayed = false;
-  std::optional<double> version;  ///< format version; 17 after every start
+  std::optional<double> version;  ///< format version; 18 after every start
+  /// The round in progress as the game keeps it to be carried on at the next start
+  /// ({"release": ..., "round": {...}}); none when no round is kept. It lives in the records so
+  /// that one write saves it with the stock and the counts it goes with: a kill or a failed save
+  /// leaves both as they were before a change or both as they are after it.
+  std::optional<nlohmann::json> round;
 
   /// Members of the file that the game does not use, kept as they were.
   nlohmann::json unknown = nlohmann::json::object();
@@ -44,8 +50,9 @@ struct Records {
   nlohmann::json kept = nlohmann::json::object();
 };
 
-/// The current format version written at every start.
-inline constexpr int recordsVersion = 17;
+/// The current format version written at every start. From 18 the kept round is in the records;
+/// before, it was a file of its own (round.json), taken in at the first start of 18.
+inline constexpr int recordsVersion = 18;
 
 /// The largest power-up stock that reads as a stock; anything above is absurd.
 inline constexpr int maxStock = 1'000'000;

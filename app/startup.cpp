@@ -5,13 +5,14 @@
 #include "app/config.h"
 #include "app/helpers.h"
 #include "app/modes.h"
-#include "app/round_file.h"
 #include "app/services.h"
 #include "app/sharing.h"
 
 namespace dolve {
 
 namespace {
+
+constexpr double retrySaveMs = 1000;
 
 void installAnalytics(engine::Engine& engine, Globals& g) {
   g.analyticsEvent = [&engine](const std::string& name) { engine.analytics().log(name); };
@@ -66,19 +67,24 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
 
   // 3. Utilities and saving.
   g.blockSize = [&engine] { return blockSize(engine.platform(), engine.pixelScale()); };
-  g.saveRecords = [&g, &recordsFile] { recordsFile.save(g.records); };
-  auto roundFile = std::make_shared<RoundFile>(engine.storage(), recordsFile.warnings());
-  g.loadRound = [roundFile] { return roundFile->read(); };
-  g.saveRound = [roundFile](const nlohmann::json& round) { roundFile->save(round); };
-  g.removeRound = [roundFile] { roundFile->remove(); };
-  g.setAsideRound = [roundFile](const std::string& why) { roundFile->setAside(why); };
+  // A save that fails is tried again a second later, and so on until it works: what is in
+  // memory is always whole, so any later save writes everything that is waiting.
+  g.saveRecords = [&engine, &g, &recordsFile, retrying = std::make_shared<bool>(false)] {
+    if (recordsFile.save(g.records) || *retrying) return;
+    *retrying = true;
+    engine.clock().after(retrySaveMs, engine.tie(), [&g, retrying] {
+      *retrying = false;
+      g.saveRecords();
+    });
+  };
+  g.setAsideRound = [&g, &recordsFile](const std::string& why) {
+    recordsFile.setAsideRound(g.records, why);
+    g.saveRecords();
+  };
   g.resumeRound.reset();
   if (!options.saves) {
     g.saveRecords = [] {};
-    g.loadRound = [] { return std::optional<nlohmann::json>{}; };
-    g.saveRound = [](const nlohmann::json&) {};
-    g.removeRound = [] {};
-    g.setAsideRound = [](const std::string&) {};
+    g.setAsideRound = [&g](const std::string&) { g.records.round.reset(); };
   }
 
   // 4 and 5. Load, taking defaults for absent keys (and for values of the wrong type).
@@ -127,11 +133,15 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   installServices(engine, g);
   installSharing(engine, g);
 
-  // 14. Application events: the start begins the game-services sign-in; nothing is saved on
-  // suspend or exit, every change was saved when it was made (the game screen keeps its round
-  // then).
-  engine.setAppEventHandler([&engine, &g](engine::AppEvent e) {
+  // 14. Application events: the start begins the game-services sign-in. Every change was saved
+  // when it was made (the game screen keeps its round on suspend and exit); a save still
+  // failing is tried once more at the exit, the last chance.
+  engine.setAppEventHandler([&engine, &g, &recordsFile](engine::AppEvent e) {
     if (e == engine::AppEvent::Started) beginSignIn(engine, g);
+    if (e == engine::AppEvent::Exiting) {
+      recordsFile.closing();
+      if (recordsFile.failing()) g.saveRecords();
+    }
   });
 
   // 15. The first scene.

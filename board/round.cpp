@@ -70,14 +70,13 @@ bool Round::resume() {
 void Round::gain(const std::string& text, Point at) { showGain(scene_.engine(), g_, labels_, text, at.x, at.y); }
 
 void Round::setStock(PowerUp p, int value) {
-  // The four steps of every stock change: globals and the record, the count beside the button,
-  // the file.
+  // The stock and the count beside the button; the records take it with the board it goes with
+  // when the round is next kept (or counted).
   if (p == PowerUp::Paint)
-    g_.setTotalPaint(value);
+    g_.changeStock(value, g_.totalExtend);
   else
-    g_.setTotalExtend(value);
+    g_.changeStock(g_.totalPaint, value);
   powerUps_.showCount(p, value);
-  g_.saveRecords();
 }
 
 void Round::doScore(int n) {

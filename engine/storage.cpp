@@ -292,15 +292,20 @@ bool JsonStore::save(const std::string& name, const nlohmann::json& value, std::
   return true;
 }
 
+std::string JsonStore::asideName(const std::string& name, const std::string& suffix, int maxCopies) const {
+  std::string to;
+  for (int i = 0; i < std::max(1, maxCopies); ++i) {
+    to = name + suffix + (i == 0 ? "" : "." + std::to_string(i));
+    struct stat st;
+    if (::lstat(path(to).c_str(), &st) != 0 && errno == ENOENT) break;
+  }
+  return to;
+}
+
 bool JsonStore::setAside(const std::string& name, const std::string& suffix, int maxCopies, std::string* keptAs,
                          std::string* error) const {
   if (!passes(name, error)) return false;
-  std::string from = path(name), to;
-  for (int i = 0; i < std::max(1, maxCopies); ++i) {
-    to = from + suffix + (i == 0 ? "" : "." + std::to_string(i));
-    struct stat st;
-    if (::lstat(to.c_str(), &st) != 0 && errno == ENOENT) break;
-  }
+  std::string from = path(name), to = path(asideName(name, suffix, maxCopies));
   if (std::rename(from.c_str(), to.c_str()) != 0) return fail(error, "cannot rename " + from + " to " + to);
   if (keptAs) *keptAs = to;
   return true;

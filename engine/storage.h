@@ -42,6 +42,9 @@ class JsonStore {
   std::string nextTemporaryPath(const std::string& name) const;
   /// True for a name that save() gives its temporary files.
   static bool isTemporaryName(std::string_view fileName);
+  /// The first of name + suffix, name + suffix + ".1", and so on up to maxCopies names that
+  /// is free; the last when all are taken.
+  std::string asideName(const std::string& name, const std::string& suffix, int maxCopies) const;
   /// Renames a file to the first free one of name + suffix, name + suffix + ".1", and so on, up
   /// to maxCopies names; when all are taken it replaces the last. keptAs receives the new path.
   bool setAside(const std::string& name, const std::string& suffix, int maxCopies, std::string* keptAs = nullptr,

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/records_file.h"
 #include "app/widgets.h"
 #include "engine/engine.h"
 #include "scenes/endgame.h"
@@ -171,10 +172,11 @@ void GameScreen::didShow() {
 }
 
 void GameScreen::keepRound() {
-  // As it stands between moves: mid-move, the last settled one stays kept.
+  // As it stands, with the stock it has changed: a move's outcome is decided (its blocks
+  // removed, the columns fallen, the refill chosen) the moment it is scored, so mid-move this is
+  // the round after the move, award and all. An ended round is counted instead, by the evaluation.
   if (round_->ended()) return;
-  if (board_->state() != BoardLock::State::Idle && !board_->paused()) return;
-  g_.saveRound(toJson(round_->saved()));
+  g_.keepRound(RecordsFile::keptRound(toJson(round_->saved())));
 }
 
 void GameScreen::willHide() { round_->stopClock(); }
@@ -255,12 +257,12 @@ void GameScreen::pauseOnLeave() {
 
 void GameScreen::restart() {
   g_.analyticsEvent("Game Restart");
-  g_.removeRound();
+  g_.keepRound(std::nullopt);
   engine().scenes().open(rules_.scene);
 }
 
 void GameScreen::quit() {
-  g_.removeRound();
+  g_.keepRound(std::nullopt);
   engine().scenes().open("menu");
 }
 

@@ -39,11 +39,10 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
   g.setGamesPlayed(g.gamesPlayed + 1);
   earnAchievements(g, Tested::AfterCounting);
 
-  g.saveRecords();
+  // Counted and no longer kept, with the stock the round changed, in one write: a game killed
+  // before it keeps the round as its last move left it, one killed after has counted it once.
+  g.keepRound(std::nullopt);
   g.roundEvaluated = true;
-  // Only now, with its result saved, is the round no longer offered: a game killed before
-  // this keeps it as its last move left it.
-  if (g.removeRound) g.removeRound();
 }
 
 void EndGame::create() {

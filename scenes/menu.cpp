@@ -85,9 +85,10 @@ void Menu::create() {
 }
 
 void Menu::findKeptRound() {
-  std::optional<nlohmann::json> kept = g_.loadRound ? g_.loadRound() : std::nullopt;
-  if (!kept) return;
-  std::optional<SavedRound> round = savedRoundFromJson(*kept, g_.cols, g_.rows);
+  if (!g_.records.round) return;
+  // The records' reader has checked the stamp; what is under it is checked here.
+  nlohmann::json kept = (*g_.records.round)["round"];
+  std::optional<SavedRound> round = savedRoundFromJson(kept, g_.cols, g_.rows);
   if (!round || !modeNamed(g_.modes, round->mode)) {
     g_.setAsideRound("it does not hold a round that can be played on");
     return;

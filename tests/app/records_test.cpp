@@ -34,7 +34,7 @@ TEST(Records, FirstLaunchWritesEveryDefaultAndTheStamp) {
       {"games100", false},     {"paintItems", 2},      {"extendItems", 2},       {"gamesPlayed", 0},
       {"ratingEnabled", true}, {"soundEnabled", true}, {"vibrateEnabled", true}, {"tutorialComplete", false},
       {"shared", false},       {"movesPlayed", false}, {"timedPlayed", false},   {"speedPlayed", false},
-      {"version", 17},
+      {"version", 18},
   };
   EXPECT_EQ(stored, expected);
   EXPECT_EQ(game.globals.totalPaint, 2);
@@ -72,11 +72,11 @@ TEST(Records, UpgradeAddsPowerUpsOnlyForVersionsBelowThirteen) {
     json stored = startWith(game, c.file);
     EXPECT_EQ(stored["paintItems"], c.paint) << c.file;
     EXPECT_EQ(stored["extendItems"], c.extend) << c.file;
-    EXPECT_EQ(stored["version"], 17) << c.file;
+    EXPECT_EQ(stored["version"], 18) << c.file;
     EXPECT_EQ(game.globals.totalPaint, c.paint) << c.file;
     EXPECT_EQ(game.globals.totalExtend, c.extend) << c.file;
 
-    // A second start reads version 17 and changes nothing.
+    // A second start reads version 18 and changes nothing.
     testing_support::HarnessOptions again;
     again.dataDir = game.dataDir();
     again.firstScene = "blank";
@@ -246,7 +246,7 @@ TEST_P(RecordsOddFile, IsSetAsideAndTheGameStartsFromTheDefaults) {
   GetParam().make(game.recordsPath());
   game.start();
   json stored = game.storedRecords();
-  EXPECT_EQ(stored["version"], 17);
+  EXPECT_EQ(stored["version"], 18);
   EXPECT_EQ(stored["paintItems"], 2);
   EXPECT_FALSE(stored.contains("a"));
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(game.recordsPath() + ".bad")));
@@ -281,7 +281,7 @@ TEST(Records, AFileThatIsNotAnObjectIsSetAsideNotOverwritten) {
     GameHarness game(GameHarness::blank());
     json stored = startWith(game, bad);
     EXPECT_EQ(readText(game.recordsPath() + ".bad"), bad) << "the damaged file is kept as it was";
-    EXPECT_EQ(stored["version"], 17);
+    EXPECT_EQ(stored["version"], 18);
     EXPECT_EQ(stored["paintItems"], 2);
     std::string warning = game.warnings.str();
     EXPECT_NE(warning.find(game.recordsPath()), std::string::npos) << warning;
@@ -332,7 +332,7 @@ TEST(Records, ASaveNeverWritesThroughAPlantedTemporaryFile) {
     c.plant(temp, target);
     bool existed = std::filesystem::exists(target);
     game.start();
-    EXPECT_EQ(game.storedRecords()["version"], 17);
+    EXPECT_EQ(game.storedRecords()["version"], 18);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp)));
     EXPECT_EQ(std::filesystem::exists(target), existed);
     if (existed) {

@@ -184,9 +184,9 @@ TEST(TwoCopies, TheSecondSaysSoInOneLineAndPlaysNothingWhileTheFirstRuns) {
       EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
       EXPECT_EQ(contents(data), before) << "the second copy wrote nothing";
     };
-    // While the round is under way (its board kept in round.json), and after it has ended.
+    // While the round is under way (its board kept with the records), and after it has ended.
     ASSERT_TRUE(play(roundStart(), 1)) << testing_support::readFile(err);
-    ASSERT_TRUE(fs::exists(data / "round.json"));
+    ASSERT_TRUE(json::parse(testing_support::readFile(data / "records.json"), nullptr, false).contains("round"));
     ASSERT_TRUE(fs::exists(data / "services.db"));
     secondTouchesNothing();
     ASSERT_TRUE(play(roundEnd, 2)) << testing_support::readFile(err);

@@ -88,7 +88,7 @@ TEST(Headless, TheBoardStandsInItsCellsAfterASecond) {
   // The records were written with the stamp.
   std::ifstream records(dir.file("data") + "/records.json");
   nlohmann::json stored = nlohmann::json::parse(records);
-  EXPECT_EQ(stored["version"], 17);
+  EXPECT_EQ(stored["version"], 18);
 }
 
 TEST(Headless, ScreenshotsFollowSizeAndScale) {

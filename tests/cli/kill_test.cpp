@@ -98,9 +98,11 @@ class GameProcess {
   pid_t pid_ = -1;
 };
 
-/// What a later file must still hold of an earlier one: progress only grows.
+/// What a later file must still hold of an earlier one: progress only grows. The kept round
+/// comes and goes with the round it keeps.
 void expectNothingLost(const json& before, const json& now, const std::string& where) {
   for (auto& [key, value] : before.items()) {
+    if (key == "round") continue;
     ASSERT_TRUE(now.contains(key)) << key << " lost " << where;
     if (value.is_boolean() && value.get<bool>() && key.find("Enabled") == std::string::npos) {
       EXPECT_EQ(now[key], true) << key << " went back " << where;
@@ -252,7 +254,7 @@ int killLane(int lane, const Lane& kind, int kills, Clock::duration longest, Clo
     scoresKept = reportedCount;
   }
   json now = json::parse(testing_support::readFile(fs::path(data) / "records.json"), nullptr, false);
-  EXPECT_EQ(now["version"], 17);
+  EXPECT_EQ(now["version"], 18);
   if (!last.is_null()) expectNothingLost(last, now, "after the last kill");
   changesSeen = changes;
   EXPECT_GT(now["gamesPlayed"].get<int>(), gamesAtStart) << "lane " << lane;

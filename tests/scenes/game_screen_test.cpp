@@ -98,10 +98,14 @@ TEST_F(GameScreen, AGroupOfTenEarnsAPaintAndSavesIt) {
   EXPECT_EQ(g().totalScore, 17);
   EXPECT_EQ(g().totalPaint, 3);
   EXPECT_EQ(bar().paint.count->text(), "3");
-  EXPECT_EQ(game->storedRecords()["paintItems"], 3);
   EXPECT_EQ(events("vibrate").size(), 1u);
   EXPECT_EQ(sounds(), std::vector<std::string>{"sfx_bonus.wav"}) << "the bonus replaces the clear's click";
   EXPECT_EQ(bar().paint.button->frame(), 1);
+  // Saved with the board that earned it, once the refill has come: never apart from it.
+  EXPECT_EQ(game->storedRecords()["paintItems"], 2);
+  settle();
+  EXPECT_EQ(game->storedRecords()["paintItems"], 3);
+  EXPECT_EQ(game->storedRecords()["round"]["round"]["score"], 17);
 
   // A group of nine earns nothing.
   startGame();
@@ -124,11 +128,12 @@ TEST_F(GameScreen, TheExtendAwardComesOnceAtTwoHundred) {
   game->wait(5);
   EXPECT_EQ(g().totalScore, 203);
   EXPECT_EQ(g().totalExtend, 3);
-  EXPECT_EQ(game->storedRecords()["extendItems"], 3);
   EXPECT_EQ(bar().extend.count->text(), "3");
   EXPECT_EQ(events("vibrate").size(), 1u);
   EXPECT_EQ(sounds().back(), "sfx_bonus.wav");
   settle();
+  EXPECT_EQ(game->storedRecords()["extendItems"], 3);
+  EXPECT_EQ(game->storedRecords()["round"]["round"]["extendBonusGiven"], true);
   clearTriple();
   EXPECT_EQ(g().totalExtend, 3) << "once per round";
 }
@@ -273,15 +278,20 @@ TEST_F(GameScreen, RestartBuildsAFreshRoundWithoutEvaluatingTheOldOne) {
 }
 
 TEST_F(GameScreen, TheFirstPlayFlagIsSavedOnlyOnTheFirstRoundEver) {
-  // A later round's create leaves the file alone: change the file behind the game's back and
-  // restart; the file keeps the change.
+  // A later round's create leaves the file alone: RESTART writes once (the kept round
+  // forgotten), and the new round's screen writes nothing.
   press(pauseButton());
   game->wait(500);
-  nlohmann::json stored = game->storedRecords();
-  stored["marker"] = 1;
-  std::ofstream(game->recordsPath()) << stored.dump();
+  EXPECT_EQ(game->storedRecords()["movesPlayed"], true);
+  int writes = 0;
+  eng().storage().setGate([&](const std::string& name) {
+    writes += name == "records.json";
+    return true;
+  });
   press(pauseMenuButton(1));
-  EXPECT_EQ(game->storedRecords()["marker"], 1);
+  game->wait(700);
+  EXPECT_EQ(eng().scenes().currentName(), "dolve");
+  EXPECT_EQ(writes, 1);
 }
 
 TEST_F(GameScreen, QuitAsksForTheMenuAndEvaluatesNothing) {

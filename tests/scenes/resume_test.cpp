@@ -11,7 +11,7 @@
 #include <random>
 
 #include "app/modes.h"
-#include "app/round_file.h"
+#include "app/records_file.h"
 #include "board/grid.h"
 #include "tests/support/game_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
@@ -51,7 +51,12 @@ class Resume : public ::testing::Test {
   dolve::Globals& g() { return game->globals; }
   std::string current() { return eng().scenes().currentName(); }
   dolve::GameScreen& screen() { return *static_cast<dolve::GameScreen*>(eng().scenes().current()); }
-  bool kept() { return std::filesystem::exists(folder.file(dolve::RoundFile::fileName)); }
+  /// The records on disk hold a kept round.
+  bool kept() {
+    std::ifstream in(folder.file(dolve::RecordsFile::fileName));
+    nlohmann::json records = nlohmann::json::parse(in, nullptr, false);
+    return records.is_object() && records.contains("round");
+  }
 
   void tapAt(dolve::Point p) { game->tap(p.x, p.y); }
   void tapCell(int col, int row) { tapAt(testing_support::cellPoint(screen(), g(), col, row)); }
@@ -357,13 +362,14 @@ TEST_F(Resume, ARoundLeftBetweenItsEndAndItsResultsKeepsItsResultOnce) {
   }
 }
 
-TEST_F(Resume, AFileThatCannotBeResumedIsSetAsideWithOneWarning) {
+TEST_F(Resume, AKeptRoundThatCannotBeResumedIsSetAsideWithOneWarning) {
   launch("dolve");
   move();
   close();
-  std::ifstream in(folder.file(dolve::RoundFile::fileName));
-  nlohmann::json good = nlohmann::json::parse(in);
+  std::ifstream in(folder.file(dolve::RecordsFile::fileName));
+  const nlohmann::json records = nlohmann::json::parse(in);
   in.close();
+  const nlohmann::json good = records["round"];
   auto with = [&](const char* key, nlohmann::json value) {
     nlohmann::json j = good;
     j["round"][key] = std::move(value);
@@ -372,31 +378,47 @@ TEST_F(Resume, AFileThatCannotBeResumedIsSetAsideWithOneWarning) {
   struct Case {
     const char* what;
     std::string text;
+    bool oldFile;  // a round.json of the releases that kept it apart, beside their records
   };
   const Case cases[] = {
-      {"not JSON", "{\"release\": "},
-      {"not a kept round", "[1, 2, 3]"},
+      {"not JSON", "{\"release\": ", true},
+      {"not a kept round", "[1, 2, 3]", false},
+      {"not a kept round, in round.json", "[1, 2, 3]", true},
       {"another release's",
        [&] {
          nlohmann::json j = good;
          j["release"] = "0.9.0";
          return j.dump();
-       }()},
-      {"a board of the wrong size", with("board", nlohmann::json::array({"RRRRRR"}))},
+       }(),
+       false},
+      {"a board of the wrong size", with("board", nlohmann::json::array({"RRRRRR"})), false},
       {"a cell of no colour",
-       with("board", nlohmann::json::array({"RRRRRX", "RRRRRR", "RRRRRR", "RRRRRR", "RRRRRR", "RRRRRR", "RRRRRR"}))},
-      {"an unknown mode", with("mode", "zen")},
-      {"a generator that is no generator", with("generator", "12 34")},
-      {"moves of the wrong type", with("movesLeft", "15")},
+       with("board", nlohmann::json::array({"RRRRRX", "RRRRRR", "RRRRRR", "RRRRRR", "RRRRRR", "RRRRRR", "RRRRRR"})),
+       false},
+      {"an unknown mode", with("mode", "zen"), false},
+      {"a generator that is no generator", with("generator", "12 34"), false},
+      {"moves of the wrong type", with("movesLeft", "15"), true},
+  };
+  auto clear = [&] {
+    for (auto& entry : std::filesystem::directory_iterator(folder.path()))
+      if (entry.path().filename().string().rfind("round.json", 0) == 0) std::filesystem::remove(entry.path());
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (auto& entry : std::filesystem::directory_iterator(folder.path()))
-      if (entry.path().filename().string().rfind("round.json", 0) == 0) std::filesystem::remove(entry.path());
-    std::ofstream(folder.file(dolve::RoundFile::fileName)) << c.text;
+    clear();
+    nlohmann::json stored = records;
+    if (c.oldFile) {
+      stored.erase("round");
+      stored["version"] = 17;
+      std::ofstream(folder.file(dolve::RecordsFile::oldRoundFileName)) << c.text;
+    } else {
+      stored["round"] = nlohmann::json::parse(c.text);
+    }
+    std::ofstream(folder.file(dolve::RecordsFile::fileName)) << stored.dump();
     launch("");
     EXPECT_TRUE(testing_support::buttonsNamed(eng(), "CONTINUE").empty());
     EXPECT_FALSE(kept());
+    EXPECT_FALSE(std::filesystem::exists(folder.file(dolve::RecordsFile::oldRoundFileName)));
     EXPECT_TRUE(std::filesystem::exists(folder.file("round.json.bad")));
     std::string said = game->warnings.str();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -408,10 +430,41 @@ TEST_F(Resume, AFileThatCannotBeResumedIsSetAsideWithOneWarning) {
     game->wait(700);
     EXPECT_EQ(game->warnings.str(), said);
   }
-  // The kept round itself resumes.
-  std::ofstream(folder.file(dolve::RoundFile::fileName)) << good.dump();
+  // The kept round itself resumes, from the records and from a round.json beside records of
+  // before: taken into the records, and the file removed once they are saved.
+  for (bool oldFile : {false, true}) {
+    SCOPED_TRACE(oldFile ? "from round.json" : "from the records");
+    clear();
+    nlohmann::json stored = records;
+    if (oldFile) {
+      stored.erase("round");
+      stored["version"] = 17;
+      std::ofstream(folder.file(dolve::RecordsFile::oldRoundFileName)) << good.dump();
+    }
+    std::ofstream(folder.file(dolve::RecordsFile::fileName)) << stored.dump();
+    launch("");
+    EXPECT_TRUE(kept());
+    EXPECT_FALSE(std::filesystem::exists(folder.file(dolve::RecordsFile::oldRoundFileName)));
+    EXPECT_TRUE(game->warnings.str().empty()) << game->warnings.str();
+    continueRound();
+  }
+}
+
+TEST_F(Resume, ARoundFileBesideRecordsThatHoldTheirRoundIsNeverOfferedAgain) {
+  // A round.json that could not be removed once the records took it in (a file the game may not
+  // remove) must not come back as a round once the records have counted it.
+  launch("dolve");
+  move();
+  close();
+  std::ifstream in(folder.file(dolve::RecordsFile::fileName));
+  nlohmann::json records = nlohmann::json::parse(in);
+  in.close();
+  std::ofstream(folder.file(dolve::RecordsFile::oldRoundFileName)) << records["round"].dump();
+  records.erase("round");
+  std::ofstream(folder.file(dolve::RecordsFile::fileName)) << records.dump();
   launch("");
-  continueRound();
+  EXPECT_TRUE(testing_support::buttonsNamed(eng(), "CONTINUE").empty());
+  EXPECT_FALSE(std::filesystem::exists(folder.file(dolve::RecordsFile::oldRoundFileName))) << "removed";
 }
 
 }  // namespace

@@ -133,11 +133,8 @@ class Saves : public ::testing::Test {
       tapAt(layout.paintButton());
       game->wait(600);
       tapAt(layout.swatch(0));
-      std::string colour = screen().bar().swatches[0]->data<dolve::Swatch>()->colorname;
-      dolve::Grid grid = screen().board().grid();
-      for (int row = 0; row < grid.rows(); ++row)
-        for (int col = 0; col < grid.cols(); ++col)
-          if (dolve::colorName(grid.at({col, row})) != colour) return paintAt(col, row);
+      dolve::Cell at = paintTarget();
+      tapCell(at.col, at.row);
     } else {
       auto [at, drag] = testing_support::simpleMove(screen().board().grid());
       if (!drag) {
@@ -155,9 +152,15 @@ class Saves : public ::testing::Test {
     }
     game->wait(700);
   }
-  void paintAt(int col, int row) {
-    tapCell(col, row);
-    game->wait(700);
+  /// The block the paint of move 3 changes: the first, in reading order, of another colour
+  /// than the palette's first.
+  dolve::Cell paintTarget() {
+    std::string colour = screen().bar().swatches[0]->data<dolve::Swatch>()->colorname;
+    dolve::Grid grid = screen().board().grid();
+    for (int row = 0; row < grid.rows(); ++row)
+      for (int col = 0; col < grid.cols(); ++col)
+        if (dolve::colorName(grid.at({col, row})) != colour) return {col, row};
+    return {0, 0};
   }
   /// The pause menu's RESUME of a round that CONTINUE opened.
   void resumeRound() {
@@ -261,11 +264,8 @@ TEST_F(Saves, AWindowClosedAtAnyMomentOfAMoveKeepsTheStockAndTheBoardTogether) {
       tapAt(screen().layout().paintButton());
       game->wait(600);
       tapAt(screen().layout().swatch(0));
-      std::string colour = screen().bar().swatches[0]->data<dolve::Swatch>()->colorname;
-      dolve::Grid grid = screen().board().grid();
-      int col = 0;
-      while (dolve::colorName(grid.at({col, 6})) == colour) ++col;
-      dolve::Point p = testing_support::cellPoint(screen(), g(), col, 6);
+      dolve::Cell at = paintTarget();
+      dolve::Point p = testing_support::cellPoint(screen(), g(), at.col, at.row);
       eng().touchBegan(p.x, p.y);
       game->frame();
       eng().touchEnded(p.x, p.y);
