@@ -616,6 +616,11 @@ def check_storage(browser, base):
     url = base + "/index.html?scene=dolve"
     browser.open_page(url)
     browser.wait_for("window.dolve && dolve.ready === true", "the game started")
+    # A game screen keeps its round, in the records, as its page goes: the records are changed
+    # behind the back of a menu, which writes nothing then.
+    browser.send("Page.navigate", {"url": base + "/index.html?scene=menu"})
+    browser.wait_for("window.dolve && dolve.ready === true && location.search === '?scene=menu'",
+                     "the game started on the menu")
     stored = browser.evaluate("localStorage.getItem('dolve/records.json')")
     if not stored:
         return ["the records are not in local storage after the start-up saved them"]
