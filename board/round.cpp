@@ -35,7 +35,7 @@ bool Round::running() const {
     case Budget::Time:
       return timeLeft_ > 0;
     case Budget::Shrink:
-      return board_.imageScale > 0.01;
+      return board_.imageScale > shrunkAway;
   }
   return false;
 }
@@ -99,7 +99,7 @@ void Round::doScore(int n) {
     scene_.engine().play(g_.blockSound);
   }
   // The level stands in totalScore in speed mode, so there the award needs level 200.
-  if (!extendBonusGiven_ && g_.totalScore >= 200) {
+  if (!extendBonusGiven_ && g_.totalScore >= extendAwardScore) {
     extendBonusGiven_ = true;
     award(PowerUp::Extend);
   }
@@ -237,11 +237,11 @@ void Round::shrinkStep() {
   // The shrink is speed mode's clock: it stands while the round waits for a pause.
   if (!board_.boardReady() || !clockRunning_) return;
   board_.imageScale -= 1.0 / (levelSeconds_ * 60);
-  if (applyShrink_ && board_.imageScale > 0.01) {
+  if (applyShrink_ && board_.imageScale > shrunkAway) {
     float s = board_.shownScale();
     for (auto& child : board_.blockGroup().children()) Board::imageOf(*child).setScale(s);
   }
-  if (board_.imageScale <= 0.01) endGame();
+  if (board_.imageScale <= shrunkAway) endGame();
 }
 
 void Round::endIfDead() {

@@ -26,8 +26,13 @@ class Round {
   Round(engine::Scene& scene, Globals& g, const ModeRules& rules, const GameLayout& layout, Board& board, Hud& hud,
         PowerUpView& powerUps, engine::Group& labels);
 
-  /// Speed mode: the points the first level needs.
+  /// Speed mode: the points the first level needs, the seconds a level's blocks take to shrink
+  /// away, and the scale at which they are gone.
   static constexpr int firstLevelTarget = 5;
+  static constexpr double secondsPerLevel = 15;
+  static constexpr double shrunkAway = 0.01;
+  /// The score (in speed mode the level) that earns the round's extend award.
+  static constexpr int extendAwardScore = 200;
 
   // The round's state, as the screen and the tests read it; only the round writes it.
   int movesLeft() const { return movesLeft_; }
@@ -135,7 +140,7 @@ class Round {
   bool clockRunning_ = true;
   engine::TimerId tickTimer_;
   int levelPoints_ = 0, levelTarget_ = firstLevelTarget;
-  double levelSeconds_ = 15;
+  double levelSeconds_ = secondsPerLevel;
   bool applyShrink_ = true;
   bool extendUsed_ = false;
   bool extendBonusGiven_ = false;

@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "board/round.h"
+#include "board/rules.h"
 #include "engine/random.h"
 
 namespace dolve {
 
 namespace {
 
-constexpr int maxCount = 1000000000;
 
 struct Letter {
   char letter;
@@ -50,6 +51,47 @@ bool text(const nlohmann::json& t, const char* key, std::string& out) {
 }
 
 }  // namespace
+
+bool couldHaveKept(const SavedRound& r, const ModeRules& rules, int cols, int rows) {
+  if (r.mode != rules.mode) return false;
+  // The most one move can score, and the extend's gain if it was used.
+  const long long most = pointsFor(cols * rows);
+  const int extra = r.extendUsed ? rules.extendAmount : 0;
+  // The extend award comes the moment the score reaches it, never before.
+  if (r.extendBonusGiven != (r.score >= Round::extendAwardScore)) return false;
+  bool shrink = rules.budget == Budget::Shrink;
+  // A level is speed mode's alone; the other modes keep a round's starting values.
+  if (!shrink && (r.levelPoints != 0 || r.levelTarget != Round::firstLevelTarget ||
+                  r.levelSeconds != Round::secondsPerLevel || r.imageScale != 1))
+    return false;
+  switch (rules.budget) {
+    case Budget::Moves: {
+      // A kept round has a move left (the last one ends it); each move made scored at most one full board.
+      if (r.timeLeft != 0 || r.movesLeft < 1 || r.movesLeft > rules.startBudget + extra) return false;
+      long long made = rules.startBudget + extra - r.movesLeft;
+      return r.score <= made * most;
+    }
+    case Budget::Time: {
+      if (r.movesLeft != 0 || r.timeLeft < 1 || r.timeLeft > rules.startBudget + extra) return false;
+      // A move takes at least the refill's delay, in the seconds the clock has run.
+      double ranMs = (rules.startBudget + extra - r.timeLeft + 1) * 1000.0;
+      return r.score <= (static_cast<long long>(ranMs / rules.showBlocksDelay) + 1) * most;
+    }
+    case Budget::Shrink: {
+      if (r.movesLeft != 0 || r.timeLeft != 0 || r.levelSeconds != Round::secondsPerLevel) return false;
+      // The level goes up by one each time its target is reached, and the target with it.
+      if (r.score < rules.startScore || r.levelTarget != Round::firstLevelTarget + (r.score - rules.startScore))
+        return false;
+      if (r.levelPoints >= r.levelTarget) return false;
+      // A level's points are made before its blocks shrink away (an extend gives some seconds more).
+      double levelMs = (Round::secondsPerLevel + rules.extendAmount) * 1000.0;
+      if (r.levelTarget - 1 > (static_cast<long long>(levelMs / rules.showBlocksDelay) + 1) * most) return false;
+      double grown = 1.0 / (Round::secondsPerLevel * 60) * (extra * 60);
+      return r.imageScale > Round::shrunkAway && r.imageScale <= 1 + grown + 1e-9;
+    }
+  }
+  return false;
+}
 
 char letterOf(const std::string& colorname) {
   for (const Letter& l : letters)

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/modes.h"
+
 namespace dolve {
 
 struct SavedRound {
@@ -35,6 +37,13 @@ nlohmann::json toJson(const SavedRound& round);
 /// A round read back from JSON, for a board of cols by rows; nothing when anything is missing,
 /// of the wrong type or out of range, so a damaged file never reaches a board.
 std::optional<SavedRound> savedRoundFromJson(const nlohmann::json& table, int cols, int rows);
+
+/// Whether the game could have kept the round, under the rules of its mode, on a board of cols
+/// by rows: a round still in play (a move or a second left, blocks not shrunk away), a score its
+/// moves or its time could have reached, a level reached level by level, and the fields of the
+/// other modes as a round starts them. A file that holds anything else was not written by the
+/// game, and is not played on.
+bool couldHaveKept(const SavedRound& round, const ModeRules& rules, int cols, int rows);
 
 /// The letter of a colour name ('?' for none) and the colour name of a letter (empty for none).
 char letterOf(const std::string& colorname);

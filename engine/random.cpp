@@ -1,6 +1,10 @@
 #include "engine/random.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -22,12 +26,40 @@ std::string Random::state() const {
 }
 
 bool Random::setState(const std::string& text) {
+  // Only what state() writes: whole numbers one space apart, each a 32-bit word of the state
+  // (libstdc++ adds the place in them, below the state's size), not every word zero (a state
+  // that gives nothing but zeros), written as state() writes them.
+  std::vector<std::uint64_t> numbers;
+  for (std::size_t at = 0;;) {
+    std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string_view token(text.data() + at, end - at);
+    if (token.empty() || token.size() > 10 || (token.size() > 1 && token[0] == '0')) return false;
+    std::uint64_t n = 0;
+    for (char c : token) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    numbers.push_back(n);
+    if (end == text.size()) break;
+    at = end + 1;
+  }
+  constexpr std::size_t words = std::mt19937::state_size;
+  if (numbers.size() != words && numbers.size() != words + 1) return false;
+  bool anyWord = false;
+  for (std::size_t i = 0; i < words; ++i) {
+    if (numbers[i] > 0xffffffffu) return false;
+    anyWord = anyWord || numbers[i] != 0;
+  }
+  if (!anyWord || (numbers.size() > words && numbers[words] > words)) return false;
   std::istringstream in(text);
   std::mt19937 g;
   in >> g;
   if (in.fail()) return false;
   in >> std::ws;
   if (!in.eof()) return false;  // more than a state
+  std::ostringstream again;
+  again << g;
+  if (again.str() != text) return false;
   gen_ = g;
   return true;
 }

@@ -89,7 +89,8 @@ void Menu::findKeptRound() {
   // The records' reader has checked the stamp; what is under it is checked here.
   nlohmann::json kept = (*g_.records.round)["round"];
   std::optional<SavedRound> round = savedRoundFromJson(kept, g_.cols, g_.rows);
-  if (!round || !modeNamed(g_.modes, round->mode)) {
+  const ModeRules* rules = round ? modeNamed(g_.modes, round->mode) : nullptr;
+  if (!round || !rules || !couldHaveKept(*round, *rules, g_.cols, g_.rows)) {
     g_.setAsideRound("it does not hold a round that can be played on");
     return;
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <sstream>
 
 #include "app/modes.h"
 #include "app/records_file.h"
@@ -375,6 +376,36 @@ TEST_F(Resume, AKeptRoundThatCannotBeResumedIsSetAsideWithOneWarning) {
     j["round"][key] = std::move(value);
     return j.dump();
   };
+  // The generator with one word replaced, and with every word of its state zero.
+  auto words = [&] {
+    std::vector<std::string> out;
+    std::istringstream in(good["round"]["generator"].get<std::string>());
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+  };
+  auto joined = [](const std::vector<std::string>& w) {
+    std::string out;
+    for (const std::string& x : w) out += (out.empty() ? "" : " ") + x;
+    return out;
+  };
+  auto withWord = [&](std::size_t i, const std::string& word) {
+    std::vector<std::string> w = words();
+    w.at(i) = word;
+    return with("generator", joined(w));
+  };
+  auto zeros = [&] {
+    std::vector<std::string> w = words();
+    for (std::size_t i = 0; i < 624; ++i) w.at(i) = "0";
+    return with("generator", joined(w));
+  };
+  // A speed round at a level, otherwise as the game would keep one there.
+  auto speed = [&](int level) {
+    nlohmann::json j = good;
+    nlohmann::json& r = j["round"];
+    r["mode"] = "speed", r["score"] = level, r["levelTarget"] = 5 + level - 1, r["levelPoints"] = 0;
+    r["movesLeft"] = 0, r["timeLeft"] = 0, r["extendBonusGiven"] = level >= 200;
+    return j.dump();
+  };
   struct Case {
     const char* what;
     std::string text;
@@ -398,6 +429,19 @@ TEST_F(Resume, AKeptRoundThatCannotBeResumedIsSetAsideWithOneWarning) {
       {"an unknown mode", with("mode", "zen"), false},
       {"a generator that is no generator", with("generator", "12 34"), false},
       {"moves of the wrong type", with("movesLeft", "15"), true},
+      // What the game never writes.
+      {"a round that never ends: no move left", with("movesLeft", 0), false},
+      {"more moves left than a round has", with("movesLeft", 21), false},
+      {"a score one move never reaches", with("score", 199), false},
+      {"a score of a thousand million", with("score", 1000000000), false},
+      {"the extend award given below 200", with("extendBonusGiven", true), false},
+      {"a moves round relabelled speed", with("mode", "speed"), false},
+      {"a moves round relabelled timed", with("mode", "timed"), false},
+      {"a level of a thousand million seconds", with("levelSeconds", 1e9), false},
+      {"a speed round at a level its time never reaches", speed(100000), false},
+      {"a generator word above 2^32", withWord(0, "4294967296"), false},
+      {"a negative generator word", withWord(0, "-1"), false},
+      {"a generator of zeros", zeros(), false},
   };
   auto clear = [&] {
     for (auto& entry : std::filesystem::directory_iterator(folder.path()))
@@ -429,6 +473,15 @@ TEST_F(Resume, AKeptRoundThatCannotBeResumedIsSetAsideWithOneWarning) {
     eng().scenes().open("menu");
     game->wait(700);
     EXPECT_EQ(game->warnings.str(), said);
+  }
+  // A speed round built so at a level its time reaches is one the game could have kept.
+  clear();
+  {
+    nlohmann::json stored = records;
+    stored["round"] = nlohmann::json::parse(speed(3));
+    std::ofstream(folder.file(dolve::RecordsFile::fileName)) << stored.dump();
+    launch("");
+    EXPECT_EQ(testing_support::buttonsNamed(eng(), "CONTINUE").size(), 1u) << game->warnings.str();
   }
   // The kept round itself resumes, from the records and from a round.json beside records of
   // before: taken into the records, and the file removed once they are saved.
