@@ -3,13 +3,12 @@
 /// the first sync of the game services, the achievement screens and the services'
 /// achievement view. Add an achievement by adding a row (and its record and identifier).
 ///
-/// Typical use, the end-of-game evaluation:
+/// Typical use, the end of a round (round_end.cpp):
 ///
-///     RoundResults round{.totalScore = g.totalScore, .bestCombo = g.bestCombo,
-///                        .gamesPlayed = g.gamesPlayed};
+///     RoundResults round{.totalScore = score, .bestCombo = combo, .gamesPlayed = records.gamesPlayed};
 ///     for (const Achievement& a : achievements())
-///       if (a.tested == Tested::BeforeCounting && !(g.records.*a.record) && a.condition(round)) {
-///         g.records.*a.record = true; ...; giveAward(g, a.award);
+///       if (a.tested == Tested::BeforeCounting && !(records.*a.record) && a.condition(round)) {
+///         records.*a.record = true; ...
 ///       }
 
 #include <span>

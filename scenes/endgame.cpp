@@ -3,26 +3,11 @@
 #include <iostream>
 
 #include "app/achievements.h"
+#include "app/round_end.h"
 #include "app/startup.h"
 #include "engine/engine.h"
 
 namespace dolve {
-
-namespace {
-
-// Tests the achievements of one step of the evaluation; earns the ones whose time has come.
-void earnAchievements(Globals& g, Tested when) {
-  const RoundResults round{.totalScore = g.totalScore, .bestCombo = g.bestCombo, .gamesPlayed = g.gamesPlayed};
-  for (const Achievement& a : achievements()) {
-    if (a.tested != when || g.records.*a.record || !a.condition(round)) continue;
-    g.records.*a.record = true;
-    g.achievementQueue.add(std::string(a.scene));
-    if (g.services->isGameNetwork()) g.services->submitAchievement(std::string(a.serviceID));
-    giveAward(g, a.award);
-  }
-}
-
-}  // namespace
 
 void evaluateRound(Globals& g, const ModeRules& rules) {
   g.analyticsEvent(rules.endEvent);
@@ -32,16 +17,21 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
   // Every finished game goes to the leaderboard, a new best or not; the services keep the best.
   // The score travels with its round's record, so a server can play the round again.
   if (g.services->isGameNetwork()) g.services->submitHighscore(g.*rules.leaderboardID, g.totalScore, g.roundRecord);
-  int& stored = g.records.*rules.bestRecord;
-  if (g.totalScore > stored) stored = g.totalScore;
-
-  earnAchievements(g, Tested::BeforeCounting);
-  g.setGamesPlayed(g.gamesPlayed + 1);
-  earnAchievements(g, Tested::AfterCounting);
-
+  // What the round changes is decided from the records, with the stock as the round left it,
+  // and its result alone; the queue and the services hear of its achievements.
+  Records before = g.records;
+  before.paintItems = g.totalPaint, before.extendItems = g.totalExtend;
+  RoundEnd end = endOfRound(before, rules, {.score = g.totalScore, .bestCombo = g.bestCombo});
+  for (const Achievement* a : end.earned) {
+    g.achievementQueue.add(std::string(a->scene));
+    if (g.services->isGameNetwork()) g.services->submitAchievement(std::string(a->serviceID));
+  }
+  g.records = std::move(end.records);
+  g.changeStock(g.records.paintItems, g.records.extendItems);
+  g.gamesPlayed = g.records.gamesPlayed;
   // Counted and no longer kept, with the stock the round changed, in one write: a game killed
   // before it keeps the round as its last move left it, one killed after has counted it once.
-  g.keepRound(std::nullopt);
+  g.saveRecords();
   g.roundEvaluated = true;
 }
 
