@@ -320,21 +320,48 @@ def native_dump(dolve, scene, view):
 # ---- Back --------------------------------------------------------------------------------
 
 
-def press_back(browser):
-    history = browser.send("Page.getNavigationHistory")
-    index = history["currentIndex"]
+def holds_back(browser):
+    """The page's own history entry is in front: Back is the game's."""
+    return browser.evaluate("!!(window.history && history.state && history.state.dolve === 'game')")
+
+
+def press_back(browser, timeout=10):
+    """Back as the browser's button gives it, then waits until the page has answered: gone, or
+    holding Back for the game again (a loaded machine may take longer than a frame or two)."""
+    def current_entry():
+        history = browser.send("Page.getNavigationHistory")
+        return history["currentIndex"], history["entries"]
+
+    index, entries = current_entry()
     if index == 0:
         raise wt.Failure("there is no history entry to go back to")
-    browser.send("Page.navigateToHistoryEntry", {"entryId": history["entries"][index - 1]["id"]})
-    time.sleep(0.3)
+    browser.send("Page.navigateToHistoryEntry", {"entryId": entries[index - 1]["id"]})
+    # Answered: the page is gone, or it has made a new entry of its own in front (a new id:
+    # the old entry still in front only means the browser has not gone back yet).
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        if not browser.evaluate("!!(window.dolve && dolve.ready)"):
+            return
+        now, now_entries = current_entry()
+        if now_entries[now]["id"] != entries[index]["id"] and holds_back(browser):
+            return
 
 
-def gesture(browser):
-    """A key press the game has no use for: the player has been at the page."""
-    browser.send("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Shift", "code": "ShiftLeft",
-                                            "windowsVirtualKeyCode": 16})
-    browser.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Shift", "code": "ShiftLeft",
-                                            "windowsVirtualKeyCode": 16})
+def gesture(browser, timeout=10):
+    """A key press the game has no use for: the player has been at the page, which then makes
+    its own history entry. Waits for that entry, pressing again if a press went astray."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        browser.send("Input.dispatchKeyEvent", {"type": "rawKeyDown", "key": "Shift", "code": "ShiftLeft",
+                                                "windowsVirtualKeyCode": 16})
+        browser.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Shift", "code": "ShiftLeft",
+                                                "windowsVirtualKeyCode": 16})
+        for _ in range(20):
+            if holds_back(browser):
+                return
+            time.sleep(0.05)
+    raise wt.Failure("a key press never gave the page its own history entry for Back")
 
 
 def still_on(scene):
