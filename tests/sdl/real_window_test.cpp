@@ -310,6 +310,29 @@ TEST_F(RealWindow, TheWindowManagerKnowsTheMinimumSize) {
 /// The window's picture, as the X server has it.
 std::string picture(const std::string& window) { return run("xwd -silent -id " + window); }
 
+/// The window's picture once it has stopped changing (two alike 150 ms apart), or the last one
+/// after 10 s: a loaded machine draws a slide or a scroll later than an idle one.
+std::string settledPicture(const std::string& window) {
+  std::string last = picture(window);
+  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(150ms);
+    std::string now = picture(window);
+    if (now == last) return now;
+    last = std::move(now);
+  }
+  return last;
+}
+
+/// The first settled picture that is not `before`, or `before` if none comes within 10 s.
+std::string changedPicture(const std::string& window, const std::string& before) {
+  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+    std::string now = settledPicture(window);
+    if (now != before) return now;
+    std::this_thread::sleep_for(100ms);
+  }
+  return before;
+}
+
 /// How many colours the bottom pixel row of an xwd picture (32 bits a pixel) holds.
 int coloursOfTheLastRow(const std::string& xwd) {
   auto word = [&](std::size_t at) {
@@ -328,7 +351,7 @@ int coloursOfTheLastRow(const std::string& xwd) {
 TEST_F(RealWindow, TheWheelScrollsTheAchievementsViewAndNoLineShowsUnderClose) {
   std::ofstream(data_.file("records.json")) << R"({"version": 17, "tutorialComplete": true})";
   ASSERT_NO_FATAL_FAILURE(launch({"--scene", "menu"}));
-  std::this_thread::sleep_for(1500ms);  // the menu has slid in
+  std::string menu = settledPicture(window_);  // the menu has slid in
   // The trophy of the icon row, at (320, 895) of the 640 x 960 content, letterboxed.
   Geometry g = geometry();
   double scale = std::min(g.width / 640.0, g.height / 960.0);
@@ -338,23 +361,22 @@ TEST_F(RealWindow, TheWheelScrollsTheAchievementsViewAndNoLineShowsUnderClose) {
   };
   run("xdotool windowactivate --sync " + window_);
   run("xdotool mousemove --window " + window_ + " " + at(320, 895) + " click 1");
-  std::this_thread::sleep_for(800ms);
-  std::string opened = picture(window_);
+  std::string opened = changedPicture(window_, menu);
   ASSERT_FALSE(opened.empty());
+  ASSERT_TRUE(opened != menu) << "the trophy did not open the achievements view";
   EXPECT_EQ(coloursOfTheLastRow(opened), 1);
   run("xdotool mousemove --window " + window_ + " " + at(320, 480));
   // Down a notch at a time: the list moves, and its lines pass under the CLOSE bar unseen.
   std::string scrolled = opened;
   for (int notch = 1; notch <= 8; ++notch) {
     run("xdotool click 5");
-    std::this_thread::sleep_for(250ms);
-    scrolled = picture(window_);
+    scrolled = settledPicture(window_);
     EXPECT_EQ(coloursOfTheLastRow(scrolled), 1) << "a line under the CLOSE bar after " << notch << " notches";
   }
+  if (scrolled == opened) scrolled = changedPicture(window_, opened);
   EXPECT_TRUE(scrolled != opened) << "the wheel did not move the list";
   run("xdotool click --repeat 20 --delay 30 4");  // up, past the top
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(picture(window_) == opened) << "back at the top, as it opened";
+  EXPECT_TRUE(changedPicture(window_, scrolled) == opened) << "back at the top, as it opened";
   ASSERT_NO_FATAL_FAILURE(quit());
 }
 
