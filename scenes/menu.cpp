@@ -54,6 +54,22 @@ constexpr int signedInFrame = 1, signedOutFrame = 2;
 
 Menu::Menu(engine::Engine& engine, Globals& globals) : Scene(engine), g_(globals) {}
 
+// Where the mode buttons rest: up to the icon row their usual places hold (the first at the
+// middle, 100 apart); more modes move up into the room between the logo and the icon row,
+// then close up, then shrink, so that every one stands whole on the screen.
+Menu::ButtonColumn Menu::buttonColumn(std::size_t count, float h, float logoBottom, float iconTop, float buttonH) {
+  constexpr float usualStep = 100, margin = 16, closest = 10;
+  float gaps = count > 1 ? static_cast<float>(count - 1) : 0;
+  const ButtonColumn usual{h / 2 - 20, usualStep, 1};
+  float top = logoBottom + margin, bottom = iconTop - margin, room = bottom - top;
+  if (usual.firstY + gaps * usualStep + buttonH / 2 <= bottom) return usual;
+  if (gaps * usualStep + buttonH <= room)
+    return {top + (room - gaps * usualStep - buttonH) / 2 + buttonH / 2, usualStep, 1};
+  if (gaps * (buttonH + closest) + buttonH <= room) return {top + buttonH / 2, (room - buttonH) / gaps, 1};
+  float scale = room / (gaps * (buttonH + closest) + buttonH);
+  return {top + buttonH * scale / 2, (buttonH + closest) * scale, scale};
+}
+
 void Menu::create() {
   engine::Group& view = this->view();
   logo_ = &view.addImage("logo.png", 450, 140);
@@ -64,6 +80,9 @@ void Menu::create() {
   if (g_.w - 2 * logoMargin < logoWidth) logo_->setScale((g_.w - 2 * logoMargin) / logoWidth);
   buttonGroup_ = &view.addGroup();
   buttonGroup_->y = g_.h + 100;
+  // The icon row rests with its centre 65 above the bottom; its icons are 74 high.
+  logoRestY_ = g_.h / 2 - 270;
+  column_ = buttonColumn(g_.modes.size(), g_.h, logoRestY_ + 70 * logo_->yScale, g_.h - 65 - 37, g_.theme.buttonH);
   iconGroup_ = &view.addGroup();
   iconGroup_->y = g_.h + 500;
   buildButtons();
@@ -110,7 +129,8 @@ void Menu::buildButtons() {
                          if (resumes) return continueRound(i);
                          chooseMode(i);
                        }));
-    b.setPosition(g_.w / 2, 100.0f * static_cast<float>(i));
+    b.setPosition(g_.w / 2, column_.step * static_cast<float>(i));
+    b.setScale(column_.scale);
   }
 }
 
@@ -179,8 +199,8 @@ void Menu::buildIntro(std::size_t mode) {
 
 void Menu::didShow() {
   after(1, [this] {
-    slideTo(engine(), *logo_, std::nullopt, g_.h / 2 - 270);
-    slideTo(engine(), *buttonGroup_, std::nullopt, g_.h / 2 - 20);
+    slideTo(engine(), *logo_, std::nullopt, logoRestY_);
+    slideTo(engine(), *buttonGroup_, std::nullopt, column_.firstY);
     slideTo(engine(), *iconGroup_, std::nullopt, g_.h - 55);
   });
 }

@@ -48,7 +48,17 @@ class Menu : public engine::Scene {
   void slideOut();
   void googleGamesPressed();
 
+  /// Where the mode buttons rest: the first one's centre, the step from one to the next and
+  /// their scale.
+  struct ButtonColumn {
+    float firstY, step, scale;
+  };
+
+  static ButtonColumn buttonColumn(std::size_t count, float h, float logoBottom, float iconTop, float buttonH);
+
   Globals& g_;
+  float logoRestY_ = 0;
+  ButtonColumn column_{0, 0, 1};
   engine::Image* logo_ = nullptr;
   engine::Group* buttonGroup_ = nullptr;
   engine::Group* iconGroup_ = nullptr;

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "app/modes.h"
+#include "engine/dump.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/game_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
@@ -46,11 +50,23 @@ ModeRules shortMode() {
   return m;
 }
 
+// Quick mode again under a name of its own, one more for the menu to lay out.
+ModeRules extraMode(int n) {
+  ModeRules m = quickMode();
+  std::string name = "extra" + std::to_string(n);
+  m.mode = name, m.scene = "dolve-" + name, m.resultsScene = "gamescore-" + name;
+  m.menu.label = "EXTRA " + std::to_string(n);
+  m.menu.text = "The extra mode number " + std::to_string(n) + ".";
+  return m;
+}
+
 class NewMode : public testing_support::ScreenTest {
  protected:
-  void startWith(const ModeRules& extra) {
+  void startWith(const ModeRules& extra) { startWith(std::vector<ModeRules>{extra}, 640, 960); }
+  void startWith(const std::vector<ModeRules>& extra, float w, float h) {
     testing_support::HarnessOptions o = testing_support::GameHarness::blank();
-    o.modes.push_back(extra);
+    o.w = w, o.h = h;
+    o.modes.insert(o.modes.end(), extra.begin(), extra.end());
     game = std::make_unique<testing_support::GameHarness>(o);
     // No first-game achievement screen between the round and its results.
     game->writeRecords(R"({"version": 17, "tutorialComplete": true, "firstgame": true})");
@@ -143,6 +159,61 @@ TEST_F(NewMode, ARowAddedToTheTableIsPlayedFromTheMenuToItsResults) {
     game->wait(600);
     EXPECT_EQ(current(), row.scene);
   }
+}
+
+struct Box {
+  std::string what;
+  double x1, y1, x2, y2;
+};
+
+TEST_F(NewMode, TheMenuStandsEveryModeClearOfTheLogoAndTheIconsAtEveryPhoneShape) {
+  struct Shape {
+    float w, h;
+  };
+  const Shape shapes[] = {{432, 960}, {444, 960}, {640, 853}, {640, 960}};
+  for (int extras : {1, 2, 3, 6})
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(std::to_string(3 + extras) + " modes at " + std::to_string(static_cast<int>(shape.w)) + "x" +
+                   std::to_string(static_cast<int>(shape.h)));
+      std::vector<ModeRules> rows;
+      for (int i = 1; i <= extras; ++i) rows.push_back(extraMode(i));
+      startWith(rows, shape.w, shape.h);
+      show("menu");
+
+      // The logo and every control on the screen: whole on it, none over another.
+      std::vector<Box> boxes;
+      for (const nlohmann::json& o : engine::dumpObjects(eng())) {
+        if (!o.value("visible", false)) continue;
+        double x = o["x"].get<double>(), y = o["y"].get<double>();
+        if (o.value("file", "") == "logo.png") {
+          double hw = o["width"].get<double>() / 2, hh = o["height"].get<double>() / 2;
+          boxes.push_back({"the logo", x - hw, y - hh, x + hw, y + hh});
+        } else if (o.contains("touch") && x > 0 && x < g().w) {  // the panels wait to the right
+          const nlohmann::json& t = o["touch"];
+          boxes.push_back({o.value("file", o.value("kind", "")) + " at " + std::to_string(y), t[0].get<double>(),
+                           t[1].get<double>(), t[2].get<double>(), t[3].get<double>()});
+        }
+      }
+      EXPECT_GE(boxes.size(), 1u + 3 + static_cast<std::size_t>(extras) + 3) << "the logo, the modes, the icons";
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        EXPECT_TRUE(a.x1 >= 0 && a.y1 >= 0 && a.x2 <= g().w && a.y2 <= g().h) << a.what << " reaches off the screen";
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const Box& b = boxes[j];
+          bool apart = a.x2 <= b.x1 || b.x2 <= a.x1 || a.y2 <= b.y1 || b.y2 <= a.y1;
+          EXPECT_TRUE(apart) << a.what << " lies over " << b.what;
+        }
+      }
+
+      // The last mode's button is pressed where it stands and opens its panel.
+      const ModeRules& last = rows.back();
+      ASSERT_TRUE(hasButton(last.menu.label));
+      press(last.menu.label);
+      game->wait(600);
+      engine::Text* text = textShowing(last.menu.text);
+      ASSERT_TRUE(text);
+      EXPECT_TRUE(onScreen(*text));
+    }
 }
 
 }  // namespace
