@@ -1,6 +1,7 @@
 // Reads the command line, picks the window or the headless runner, builds the game and runs.
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -19,13 +20,14 @@
 #include "scenes/launch.h"
 #include "scenes/registry.h"
 #include "scenes/verify.h"
+#include "scenes/watch.h"
 
 namespace {
 
 const char* usage =
     "usage: dolve [--headless --script FILE] [--data-dir DIR] [--platform android|ios|other]\n"
     "             [--seed N] [--size WxH] [--scale S] [--scene NAME] [--services online|offline]\n"
-    "             [--services-url URL] [--touch-only] [--help] [--version]\n"
+    "             [--services-url URL] [--touch-only] [--watch FILE] [--help] [--version]\n"
     "       dolve --verify FILE|-\n";
 
 const char* help =
@@ -56,6 +58,8 @@ const char* help =
     "                      line, again, and prints for each a line of JSON: accepted or the\n"
     "                      reason it was refused, and the score the replay computed; exits 0\n"
     "                      when every record was accepted, 1 otherwise\n"
+    "  --watch FILE        shows the round of the record in FILE as it was played, above the\n"
+    "                      game: 1, 2, 4 choose the speed, Space pauses, Escape closes it\n"
     "  --help              prints this and exits\n"
     "  --version           prints the version and exits\n"
     "\n"
@@ -74,6 +78,7 @@ const char* help =
 struct Options {
   bool headless = false;
   std::optional<std::string> verify;  ///< the file of records to check
+  std::optional<std::string> watch;   ///< the file of the record to watch
   engine::sdl::RunConfig run;
   std::optional<std::string> scene;
 };
@@ -144,6 +149,10 @@ std::string parse(int argc, char** argv, Options& o) {
       std::string path;
       if (!value(path) || path.empty()) return "--verify needs a file of records (or - for standard input)";
       o.verify = path;
+    } else if (a == "--watch") {
+      std::string path;
+      if (!value(path) || path.empty()) return "--watch needs a file holding a round's record";
+      o.watch = path;
     } else if (a == "--help" || a == "-h") {
       return "help";
     } else if (a == "--version") {
@@ -152,6 +161,7 @@ std::string parse(int argc, char** argv, Options& o) {
       return "unknown option " + a;
     }
   }
+  if (o.verify && o.watch) return "--verify and --watch cannot run together";
   if (o.verify && (o.headless || !o.run.scriptPath.empty() || o.scene))
     return "--verify runs alone: it plays records, not a script or a scene";
   if (o.headless && o.run.scriptPath.empty()) return "--headless needs --script FILE (or --script -)";
@@ -202,10 +212,36 @@ int main(int argc, char** argv) {
         options.run.assetsDir, [in](engine::Backend& backend) { return dolve::verifyLines(*in, std::cout, backend); });
   }
 
+  std::string record;
+  if (options.watch) {
+    // The record's first line, read as data.
+    std::ifstream file(*options.watch, std::ios::binary);
+    if (!file) {
+      std::cerr << "dolve: cannot read the record " << *options.watch << "\n";
+      return 2;
+    }
+    for (int c; record.size() <= dolve::maxRecordChars && (c = file.get()) != EOF && c != '\n';)
+      record += static_cast<char>(c);
+    while (!record.empty() && std::isspace(static_cast<unsigned char>(record.back()))) record.pop_back();
+  }
+
   // The game outlives the engine's scenes, which refer to it until they are destroyed.
   std::unique_ptr<dolve::Game> game;
+  bool unwatchable = false;
   auto start = [&](engine::Engine& engine) {
     game = std::make_unique<dolve::Game>(engine, std::cerr, options.scene.value_or(""));
+    if (!options.watch) return;
+    std::string why;
+    auto watch = dolve::Watch::open(record, engine, why);
+    if (!watch) {
+      std::cerr << "dolve: the round of " << *options.watch << " cannot be watched: " << why << "\n";
+      unwatchable = true;
+      engine.requestQuit();
+      return;
+    }
+    engine.showGuest(std::move(watch));
   };
-  return options.headless ? engine::sdl::runHeadless(options.run, start) : engine::sdl::runWindow(options.run, start);
+  int status =
+      options.headless ? engine::sdl::runHeadless(options.run, start) : engine::sdl::runWindow(options.run, start);
+  return unwatchable ? 2 : status;
 }

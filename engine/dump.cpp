@@ -71,21 +71,21 @@ void walk(const DisplayObject& o, const Placement& parent, float parentAlpha, bo
 
 nlohmann::json dumpObjects(Engine& engine) {
   nlohmann::json objects = nlohmann::json::array();
-  Group& root = engine.stage().root();
+  Group& root = engine.shown().stage().root();
   for (auto& c : root.children()) walk(*c, Placement{}.then(root), root.alpha, root.visible, objects);
   return objects;
 }
 
 nlohmann::json dumpPopups(Engine& engine) {
   nlohmann::json out = nlohmann::json::array();
-  for (const Popups::Shown& p : engine.popups().shown()) out.push_back({{"share", p.isShare}, {"buttons", p.buttons}});
+  for (const Popups::Shown& p : engine.shown().popups().shown()) out.push_back({{"share", p.isShare}, {"buttons", p.buttons}});
   return out;
 }
 
 nlohmann::json dumpState(Engine& engine) {
   return {
-      {"scene", engine.scenes().currentName()},
-      {"time", engine.now()},
+      {"scene", engine.shown().scenes().currentName()},
+      {"time", engine.shown().now()},
       {"w", engine.w()},
       {"h", engine.h()},
       {"objects", dumpObjects(engine)},

@@ -121,6 +121,7 @@ void Engine::onWheel(DisplayObject& scope, std::function<void(float dy)> fn) {
 }
 
 void Engine::wheel(float dy) {
+  if (guest_) return;  // nothing of a guest scrolls
   events_.record("wheel", {{"dy", dy}});
   std::erase_if(wheelHandlers_, [](const WheelHandler& h) { return !h.scope; });
   const Group* modal = touches_.modalRoot();
@@ -136,7 +137,22 @@ void Engine::wheel(float dy) {
   settle();
 }
 
+void Engine::showGuest(std::unique_ptr<Guest> guest) {
+  guest_ = std::move(guest);
+  // The host's finger, if one was down, is not the guest's.
+  touches_.cancelled(clock_.now());
+}
+
+Box Engine::shownArea() {
+  Placement p = shownPlacement();
+  Engine& e = shown();
+  return {static_cast<float>(p.tx), static_cast<float>(p.ty), static_cast<float>(p.tx + p.sx * e.w()),
+          static_cast<float>(p.ty + p.sy * e.h())};
+}
+
 void Engine::settle() {
+  // A guest is dropped here, after its own calls have returned.
+  if (guest_ && guest_->done()) guest_.reset();
   // A scene change may remove objects, and a new scene's handlers may ask for another change.
   for (int guard = 0; guard < 16; ++guard) {
     popups_.dropOrphans();
@@ -172,6 +188,10 @@ void Engine::advance(double ms) {
     }
   }
   clock_.moveTo(target);
+  if (guest_) {
+    guest_->advance(ms);
+    settle();
+  }
 }
 
 void Engine::advanceFrame() {
@@ -180,6 +200,10 @@ void Engine::advanceFrame() {
 }
 
 void Engine::touchBegan(float x, float y) {
+  if (guest_) {
+    guest_->touch(InputEvent::Kind::Began, x, y);
+    return settle();
+  }
   // A finger takes over from the keyboard.
   focus_.hide();
   heard(touchInput(InputEvent::Kind::Began, x, y));
@@ -188,18 +212,30 @@ void Engine::touchBegan(float x, float y) {
 }
 
 void Engine::touchMoved(float x, float y) {
+  if (guest_) {
+    guest_->touch(InputEvent::Kind::Moved, x, y);
+    return settle();
+  }
   heard(touchInput(InputEvent::Kind::Moved, x, y));
   touches_.moved(x, y, clock_.now());
   settle();
 }
 
 void Engine::touchEnded(float x, float y) {
+  if (guest_) {
+    guest_->touch(InputEvent::Kind::Ended, x, y);
+    return settle();
+  }
   heard(touchInput(InputEvent::Kind::Ended, x, y));
   touches_.ended(x, y, clock_.now());
   settle();
 }
 
 void Engine::touchCancelled() {
+  if (guest_) {
+    guest_->touch(InputEvent::Kind::Cancelled, 0, 0);
+    return settle();
+  }
   heard(touchInput(InputEvent::Kind::Cancelled, 0, 0));
   touches_.cancelled(clock_.now());
   settle();
@@ -217,6 +253,8 @@ bool Engine::keyPressed(KeyEvent e) {
   } else if (e.key == Key::Q && e.ctrl) {
     events_.record("quit");
     requestQuit();
+  } else if (guest_) {
+    guest_->key(e);
   } else if (keys_.deliver(e, touches_.modalRoot())) {
     // The screen used the key for its own: the ring is not where the player looks.
     focus_.hide();

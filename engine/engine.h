@@ -63,6 +63,28 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
+class Engine;
+
+/// Another engine shown in an engine's place for a while (a recorded round played back): its
+/// stage is drawn and dumped instead, and the player's touches and keys go to it, while the
+/// host's own scenes stand still behind it. The host drops it once it is done.
+class Guest {
+ public:
+  virtual ~Guest() = default;
+  /// The engine whose stage is shown.
+  virtual Engine& shown() = 0;
+  /// The host's clock moved on by ms.
+  virtual void advance(double ms) = 0;
+  /// A touch's phase or a key press of the player, at the host's clock.
+  virtual void touch(InputEvent::Kind phase, float x, float y) = 0;
+  virtual void key(const KeyEvent& e) = 0;
+  /// True once the player has closed it.
+  virtual bool done() const = 0;
+  /// Where the shown engine's content area sits in the host's: a round played on another
+  /// shape of screen is fitted into this one.
+  virtual Placement placement() const { return {}; }
+};
+
 class Engine {
  public:
   Engine(const EngineConfig& config, Backend& backend);
@@ -142,6 +164,17 @@ class Engine {
   /// Delivers a recorded input now, as the platform delivered it.
   void replay(const InputEvent& e);
 
+  /// Shows guest in this engine's place until it is done (replacing one shown before).
+  void showGuest(std::unique_ptr<Guest> guest);
+  /// The guest on display, or null.
+  Guest* guest() { return guest_.get(); }
+  /// The engine whose stage is on screen: the guest's while one is up, else this one.
+  Engine& shown() { return guest_ ? guest_->shown() : *this; }
+  /// Where the shown engine's stage is drawn from: at the origin, or the guest's placement.
+  Placement shownPlacement() const { return guest_ ? guest_->placement() : Placement{}; }
+  /// The part of this content area the shown engine may paint, content units.
+  Box shownArea();
+
   /// Asks the runner to end the run, as the window's close button does.
   void requestQuit() { quitRequested_ = true; }
   /// True once something asked to end the run.
@@ -195,6 +228,7 @@ class Engine {
     std::function<void(const InputEvent&)> fn;
   };
   std::vector<InputListener> inputListeners_;
+  std::unique_ptr<Guest> guest_;
   bool suspended_ = false;
   bool quitRequested_ = false;
 };

@@ -88,7 +88,8 @@ void visit(const DisplayObject& o, const Placement& parent, float parentAlpha, H
 
 }  // namespace
 
-std::uint64_t pictureFingerprint(Engine& engine) {
+std::uint64_t pictureFingerprint(Engine& host) {
+  Engine& engine = host.shown();
   Hasher h;
   h.add(engine.background());
   h.add(engine.pixelScale());
@@ -98,6 +99,7 @@ std::uint64_t pictureFingerprint(Engine& engine) {
 
 std::optional<double> nextWork(Engine& engine) {
   Clock& clock = engine.clock();
+  if (engine.guest()) return clock.nextFrameTime();  // a guest runs on every frame
   if (engine.tweens().moving() || clock.hasFrameWork() || engine.touches().down()) return clock.nextFrameTime();
   return clock.nextTimerDue();
 }

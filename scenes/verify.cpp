@@ -9,8 +9,7 @@
 #include "app/achievements.h"
 #include "app/globals.h"
 #include "app/modes.h"
-#include "app/records_file.h"
-#include "scenes/launch.h"
+#include "scenes/replayed_round.h"
 
 namespace dolve {
 
@@ -67,46 +66,19 @@ Verdict verifyRecord(std::string_view text, engine::Backend& backend) {
   if (!decoded.record) return refuse(decoded.error);
   v.record = decoded.record;
   const RoundRecord& r = *v.record;
-  if (r.build != buildName())
-    return refuse("the record comes from another build of the game (" + r.build + "); this one is " + buildName());
-  const ModeRules* rules = modeNamed(r.mode);
-  if (!rules) return refuse("the record's mode \"" + r.mode + "\" is not one of the game's");
-
-  // The game as a launch builds it, with nothing read from or written to a data folder, and
-  // the clock where it stood when the round began.
-  engine::EngineConfig config;
-  config.platform = r.platform;
-  config.contentWidth = r.w, config.contentHeight = r.h;
-  config.pixelScale = r.pixelScale;
-  config.startMs = r.clockStart;
-  // Globals outlive the engine, whose scenes refer to them until they are destroyed.
-  Globals g;
-  engine::Engine engine(config, backend);
-  engine.events().setEnabled(false);
-  if (!engine.clock().resumeAt(r.startFrames, r.startMs))
-    return refuse("the round's start does not fall on the record's clock");
-  std::ostringstream warnings;
-  RecordsFile recordsFile(engine.storage(), warnings);
-  assembleGame(engine, g, recordsFile,
-               {.firstScene = rules->scene, .withoutScenes = {}, .modes = allModes(), .saves = false});
-  // A ranked round's board grew from its ticket's seed; the server checks the ticket is one it
-  // issued with that seed.
-  if (!r.ticket.empty()) g.replayTicket = engine::Ticket{r.ticket, r.seed, 0};
-  g.setTotalPaint(r.paint);
-  g.setTotalExtend(r.extend);
-  engine.settle();  // the game screen is created now: its board seeded, its record begun
-
-  auto ended = [&g] { return !g.roundRecord.empty(); };
-  for (std::size_t i = 0; i < r.inputs.size(); ++i) {
-    const engine::InputEvent& e = r.inputs[i];
-    engine.advance(e.time - engine.now());
-    if (ended())
-      return refuse("input " + std::to_string(i + 1) + " of " + std::to_string(r.inputs.size()) +
+  std::string why;
+  std::unique_ptr<ReplayedRound> replay = ReplayedRound::open(r, backend, why);
+  if (!replay) return refuse(why);
+  Globals& g = replay->globals();
+  while (!replay->allDelivered()) {
+    replay->runToNext();
+    if (replay->roundEnded())
+      return refuse("input " + std::to_string(replay->delivered() + 1) + " of " + std::to_string(r.inputs.size()) +
                     " comes after the round ended");
-    engine.replay(e);
+    replay->deliverNext();
   }
-  engine.advance(r.endMs - engine.now());
-  if (!ended()) return refuse("the round has not ended at " + ms(r.endMs) + " ms, where the record ends it");
+  replay->runTo(r.endMs);
+  if (!replay->roundEnded()) return refuse("the round has not ended at " + ms(r.endMs) + " ms, where the record ends it");
   DecodedRecord again = decodeRecord(g.roundRecord);
   if (!again.record) return refuse("the replay's own record cannot be read: " + again.error);
   const RoundRecord& replayed = *again.record;

@@ -79,20 +79,22 @@ bool StageRenderer::onScreen(const SDL_FRect& r) const {
 void StageRenderer::draw(Engine& engine, const Viewport& view) {
   view_ = view;
   ++drawCount_;
-  Color bg = engine.background();
+  Color bg = engine.shown().background();
   // Opaque always: a window cannot show through, and screenshots should not either.
   SDL_SetRenderDrawColor(renderer_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_RenderClear(renderer_);
 
   // Nothing outside the visible content area may paint over the letterbox bars.
-  SDL_Rect clip{static_cast<int>(std::lround(view.offsetX)), static_cast<int>(std::lround(view.offsetY)),
-                static_cast<int>(std::lround(view.content.width * view.scale)),
-                static_cast<int>(std::lround(view.content.height * view.scale))};
+  Box area = engine.guest() ? engine.shownArea() : Box{0, 0, view.content.width, view.content.height};
+  SDL_Rect clip{static_cast<int>(std::lround(view.offsetX + area.minX * view.scale)),
+                static_cast<int>(std::lround(view.offsetY + area.minY * view.scale)),
+                static_cast<int>(std::lround(area.width() * view.scale)),
+                static_cast<int>(std::lround(area.height() * view.scale))};
   SDL_RenderSetClipRect(renderer_, &clip);
   clip_ = {static_cast<float>(clip.x), static_cast<float>(clip.y), static_cast<float>(clip.w),
            static_cast<float>(clip.h)};
-  drawObject(engine.stage().root(), Placement{}, 1);
+  drawObject(engine.shown().stage().root(), engine.shownPlacement(), 1);
   SDL_RenderSetClipRect(renderer_, nullptr);
   evictTexts();
 }

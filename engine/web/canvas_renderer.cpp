@@ -60,11 +60,13 @@ bool CanvasRenderer::draw(Engine& engine, const Viewport& view, bool force) {
   lastSignature_ = sig, drawn_ = true;
   view_ = view;
   hi_ = view.scale >= 1.5f;
-  Color bg = engine.background();
+  Color bg = engine.shown().background();
   // Nothing outside the visible content area may paint over the bars beside it.
-  dolve_begin_frame(bg.r, bg.g, bg.b, std::round(view.offsetX), std::round(view.offsetY),
-                    std::round(view.content.width * view.scale), std::round(view.content.height * view.scale));
-  drawObject(engine.stage().root(), Placement{}, 1);
+  Box area = engine.guest() ? engine.shownArea() : Box{0, 0, view.content.width, view.content.height};
+  dolve_begin_frame(bg.r, bg.g, bg.b, std::round(view.offsetX + area.minX * view.scale),
+                    std::round(view.offsetY + area.minY * view.scale), std::round(area.width() * view.scale),
+                    std::round(area.height() * view.scale));
+  drawObject(engine.shown().stage().root(), engine.shownPlacement(), 1);
   dolve_end_frame();
   return true;
 }

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -14,6 +17,8 @@
 #include "board/grid.h"
 #include "scenes/endgame.h"
 #include "scenes/verify.h"
+#include "scenes/watch.h"
+#include "engine/dump.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/game_screen_fixture.h"
 #include "tests/support/simple_player.h"
@@ -385,3 +390,126 @@ TEST_F(Verify, TheGameChecksRecordsFromTheCommandLine) {
 }
 
 }  // namespace
+
+// Watching a round: the record played again in the game's own scenes, drawn, at the player's pace.
+class Watching : public Verify {
+ protected:
+  struct Moment {
+    double time;
+    nlohmann::json objects;
+  };
+
+  /// Every file of the data folder with its bytes.
+  std::map<std::string, std::string> folder() {
+    std::map<std::string, std::string> files;
+    for (auto& f : std::filesystem::recursive_directory_iterator(game->dataDir())) {
+      if (!f.is_regular_file()) continue;
+      std::ifstream in(f.path(), std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      files[f.path().string()] = s.str();
+    }
+    return files;
+  }
+
+  /// The watched round's objects, without the watch's own controls and finger (the stage's
+  /// last group, and so the dump's tail).
+  static nlohmann::json roundObjects(dolve::Watch& w) {
+    nlohmann::json all = engine::dumpObjects(w.shown());
+    std::size_t own = 1 + w.layer().count();
+    EXPECT_GE(all.size(), own);
+    all.erase(all.end() - static_cast<std::ptrdiff_t>(own), all.end());
+    return all;
+  }
+};
+
+TEST_F(Watching, AWatchedRoundOfEveryModeShowsTheOriginalAtEveryMoveAndChangesNoFile) {
+  struct Case {
+    const char* scene;
+    int maxMoves;
+    int speed;
+  };
+  const Case cases[] = {{"dolve", 40, 1}, {"dolve-timed", 200, 2}, {"dolve-speed", 25, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    std::vector<Moment> moments;
+    Played round = play(c.scene, c.maxMoves, [&](int) {
+      moments.push_back({eng().now(), engine::dumpObjects(eng())});
+    });
+    ASSERT_GT(moments.size(), 5u);
+    auto before = folder();
+
+    std::string error;
+    std::unique_ptr<dolve::Watch> opened = dolve::Watch::open(round.record, eng(), error);
+    ASSERT_TRUE(opened) << error;
+    dolve::Watch& w = *opened;
+    std::string hostScene = eng().scenes().currentName();
+    eng().showGuest(std::move(opened));
+    w.setSpeed(c.speed);
+    for (const Moment& m : moments) {
+      // The host's clock moves by the watcher's time: the round by that times the speed.
+      game->wait((m.time - w.shown().now()) / c.speed);
+      ASSERT_EQ(w.shown().now(), m.time);
+      nlohmann::json shown = roundObjects(w);
+      ASSERT_TRUE(shown == m.objects) << "at " << m.time << " ms: " << nlohmann::json::diff(m.objects, shown).dump();
+    }
+    // Paused, the round stands still; played on, it ends as the original did.
+    eng().keyPressed({engine::Key::Space});
+    double at = w.shown().now();
+    game->wait(5000);
+    EXPECT_EQ(w.shown().now(), at);
+    eng().keyPressed({engine::Key::Space});
+    for (int i = 0; i < 600 && !w.finished(); ++i) game->wait(1000);
+    EXPECT_TRUE(w.finished());
+    EXPECT_EQ(w.round().globals().roundRecord, round.record) << "the watched round is the original";
+    // Escape closes it: the host's own screen is back, and no file of the data folder changed.
+    eng().keyPressed({engine::Key::Escape});
+    EXPECT_EQ(eng().guest(), nullptr);
+    EXPECT_EQ(engine::dumpState(eng())["scene"], hostScene);
+    EXPECT_EQ(folder(), before);
+  }
+}
+
+TEST_F(Watching, TheControlsBarClosesChangesSpeedAndPausesWithoutTouchingTheRound) {
+  Played round = play("dolve", 40);
+  std::string error;
+  std::unique_ptr<dolve::Watch> opened = dolve::Watch::open(round.record, eng(), error);
+  ASSERT_TRUE(opened) << error;
+  dolve::Watch& w = *opened;
+  eng().showGuest(std::move(opened));
+  struct Case {
+    float x;  ///< of the 640-unit bar
+    int speed;
+    bool paused;
+  };
+  // The bar's thirds: CLOSE, the speed (1x, 2x, 4x and round again), PAUSE and PLAY.
+  const Case cases[] = {{320, 2, false}, {320, 4, false}, {320, 1, false}, {600, 1, true}, {600, 1, false}};
+  for (const Case& c : cases) {
+    game->tap(c.x, 920);
+    EXPECT_EQ(w.speed(), c.speed) << "after a tap at " << c.x;
+    EXPECT_EQ(w.paused(), c.paused) << "after a tap at " << c.x;
+  }
+  // The taps were the watcher's: the round heard only its record, and ends as it did.
+  for (int i = 0; i < 600 && !w.finished(); ++i) game->wait(1000);
+  EXPECT_TRUE(w.finished());
+  EXPECT_EQ(w.round().globals().roundRecord, round.record);
+  game->tap(100, 920);
+  EXPECT_TRUE(w.done());
+  EXPECT_EQ(eng().guest(), nullptr);
+}
+
+TEST_F(Watching, ARecordThatCannotBePlayedIsNotOpened) {
+  Played round = play("dolve", 40);
+  RoundRecord other = read(round.record);
+  other.build = "0.9.0+other";
+  const std::pair<const char*, std::string> cases[] = {
+      {"damaged", round.record.substr(0, round.record.size() / 2)},
+      {"another build", dolve::encodeRecord(other)},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_EQ(dolve::Watch::open(text, eng(), error), nullptr);
+    EXPECT_FALSE(error.empty());
+  }
+}
