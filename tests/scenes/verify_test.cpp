@@ -476,6 +476,8 @@ TEST_F(Watching, TheControlsBarClosesChangesSpeedAndPausesWithoutTouchingTheRoun
   std::unique_ptr<dolve::Watch> opened = dolve::Watch::open(round.record, eng(), error);
   ASSERT_TRUE(opened) << error;
   dolve::Watch& w = *opened;
+  bool closed = false;
+  w.onClose([&closed] { closed = true; });
   eng().showGuest(std::move(opened));
   struct Case {
     float x;  ///< of the 640-unit bar
@@ -494,7 +496,8 @@ TEST_F(Watching, TheControlsBarClosesChangesSpeedAndPausesWithoutTouchingTheRoun
   EXPECT_TRUE(w.finished());
   EXPECT_EQ(w.round().globals().roundRecord, round.record);
   game->tap(100, 920);
-  EXPECT_TRUE(w.done());
+  // CLOSE: the host drops the watch (w is gone with it).
+  EXPECT_TRUE(closed);
   EXPECT_EQ(eng().guest(), nullptr);
 }
 
