@@ -310,12 +310,22 @@ DecodedRecord decodeRecord(std::string_view text) {
   RoundRecord r;
   r.build = in.text(100);
   r.mode = in.text(32);
+  // Both are names the game gives: a few letters, digits and punctuation, nothing that needs
+  // escaping where the record's verdict is written.
+  auto isName = [](const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '+' ||
+             c == '-' || c == '_';
+    });
+  };
   std::uint8_t platform = in.byte();
   r.w = in.raw<float>(), r.h = in.raw<float>(), r.pixelScale = in.raw<float>();
   r.clockStart = in.number();
   r.startFrames = static_cast<std::int64_t>(in.varint());
   std::uint8_t startMode = in.byte();
   if (!in.ok()) return refuse(cut);
+  if (!isName(r.build)) return refuse("the record's build is not a build's name");
+  if (!isName(r.mode)) return refuse("the record's mode is not a mode's name");
   if (platform > static_cast<std::uint8_t>(engine::Platform::Other))
     return refuse("the record names no known platform");
   r.platform = static_cast<engine::Platform>(platform);

@@ -121,9 +121,16 @@ int verifyLines(std::istream& in, std::ostream& out, engine::Backend& backend) {
       v.error = "the record is " + std::to_string(length) + " characters long; a round's record is at most " +
                 std::to_string(maxRecordChars);
     else
-      v = verifyRecord(std::string_view(line).substr(first), backend);
+      try {
+        v = verifyRecord(std::string_view(line).substr(first), backend);
+      } catch (const std::exception& e) {
+        // Whatever a record does, the next one is still heard: this one is refused.
+        v = Verdict{};
+        v.error = std::string("the record could not be played: ") + e.what();
+      }
     if (!v.accepted) ++refused;
-    out << v.json().dump() << std::endl;
+    // The verdict is always one line of valid JSON, whatever text it carries.
+    out << v.json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
   }
   if (records == 0) out << nlohmann::json{{"accepted", false}, {"error", "no record was given"}}.dump() << std::endl;
   return records > 0 && refused == 0 ? 0 : 1;

@@ -343,6 +343,10 @@ TEST_F(Verify, TheGameChecksRecordsFromTheCommandLine) {
   Played round = play("dolve", 40);
   RoundRecord raised = read(round.record);
   raised.score += 1;
+  // Names that are no text at all: a replayer that wrote them into its verdict would die of it.
+  RoundRecord badMode = read(round.record), badBuild = read(round.record);
+  badMode.mode = "\xff\xfe";
+  badBuild.build = "0.1\xc3";
   struct Case {
     const char* name;
     std::vector<std::string> lines;
@@ -354,6 +358,8 @@ TEST_F(Verify, TheGameChecksRecordsFromTheCommandLine) {
       {"an honest record and a raised one", {round.record, "", dolve::encodeRecord(raised)}, 1, {true, false}},
       {"a line longer than any record", {std::string(dolve::maxRecordChars + 10, 'A')}, 1, {false}},
       {"nothing", {}, 1, {false}},
+      {"a mode that is not UTF-8, then an honest record", {dolve::encodeRecord(badMode), round.record}, 1, {false, true}},
+      {"a build that is not UTF-8, then an honest record", {dolve::encodeRecord(badBuild), round.record}, 1, {false, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
