@@ -68,4 +68,10 @@ if [ "${1:-}" = server ]; then
     (cd server && npm ci --no-audit --no-fund --loglevel=error)
     touch "$stamp"
   fi
+  # The replayers read what strangers send: run as root, the server starts them as a user of
+  # their own, who owns nothing and logs in nowhere (run by another user, as that user).
+  if [ "$(id -u)" -eq 0 ] && ! getent passwd dolve-replay >/dev/null; then
+    echo "setup: making the user dolve-replay for the server's replayers"
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin dolve-replay
+  fi
 fi

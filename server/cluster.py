@@ -6,18 +6,29 @@ made at its first start; run as root, both servers run as the unprivileged user 
 owns the folder. Everything started is stopped by stop(), which the callers run on every exit.
 Scores are kept only for rounds the server can play again: accept_build() names a build of the
 game whose rounds it takes (the replayers folder holds <build name>/dolve).
+
+Everything the servers write goes to one log, read for as long as they run: logs/server.log in
+the data folder, each line cut short, a new file every megabyte or day, fourteen kept.
+
+The replayers, which read what strangers send, run as a user of their own (dolve-replay, made
+by scripts/setup.sh server) that can read nothing of the servers', with limits on their memory,
+time and files: Parse Server asks for each one through a socket that only its user reaches
+(Replayers below), since it cannot start a process as another user itself.
 """
 
 import contextlib
 import glob
+import logging.handlers
 import os
 import pwd
+import re
 import secrets
 import shutil
 import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -39,19 +50,164 @@ def pg_bin(name):
     sys.exit(f"dolve-server: no PostgreSQL {name}; run scripts/setup.sh server")
 
 
+class Log(logging.handlers.RotatingFileHandler):
+    """The servers' log: rotated at a megabyte or a day, whichever comes first, so that it holds
+    at most fourteen files and nothing older than two weeks."""
+
+    line_chars = 300
+    day = 24 * 3600
+
+    def __init__(self, path):
+        folder = os.path.dirname(path)
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o700)
+        super().__init__(path, maxBytes=1 << 20, backupCount=13, encoding="utf-8", errors="replace")
+        os.chmod(path, 0o600)
+        self.opened = time.time()
+        self.lock_lines = threading.Lock()
+
+    def shouldRollover(self, record):
+        return time.time() - self.opened > self.day or super().shouldRollover(record)
+
+    def doRollover(self):
+        super().doRollover()
+        self.opened = time.time()
+
+    def write(self, source, line):
+        line = line.rstrip("\n")
+        if len(line) > self.line_chars:
+            line = line[:self.line_chars] + " [%d characters]" % len(line)
+        stamp = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+        with self.lock_lines:
+            self.emit(logging.makeLogRecord({"msg": "%s %s: %s" % (stamp, source, line)}))
+
+    def follow(self, stream, source, on_line=None):
+        """Reads stream to its end in a thread of its own, every line into the log (and to
+        on_line): a pipe that is never read fills, and the process writing it then holds what
+        it cannot write in memory."""
+
+        def read():
+            with contextlib.suppress(ValueError, OSError):
+                for line in stream:
+                    self.write(source, line)
+                    if on_line:
+                        on_line(line)
+
+        thread = threading.Thread(target=read, daemon=True)
+        thread.start()
+        return thread
+
+
+REPLAYER_USER = "dolve-replay"
+# A replayer is a 55 MB process; a 60 s round replays in a few ms of processor time. A process
+# that has used its two minutes is replaced (its record, if it held one, is tried again).
+REPLAYER_LIMITS = ["--as=%d" % (512 << 20), "--cpu=120", "--nofile=32", "--fsize=0", "--core=0"]
+
+
+class Replayers:
+    """Starts `dolve --verify -` processes for Parse Server, as the replayers' user, each on a
+    connection of the socket: the connection is the process's standard input and output. A
+    connection's first line names the build ("kill PID" ends one of these processes instead); the
+    answer's first line is the process's id, the rest its verdicts."""
+
+    def __init__(self, socket_path, replayers_dir, owner, log):
+        self.socket_path = socket_path
+        self.replayers_dir = replayers_dir
+        self.log = log
+        self.children = {}
+        self.lock = threading.Lock()
+        self.user = None
+        if os.geteuid() == 0:
+            try:
+                entry = pwd.getpwnam(REPLAYER_USER)
+            except KeyError:
+                sys.exit(f"dolve-server: no user {REPLAYER_USER} for the replayers; run scripts/setup.sh server")
+            self.user = (entry.pw_uid, entry.pw_gid)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(socket_path)
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.bind(socket_path)
+        os.chmod(socket_path, 0o600)
+        if os.geteuid() == 0:
+            os.chown(socket_path, *owner)
+        self.sock.listen(64)
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.handle, args=(conn,), daemon=True).start()
+
+    def handle(self, conn):
+        with conn:
+            conn.settimeout(5)
+            line = b""
+            with contextlib.suppress(OSError):
+                while not line.endswith(b"\n") and len(line) < 128:
+                    chunk = conn.recv(1)
+                    if not chunk:
+                        break
+                    line += chunk
+            name = line.decode("ascii", "replace").strip()
+            if name.startswith("kill "):
+                self.kill(name[5:])
+                return
+            binary = os.path.join(self.replayers_dir, name, "dolve")
+            if not re.fullmatch(r"[A-Za-z0-9.+_-]{1,100}", name) or not os.access(binary, os.X_OK):
+                return
+            conn.settimeout(None)
+            kw = {}
+            if self.user:
+                kw = {"user": self.user[0], "group": self.user[1], "extra_groups": []}
+            try:
+                child = subprocess.Popen(["prlimit"] + REPLAYER_LIMITS + ["--", binary, "--verify", "-"],
+                                         stdin=conn.fileno(), stdout=conn.fileno(), stderr=subprocess.DEVNULL,
+                                         env={}, cwd=os.path.dirname(binary), start_new_session=True, **kw)
+            except OSError as e:
+                self.log.write("replayers", "could not start a replayer: %s" % e)
+                return
+            with self.lock:
+                self.children[child.pid] = child
+            with contextlib.suppress(OSError):
+                conn.sendall(b"%d\n" % child.pid)
+        child.wait()
+        with self.lock:
+            self.children.pop(child.pid, None)
+
+    def kill(self, pid):
+        with self.lock:
+            child = self.children.get(int(pid)) if pid.isdigit() else None
+        if child:
+            with contextlib.suppress(ProcessLookupError):
+                child.kill()
+
+    def stop(self):
+        with contextlib.suppress(OSError):
+            self.sock.close()
+        with self.lock:
+            children = list(self.children.values())
+        for child in children:
+            with contextlib.suppress(ProcessLookupError):
+                child.kill()
+
+
 class Servers:
-    def __init__(self, data_dir, quiet=False):
+    def __init__(self, data_dir):
         self.data_dir = os.path.abspath(data_dir)
-        self.quiet = quiet
         self.pg_dir = os.path.join(self.data_dir, "postgres")
         self.parse_dir = os.path.join(self.data_dir, "parse")
         self.socket_dir = os.path.join(self.data_dir, "sockets")
         self.replayers_dir = os.path.join(self.data_dir, "replayers")
+        self.logs_dir = os.path.join(self.data_dir, "logs")
+        self.output = None
+        self.replayers = None
         self.postgres = None
         self.parse = None
         self.url = None
         self.database_uri = None
-        self.log = open(os.devnull, "w") if quiet else None
         if os.geteuid() == 0:
             user = pwd.getpwnam("nobody")
             self.uid, self.gid = user.pw_uid, user.pw_gid
@@ -110,6 +266,11 @@ class Servers:
         os.chmod(self.data_dir, 0o711)
         for d in (self.parse_dir, self.socket_dir):
             self._own(d)
+        if not self.output:
+            self.output = Log(os.path.join(self.logs_dir, "server.log"))
+        if not self.replayers:
+            self.replayers = Replayers(os.path.join(self.socket_dir, "replay.sock"), self.replayers_dir,
+                                       (self.uid, self.gid), self.output)
         password_file = os.path.join(self.data_dir, "postgres.password")
         if not os.path.exists(os.path.join(self.pg_dir, "PG_VERSION")):
             self._own(self.pg_dir)
@@ -126,9 +287,13 @@ class Servers:
         self.postgres = subprocess.Popen(
             [pg_bin("postgres"), "-D", self.pg_dir, "-p", str(port), "-c", "listen_addresses=127.0.0.1",
              "-c", f"unix_socket_directories={self.socket_dir}", "-c", "max_connections=100",
-             "-c", "fsync=on", "-c", "shared_buffers=128MB"],
-            preexec_fn=self._as_user(), env=self._env(), stdout=self.log, stderr=self.log,
-            start_new_session=True)
+             "-c", "fsync=on", "-c", "shared_buffers=128MB",
+             # An error is logged in one line, without the statement or its values (a device's
+             # id, a record).
+             "-c", "log_min_error_statement=panic", "-c", "log_error_verbosity=terse"],
+            preexec_fn=self._as_user(), env=self._env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, text=True, errors="replace", start_new_session=True)
+        self.output.follow(self.postgres.stdout, "postgres")
         deadline = time.monotonic() + 30
         while subprocess.run([pg_bin("pg_isready"), "-q", "-h", "127.0.0.1", "-p", str(port)]).returncode != 0:
             if self.postgres.poll() is not None or time.monotonic() > deadline:
@@ -156,20 +321,27 @@ class Servers:
         env = self._env()
         env["NODE_ENV"] = "production"
         env["DOLVE_DATABASE_URI"] = self.database_uri  # not on the command line: ps shows that to everyone
+        env["DOLVE_REPLAY_SOCKET"] = self.replayers.socket_path
         self.parse = subprocess.Popen(
             ["node", os.path.join(HERE, "index.js"), "--data", self.parse_dir, "--port", str(parse_port),
              "--replayers", self.replayers_dir],
-            preexec_fn=self._as_user(), env=env, stdout=subprocess.PIPE, stderr=self.log, text=True,
-            start_new_session=True)
+            preexec_fn=self._as_user(), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, text=True, errors="replace", start_new_session=True)
+        ready = threading.Event()
+        found = []
+
+        def on_line(line):
+            if line.startswith("dolve-server: ready at ") and not found:
+                found.append(line.split(" at ", 1)[1].strip())
+                ready.set()
+
+        reader = self.output.follow(self.parse.stdout, "parse", on_line)
         deadline = time.monotonic() + 60
-        for line in self.parse.stdout:
-            if line.startswith("dolve-server: ready at "):
-                self.url = line.split(" at ", 1)[1].strip()
-                break
-            if time.monotonic() > deadline:
-                break
-        if not self.url:
-            raise RuntimeError("Parse Server did not start")
+        while not ready.wait(0.2) and reader.is_alive() and time.monotonic() < deadline:
+            pass
+        if not found:
+            raise RuntimeError("Parse Server did not start (see %s)" % self.output.baseFilename)
+        self.url = found[0]
         return self.url
 
     def psql(self, sql):
@@ -194,6 +366,9 @@ class Servers:
 
     def stop(self):
         self.stop_parse()
+        if self.replayers:
+            self.replayers.stop()
+            self.replayers = None
         if self.postgres and self.postgres.poll() is None:
             # SIGINT is PostgreSQL's fast shutdown.
             with contextlib.suppress(ProcessLookupError):
@@ -226,6 +401,7 @@ def serve():
     try:
         url = servers.start()
         print(f"dolve-server: Parse Server at {url} (data in {data})")
+        print(f"dolve-server: the servers' log is {servers.output.baseFilename}")
         print(f"dolve-server: play against it with  build/dolve --services-url {url}")
         print("dolve-server: Ctrl+C stops both servers", flush=True)
         while servers.parse.poll() is None and servers.postgres.poll() is None:

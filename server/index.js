@@ -13,9 +13,13 @@ const http = require('http');
 const path = require('path');
 const express = require('express');
 const { ParseServer } = require('parse-server');
+const RestWrite = require('parse-server/lib/RestWrite');
+const batch = require('parse-server/lib/batch');
+const { SchemaController } = require('parse-server/lib/Controllers/SchemaController');
+const { LoggerAdapter } = require('parse-server/lib/Adapters/Logger/LoggerAdapter');
+const limits = require('./cloud/limits');
 const replay = require('./cloud/replay');
 const store = require('./cloud/store');
-const { rateLimits } = require('./cloud/limits');
 
 function option(name, fallback) {
   const i = process.argv.indexOf('--' + name);
@@ -81,12 +85,128 @@ async function ensureSchema(serverURL, appId, masterKey) {
   const users = await call('GET', '_User');
   const userFields = users && users.fields.displayName ? {} : { displayName: { type: 'String' } };
   await call('PUT', '_User', { className: '_User', fields: userFields, classLevelPermissions: { ...shut, create: { '*': true } } });
-  for (const name of ['_Session', '_Role', '_Installation']) {
+  // Parse's own classes, with the fields it writes itself that it does not declare (a session's
+  // restricted flag), since no field is added once the schema is set.
+  const own = { _Session: { restricted: { type: 'Boolean' } }, _Role: {}, _Installation: {} };
+  for (const [name, fields] of Object.entries(own)) {
     const have = await call('GET', name);
-    if (have) await call('PUT', name, { className: name, classLevelPermissions: shut });
-    else await call('POST', name, { className: name, classLevelPermissions: shut });
+    const missing = Object.fromEntries(Object.entries(fields).filter(([f]) => !(have && have.fields[f])));
+    if (have) await call('PUT', name, { className: name, fields: missing, classLevelPermissions: shut });
+    else await call('POST', name, { className: name, fields, classLevelPermissions: shut });
   }
   await store.prepare();
+}
+
+// Sessions are made by the server alone, when a device signs up or takes a transfer code.
+// Parse lets a signed-in client create a session row itself (POST /sessions, or _Session
+// through /classes or a batch), storing any fields it sends as new columns, under the master
+// key's rights: every such write, however it was routed, meets this check first.
+const handleSession = RestWrite.prototype.handleSession;
+RestWrite.prototype.handleSession = function guardedHandleSession(...args) {
+  if (this.className === '_Session' && !this.auth.isMaster && !this.auth.isMaintenance)
+    throw new Parse.Error(Parse.Error.OPERATION_FORBIDDEN, 'sessions are made by signing in');
+  return handleSession.apply(this, args);
+};
+
+// Once the server has set its classes, no column is ever added, by anyone: a field no class has
+// is refused wherever a write would have added it.
+let schemaSet = false;
+const enforceFieldExists = SchemaController.prototype.enforceFieldExists;
+SchemaController.prototype.enforceFieldExists = function lockedEnforceFieldExists(className, fieldName, type, ...rest) {
+  const known = this.getExpectedType(className, fieldName.split('.')[0]);
+  if (schemaSet && type && !known)
+    throw new Parse.Error(Parse.Error.OPERATION_FORBIDDEN, `${className} has no field ${fieldName.slice(0, 40)}`);
+  return enforceFieldExists.call(this, className, fieldName, type, ...rest);
+};
+
+// The game sends each call alone. A batch would run many calls in one request (and Parse's
+// batch router fails on some with an error 500): every batch, however its URL is spelt, is
+// refused as the client's error.
+batch.mountOnto = (router) => {
+  router.route('POST', '/batch', () => {
+    throw new Parse.Error(Parse.Error.INVALID_JSON, 'the server takes no batches: send each call alone');
+  });
+};
+
+// How deep a client's JSON may nest: the game's calls nest three levels.
+const maxDepth = 32;
+
+function tooDeep(value) {
+  const stack = [[value, 1]];
+  while (stack.length) {
+    const [v, depth] = stack.pop();
+    if (v === null || typeof v !== 'object') continue;
+    if (depth > maxDepth) return true;
+    for (const child of Object.values(v)) if (child !== null && typeof child === 'object') stack.push([child, depth + 1]);
+  }
+  return false;
+}
+
+// The address a request comes from: the one a proxy on this machine passes on (the last
+// address in X-Forwarded-For that is not this machine's), else the caller's, as Express reads
+// it with 'trust proxy' set to 'loopback'.
+function addressOf(req) {
+  const loopback = (a) => /^(127\.|::1$|::ffff:127\.)/.test(a);
+  let address = req.socket.remoteAddress || '';
+  const hops = String(req.headers['x-forwarded-for'] || '').split(',').map((h) => h.trim()).filter(Boolean);
+  while (loopback(address) && hops.length) address = hops.pop();
+  return address;
+}
+
+const floodAnswer = Buffer.from(JSON.stringify({ code: 100, error: limits.message }));
+
+// Before anything of a request is read, before even Express: its session's and its address's
+// budgets for ten seconds (cloud/limits.js), so a flood is answered for next to nothing. The
+// session is the header's (a token sent in the body is counted by its address alone); the
+// body's size is what it says it is, and a body that does not say is not read.
+function gate(req, res) {
+  const bytes = Number(req.headers['content-length'] || 0);
+  const chunked = req.headers['transfer-encoding'] !== undefined;
+  const token = req.headers['x-parse-session-token'];
+  const session = typeof token === 'string' && token.length <= 100 ? token : null;
+  const address = addressOf(req);
+  const ok = !chunked && Number.isSafeInteger(bytes) &&
+    limits.gate.allow('addressCalls', address) && limits.gate.allow('addressBytes', address, bytes) &&
+    (!session || (limits.gate.allow('sessionCalls', session) && limits.gate.allow('sessionBytes', session, bytes)));
+  if (ok) return true;
+  const who = session ? 'a session from ' + address : 'address ' + address;
+  if (limits.allow('floodLogged', 'gate ' + who)) console.log(`dolve-server: refused calls of ${who}: over its budget`);
+  const headers = { 'Content-Type': 'application/json', 'Content-Length': floodAnswer.length };
+  // A large body is left unread: the connection goes with it.
+  if (chunked || bytes > 16 * 1024) headers.Connection = 'close';
+  res.writeHead(chunked ? 411 : 400, headers);
+  res.end(floodAnswer);
+  return false;
+}
+
+// Parse's log, one line an entry: no request, no parameters, no stack. A client's error (a
+// refusal) is logged by the cloud code, in a line that says what and why; only the server's own
+// errors are logged here.
+class OneLineLogger extends LoggerAdapter {
+  log(level, message, meta) {
+    if (!['error', 'warn'].includes(level)) return;
+    if (meta instanceof Parse.Error && meta.code !== Parse.Error.INTERNAL_SERVER_ERROR) return;
+    const detail = meta && meta.message ? ': ' + meta.message : '';
+    const line = `${level}: ${message}${detail}`.replace(/[^\x20-\x7e]/g, ' ').slice(0, 240);
+    process.stdout.write(`dolve-server: ${line}\n`);
+  }
+}
+
+// Every body is read here first, as Parse would read it (JSON, whatever its type), so that a
+// bad one is the client's error (400) and never reaches code that would fail on it.
+function readBody() {
+  const json = express.json({ type: () => true, limit: '320kb' });
+  return [json, (req, res, next) => {
+    if (req.body !== undefined && tooDeep(req.body)) {
+      res.status(400).json({ code: Parse.Error.INVALID_JSON, error: `the body nests deeper than ${maxDepth}` });
+      return;
+    }
+    next();
+  }, (err, req, res, next) => {
+    if (!err) return next();
+    const status = err.status >= 400 && err.status < 500 ? err.status : 400;
+    res.status(status).json({ code: Parse.Error.INVALID_JSON, error: 'the body is not JSON the server reads' });
+  }];
 }
 
 async function main() {
@@ -114,7 +234,9 @@ async function main() {
     serverURL,
     publicServerURL: publicURL,
     cloud: path.join(__dirname, 'cloud', 'main.js'),
-    rateLimit: rateLimits(),
+    // Calls a minute are counted by the cloud code (cloud/limits.js), where the call has been
+    // routed; the address is the one the proxy on this machine saw.
+    trustProxy: 'loopback',
     allowClientClassCreation: false,
     enforcePrivateUsers: true,
     enableAnonymousUsers: true,
@@ -126,8 +248,14 @@ async function main() {
     maxUploadSize: '320kb',
     mountPlayground: false,
     mountGraphQL: false,
+    // Parse's output goes to standard output, which the one who started the server reads (the
+    // journal, or a rotated file): no log file of its own. A refused call is logged by the cloud
+    // code in one line; Parse would log each with its whole input.
     logLevel: process.env.DOLVE_SERVER_LOG || 'error',
-    logsFolder: path.join(dataDir, 'logs'),
+    loggerAdapter: new OneLineLogger(),
+    logsFolder: null,
+    logLevels: { cloudFunctionError: 'silent', cloudFunctionSuccess: 'silent', triggerAfter: 'silent',
+      triggerBeforeError: 'silent', triggerBeforeSuccess: 'silent' },
     // Only a client's own calls: no push, no files, no live queries.
     fileUpload: { enableForPublic: false, enableForAnonymousUser: false, enableForAuthenticatedUser: false },
     pages: { enableRouter: false },
@@ -135,13 +263,15 @@ async function main() {
   await server.start();
 
   const app = express();
-  // A body is small JSON; a cut or bad one is refused by the JSON reader with 400.
-  app.use('/parse', server.app);
-  const listener = http.createServer(app);
+  app.set('trust proxy', 'loopback');
+  // A body is small JSON; a cut, bad or too deep one is refused with 400.
+  app.use('/parse', ...readBody(), server.app);
+  const listener = http.createServer((req, res) => gate(req, res) && app(req, res));
   listener.keepAliveTimeout = 30 * 1000;
   await new Promise((resolve) => listener.listen(port, '127.0.0.1', resolve));
   // The schema goes through the server's own API, so it is set once the server listens.
   await ensureSchema(serverURL, appId, masterKey);
+  schemaSet = true;
   console.log(`dolve-server: takes rounds of ${replay.acceptedBuilds().join(', ') || 'no build (no score can be kept)'}`);
   if (publicURL !== serverURL) console.log(`dolve-server: players reach it at ${publicURL}`);
   console.log(`dolve-server: ready at ${serverURL}`);

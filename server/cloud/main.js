@@ -4,6 +4,7 @@
 // its input first and changes nothing when it refuses.
 
 const crypto = require('crypto');
+const limits = require('./limits');
 const replay = require('./replay');
 const rules = require('./rules');
 const store = require('./store');
@@ -12,17 +13,36 @@ const fail = (why) => {
   throw new Parse.Error(Parse.Error.VALIDATION_ERROR, why);
 };
 
-// Every function but redeemTransfer needs a signed-in player; how often each may be called is
-// set in limits.js, for Parse's rate limiter.
-const signedIn = () => ({ requireUser: true });
+// One line a refusal: what, whose, and why, never what was sent (a record is up to a hundred
+// kilobytes, and a transfer code is a secret).
+function logRefusal(what, who, error) {
+  if (error && error.code === Parse.Error.CONNECTION_FAILED && !limits.allow('floodLogged', what + ' ' + who)) return;
+  const why = String((error && error.message) || error).replace(/[^\x20-\x7e]/g, '?').slice(0, 160);
+  console.log(`dolve-server: refused ${what} of ${who}: ${why}`);
+}
+
+// A client's call: counted against its limit (per account, or per address without one) as the
+// server routed it, then run; a refusal is logged.
+function define(name, run, { perAddress = false } = {}) {
+  Parse.Cloud.define(name, async (req) => {
+    const who = perAddress ? 'address ' + req.ip : 'account ' + req.user.id;
+    try {
+      limits.take(name, perAddress ? req.ip : req.user.id);
+      return await run(req);
+    } catch (e) {
+      logRefusal(name, who, e);
+      throw e;
+    }
+  }, perAddress ? {} : { requireUser: true });
+}
 
 // A score counts only as what its round scores: the round's record (its text, as the game wrote
 // it) is played again by the build that played it, and the replay's score is what is kept.
 // Returns what to keep of the round, or throws the refusal.
-async function replayedRound(params, board) {
+async function replayedRound(params, board, account) {
   let verdict;
   try {
-    verdict = await replay.replay(params.record);
+    verdict = await replay.replay(params.record, account);
   } catch (e) {
     if (e instanceof replay.Unavailable) {
       // The server's fault, not the round's: the client keeps the score and sends it again.
@@ -58,57 +78,57 @@ const ticketPattern = /^[A-Za-z0-9]{1,64}$/;
 
 // The tickets ranked rounds start from (store.js): the client says which it still holds, and
 // gets new ones to fill its hand.
-Parse.Cloud.define('tickets', async (req) => {
+define('tickets', async (req) => {
   const holding = req.params.holding === undefined ? [] : req.params.holding;
   if (!Array.isArray(holding) || holding.length > 2 * store.ticketsInHand ||
       !holding.every((id) => typeof id === 'string' && ticketPattern.test(id))) fail('holding lists the ids of tickets held');
   return { tickets: await store.issueTickets(req.user.id, holding, rules.weekOf(Date.now())) };
-}, signedIn());
+});
 
-Parse.Cloud.define('submitScore', async (req) => {
+define('submitScore', async (req) => {
   const { board, value, key } = req.params;
   const checked = rules.checkScore(board, value);
   if (checked.error) fail(checked.error);
   if (typeof key !== 'string' || !keyPattern.test(key)) fail('the submission needs a key of 8 to 64 letters, digits, - or _');
-  const round = await replayedRound(req.params, checked.board);
+  const round = await replayedRound(req.params, checked.board, req.user.id);
   if (!round.ticket) fail('the round was played without a ticket of this server, so it ranks nowhere');
   const r = await store.submitScore({
     user: req.user.id, board, value: round.score, key, ticket: round.ticket, seed: round.seed, record: round,
   });
   if (r.refused) fail(r.refused);
   return { accepted: true, ...r };
-}, signedIn());
+});
 
-Parse.Cloud.define('unlock', async (req) => {
+define('unlock', async (req) => {
   const { id } = req.params;
   if (typeof id !== 'string' || !rules.achievements.has(id)) fail('unknown achievement');
   const r = await store.unlock(req.user.id, id, rules.achievementRules[id]);
   if (r.refused) fail(r.refused);
   return { unlocked: true, ...r };
-}, signedIn());
+});
 
-Parse.Cloud.define('leaderboard', async (req) => {
+define('leaderboard', async (req) => {
   const { board, scope } = req.params;
-  if (!rules.boards[board]) fail('unknown leaderboard');
+  if (!rules.boardNamed(board)) fail('unknown leaderboard');
   if (scope !== 'all' && scope !== 'week') fail('scope is all or week');
   const period = scope === 'all' ? 'all' : rules.weekOf(Date.now());
   return { board, scope, period, ...(await store.leaderboard(req.user.id, board, period)) };
-}, signedIn());
+});
 
-Parse.Cloud.define('rename', async (req) => {
+define('rename', async (req) => {
   const why = rules.checkName(req.params.name);
   if (why) fail(why);
   const name = req.params.name.trim();
   await store.rename(req.user.id, name);
   return { name };
-}, signedIn());
+});
 
-Parse.Cloud.define('profile', async (req) => store.profile(req.user.id), signedIn());
+define('profile', async (req) => store.profile(req.user.id));
 
-Parse.Cloud.define('transferCode', async (req) => store.makeTransferCode(req.user.id), signedIn());
+define('transferCode', async (req) => store.makeTransferCode(req.user.id));
 
 // Signs this device in to the account that made the code: a new session of that account.
-Parse.Cloud.define('redeemTransfer', async (req) => {
+define('redeemTransfer', async (req) => {
   const code = typeof req.params.code === 'string' ? req.params.code.trim().toUpperCase() : '';
   if (code.length !== 8 || [...code].some((c) => !store.codeAlphabet.includes(c))) fail('a transfer code is 8 letters and digits');
   const session = await store.takeTransferCode(code, async (user) => {
@@ -125,12 +145,27 @@ Parse.Cloud.define('redeemTransfer', async (req) => {
   });
   if (!session) fail('no such code, or it has expired or been used');
   return { sessionToken: session.token, ...(await store.profile(session.user)) };
+}, { perAddress: true });
+
+// Sign-ups and sign-ins are counted per address: an account costs a stranger nothing else.
+function signUpCounted(req) {
+  try {
+    limits.take('signUp', req.ip);
+  } catch (e) {
+    logRefusal('a sign-up', 'address ' + req.ip, e);
+    throw e;
+  }
+}
+
+Parse.Cloud.beforeLogin((req) => {
+  if (!req.master) signUpCounted(req);
 });
 
 // Every new account gets a neutral name; a client cannot choose it here (rename checks it).
 Parse.Cloud.beforeSave(Parse.User, (req) => {
   if (req.master) return;
   if (req.original) fail('accounts change only through the game\'s calls');
+  signUpCounted(req);
   const digits = String(crypto.randomInt(0, 10000)).padStart(4, '0');
   req.object.set('displayName', 'Player' + digits);
   for (const field of Object.keys(req.object.attributes))

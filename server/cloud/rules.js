@@ -55,8 +55,14 @@ function checkName(name) {
   return null;
 }
 
+// The board of that identifier, or null: only the boards' own names, never what every object has
+// ("constructor", "__proto__", "toString").
+function boardNamed(board) {
+  return typeof board === 'string' && Object.hasOwn(boards, board) ? boards[board] : null;
+}
+
 function checkScore(board, value) {
-  const b = boards[board];
+  const b = boardNamed(board);
   if (!b) return { error: 'unknown leaderboard' };
   if (typeof value !== 'number' || !Number.isSafeInteger(value)) return { error: 'the score must be a whole number' };
   if (value < b.min || value > b.max) return { error: `a ${b.mode} score lies between ${b.min} and ${b.max}` };
@@ -71,4 +77,4 @@ function weekOf(ms) {
   return 'w' + new Date(monday).toISOString().slice(0, 10);
 }
 
-module.exports = { boards, achievements, achievementRules, checkName, checkScore, weekOf, maxNameLength };
+module.exports = { boards, boardNamed, achievements, achievementRules, checkName, checkScore, weekOf, maxNameLength };

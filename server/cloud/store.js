@@ -35,6 +35,10 @@ async function prepare() {
     CREATE UNIQUE INDEX IF NOT EXISTS transfer_code ON "Transfer" (code);
     CREATE INDEX IF NOT EXISTS ticket_by_user_time ON "Ticket" ("user", "createdAt");
     CREATE UNIQUE INDEX IF NOT EXISTS score_ticket_once ON "Score" (ticket);
+    -- Parse finds a session by its token at every call whose session it has not cached, and an
+    -- account's sessions when it signs in or out.
+    CREATE UNIQUE INDEX IF NOT EXISTS session_by_token ON "_Session" ("sessionToken");
+    CREATE INDEX IF NOT EXISTS session_by_user ON "_Session" ("user");
     CREATE TABLE IF NOT EXISTS score_tree (
       board text NOT NULL, period text NOT NULL, node integer NOT NULL, players bigint NOT NULL,
       PRIMARY KEY (board, period, node));

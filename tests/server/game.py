@@ -149,16 +149,20 @@ def play_moves_round(game, max_steps=120):
 
 
 class Rest:
-    """Calls the server as a client would, with or without a session."""
+    """Calls the server as a client would, with or without a session; from address, when given
+    (as the proxy on the server's machine passes it on in X-Forwarded-For)."""
 
-    def __init__(self, url):
+    def __init__(self, url, address=None):
         self.url = url
+        self.address = address
 
     def request(self, method, path, body=None, token=None, raw=None, headers=None):
         data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
         h = {"X-Parse-Application-Id": "dolve", "Content-Type": "application/json"}
         if token:
             h["X-Parse-Session-Token"] = token
+        if self.address:
+            h["X-Forwarded-For"] = self.address
         h.update(headers or {})
         req = urllib.request.Request(self.url + path, data=data, method=method, headers=h)
         try:
@@ -171,8 +175,10 @@ class Rest:
             except ValueError:
                 return e.code, {"raw": text.decode(errors="replace")}
 
-    def sign_up(self, device):
-        status, j = self.request("POST", "/users", {"authData": {"anonymous": {"id": device}}})
+    def sign_up(self, device, address=None):
+        """A new device account; from the address a proxy on the server's machine passes on."""
+        headers = {"X-Forwarded-For": address} if address else None
+        status, j = self.request("POST", "/users", {"authData": {"anonymous": {"id": device}}}, headers=headers)
         if status not in (200, 201):
             raise RuntimeError("sign-up failed: %s" % j)
         return j

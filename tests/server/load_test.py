@@ -6,20 +6,27 @@ at 10^4 and 10^6 rows. The figures are printed, not judged; the ranks are. The s
 scores whose rounds replay, each on a ticket the server issued to the player, so every player
 asks for its tickets, the test gives them the boards of a few real rounds played headless first,
 and the players submit those records, each on a ticket of its own (each replayed at every
-submission, as a player's would be).
+submission, as a player's would be). Then the same server under attack: 100 new honest players,
+each from an address of its own with a round played on a ticket of its own, send their rounds
+while 64 connections send the longest records it takes (each refused only after its replay) and
+32 call a function by another spelling of its URL a thousand times a second; every honest round
+must be kept, and their latencies are printed beside the goal (p99 under a second).
 
     python3 tests/server/load_test.py [--players 1000] [--connections 100] [--dolve build/dolve]
 """
 
 import argparse
 import base64
+import concurrent.futures
 import http.client
 import json
+import multiprocessing
 import os
 import random
 import shutil
 import signal
 import statistics
+import subprocess
 import sys
 import tempfile
 import threading
@@ -38,9 +45,11 @@ BOARDS = {"CgkDolveBoard001": (0, 2025), "CgkDolveBoard002": (0, 56214), "CgkDol
 
 
 class Client:
-    """One keep-alive connection to the server."""
+    """One keep-alive connection to the server, of a player at address (as the proxy in front of
+    the server passes it on)."""
 
-    def __init__(self, url):
+    def __init__(self, url, address=None):
+        self.address = address
         u = urllib.parse.urlparse(url)
         self.host, self.port, self.base = u.hostname, u.port, u.path
         self.conn = http.client.HTTPConnection(self.host, self.port, timeout=60)
@@ -49,6 +58,8 @@ class Client:
         headers = {"X-Parse-Application-Id": "dolve", "Content-Type": "application/json"}
         if token:
             headers["X-Parse-Session-Token"] = token
+        if self.address:
+            headers["X-Forwarded-For"] = self.address
         for attempt in range(2):
             try:
                 self.conn.request("POST", self.base + path, json.dumps(body), headers)
@@ -166,6 +177,8 @@ def run_players(url, servers, players, connections, seed, rounds):
                     if not todo:
                         return
                     i = todo.pop()
+                # Each player from an address of its own, as the proxy passes it on.
+                client.address = "10.%d.%d.%d" % (seed, i // 250, i % 250 + 1)
                 step(client, i)
 
         start = time.perf_counter()
@@ -184,6 +197,97 @@ def run_players(url, servers, players, connections, seed, rounds):
                      % values)
     took += phase(play)
     return took, latencies, errors, tokens
+
+
+def players_with_rounds(url, dolve, work, n, name, parallel=6):
+    """n new accounts (each from an address of its own), each with an honest moves round played
+    on a ticket the server issued to it, not yet sent: [(client, token, record, score)]."""
+    from rounds import round_on_ticket, tickets_for
+    from game import Rest
+
+    def one(i):
+        address = "10.%d.%d.%d" % (150 + sum(map(ord, name)) % 50, i // 250, i % 250 + 1)
+        client = Client(url, address)
+        token = client.post("/users", {"authData": {"anonymous": {"id": "%s-%05d" % (name, i)}}})[1]["sessionToken"]
+        ticket = tickets_for(Rest(url, address), token)[0]
+        event = round_on_ticket(dolve, os.path.join(work, "%s-%05d" % (name, i)), ticket, seed=7000 + i)
+        return client, token, event["record"], event["value"]
+
+    with concurrent.futures.ThreadPoolExecutor(parallel) as pool:
+        return list(pool.map(one, range(n)))
+
+
+def attack(url, kind, first, count, body, value, seconds, sent, per_second=None):
+    """One process of attackers (the test's own client must not be what slows the players):
+    count connections, each on an account of its own, sending kind ("records": the body as a
+    round's record, "bypass": calls by another spelling of the URL) for that many seconds, as fast
+    as they can or per_second calls a second all together; adds what they sent to sent."""
+    stop = time.monotonic() + seconds
+    total = [0]
+    lock = threading.Lock()
+
+    def one(i):
+        client = Client(url, "10.%d.%d.%d" % (200 + (kind == "bypass"), i // 250, i % 250 + 1))
+        token = client.post("/users", {"authData": {"anonymous": {"id": "%s-device-%05d" % (kind, i)}}})[1]["sessionToken"]
+        k = 0
+        began = time.monotonic()
+        while time.monotonic() < stop:
+            if per_second:
+                time.sleep(max(0.0, began + k * count / per_second - time.monotonic()))
+            path = "/functions/submitScore" if kind == "records" else "/functions/%%73ubmitScore?x=%d" % k
+            client.post(path, {"board": "CgkDolveBoard001", "value": value, "key": "%s-%05d-%06d" % (kind, i, k),
+                               "record": body}, token)
+            k += 1
+        with lock:
+            total[0] += k
+
+    threads = [threading.Thread(target=one, args=(first + i,)) for i in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    with sent.get_lock():
+        sent.value += total[0]
+
+
+def under_attack(url, players, record_edit, attackers=64, bypassers=32, bypass_rate=1000, seconds=30):
+    """Honest players (players_with_rounds) sending their rounds while attackers send the longest
+    records the server takes, each refused only once it has been replayed, and others flood a
+    function by a spelling of its URL (bypass_rate calls a second): the honest submissions'
+    latencies, their failures, and what the attackers sent (a second)."""
+    _, _, record, value = players[0]
+    padded = subprocess.run([record_edit, "pad=%d" % (128 * 1024 - 64)], input=record, capture_output=True, text=True,
+                            check=True).stdout.strip()
+    records, bypass = multiprocessing.Value("q", 0), multiprocessing.Value("q", 0)
+    procs = [multiprocessing.Process(target=attack, args=(url, "records", i * 16, 16, padded, value, seconds, records))
+             for i in range(attackers // 16)]
+    procs += [multiprocessing.Process(target=attack, args=(url, "bypass", i * 8, 8, "", 1, seconds, bypass,
+                                                           bypass_rate * 8 / bypassers))
+              for i in range(bypassers // 8)]
+    for p in procs:
+        p.start()
+    time.sleep(3)  # the attack under way before the players come
+    lock = threading.Lock()
+    latencies, failures = [], []
+
+    def player(i):
+        client, token, record, value = players[i]
+        t = time.perf_counter()
+        status, j = client.post("/functions/submitScore", {"board": "CgkDolveBoard001", "value": value,
+                                                           "key": "honest-%05d" % i, "record": record}, token)
+        with lock:
+            latencies.append((time.perf_counter() - t) * 1000)
+            if status != 200:
+                failures.append((status, j))
+
+    honest = [threading.Thread(target=player, args=(i,)) for i in range(len(players))]
+    for t in honest:
+        t.start()
+    for t in honest:
+        t.join()
+    for p in procs:
+        p.join()
+    return latencies, failures, {"records": records.value / seconds, "bypass": bypass.value / seconds}, len(padded)
 
 
 def check_ranks(servers, url, tokens, connections):
@@ -275,10 +379,11 @@ def main():
     parser.add_argument("--dolve", default="build/dolve")
     parser.add_argument("--rounds", type=int, default=6, help="real rounds whose records the players send")
     parser.add_argument("--sizes", default="10000,1000000")
+    parser.add_argument("--record-edit", default="build/tests/server/record_edit")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="dolve-server-load-")
     os.chmod(work, 0o711)
-    servers = cluster.Servers(os.path.join(work, "server"), quiet=True)
+    servers = cluster.Servers(os.path.join(work, "server"))
     servers.accept_build(args.dolve)
     signal.signal(signal.SIGTERM, lambda s, f: (_ for _ in ()).throw(KeyboardInterrupt()))
     wrong = []
@@ -304,6 +409,16 @@ def main():
         print("ranks: %d checked against the table, %d disagree" % (checked, len(wrong)))
         for w in wrong[:5]:
             print("  ", w)
+        players = players_with_rounds(url, os.path.abspath(args.dolve), work, 100, "honest-device")
+        latencies, failures, rate, length = under_attack(url, players, os.path.abspath(args.record_edit))
+        print("attack: 64 connections sent %.0f records of %d characters a second, 32 sent %.0f calls a second by "
+              "another spelling of the URL" % (rate["records"], length, rate["bypass"]))
+        print("attack: 100 honest players' %d rounds beside them: p50 %.1f ms  p99 %.1f ms (goal: p99 under "
+              "1000 ms), %d failed" % (len(latencies), percentile(latencies, 0.5), percentile(latencies, 0.99),
+                                       len(failures)))
+        for f in failures[:5]:
+            print("  ", f)
+        errors += failures
         sizes = [int(s) for s in args.sizes.split(",") if s]
         times = rank_query_times(servers, sizes)
         for n, (tree, count) in times.items():

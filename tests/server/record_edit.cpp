@@ -3,8 +3,10 @@
 //   record_edit EDIT < record > edited
 // EDIT is score+1 (the claimed score raised by one), move-tap (the first tap moved one unit to
 // the left), drop-tap (the first tap taken out), invent (the inputs replaced by taps in the
-// middle of the board, one a second), mode=NAME (the round claimed as another mode's),
-// ticket=ID (as played on that ticket, its board kept) or build=NAME (as another build's). A tap is a touch that began and ended at one point.
+// middle of the board, one a second), pad=CHARS (moves at every frame until the text is CHARS
+// long), mode=NAME (the round claimed as another mode's), ticket=ID (as played on that ticket,
+// its board kept) or build=NAME (as another build's). A tap is a touch that began and ended at
+// one point.
 
 #include <algorithm>
 #include <iostream>
@@ -34,7 +36,7 @@ bool firstTap(const dolve::RoundRecord& r, std::size_t& began, std::size_t& ende
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: record_edit score+1|move-tap|drop-tap|invent|mode=NAME|ticket=ID|build=NAME < record\n";
+    std::cerr << "usage: record_edit score+1|move-tap|drop-tap|invent|pad=CHARS|mode=NAME|ticket=ID|build=NAME < record\n";
     return 2;
   }
   std::string edit = argv[1];
@@ -70,6 +72,38 @@ int main(int argc, char** argv) {
       r.inputs.push_back(e);
       e.kind = Kind::Ended, e.time = t + 50, e.frames = std::min(r.endFrames, e.frames + 3);
       r.inputs.push_back(e);
+    }
+  } else if (edit.rfind("pad=", 0) == 0) {
+    // Moves of no finger at every frame of the round, at fractional points, until the text is
+    // about CHARS long: a record as long as the server takes, which replays to its end and is
+    // refused there.
+    std::size_t chars = std::stoul(edit.substr(4));
+    std::vector<engine::InputEvent> moves;
+    std::size_t perFrame = 1;
+    for (;;) {
+      moves.clear();
+      for (std::int64_t f = r.startFrames + 1; f < r.endFrames; ++f)
+        for (std::size_t k = 0; k < perFrame; ++k) {
+          engine::InputEvent e;
+          e.kind = Kind::Moved, e.frames = f, e.time = engine::Clock::frameTimeOf(r.clockStart, f);
+          e.x = 10.25f + static_cast<float>((f * 7 + static_cast<std::int64_t>(k)) % 600);
+          e.y = 20.75f + static_cast<float>((f * 13 + static_cast<std::int64_t>(k)) % 900);
+          moves.push_back(e);
+        }
+      dolve::RoundRecord padded = r;
+      padded.inputs = moves;
+      std::string text = dolve::encodeRecord(padded);
+      if (text.size() >= chars || perFrame > 64) {
+        // Cut back to the length asked for, a frame's worth at a time.
+        while (text.size() > chars && !padded.inputs.empty()) {
+          std::size_t drop = std::max<std::size_t>(1, (text.size() - chars) / 12);
+          padded.inputs.resize(padded.inputs.size() - std::min(drop, padded.inputs.size()));
+          text = dolve::encodeRecord(padded);
+        }
+        r = padded;
+        break;
+      }
+      perFrame *= 2;
     }
   } else if (edit.rfind("mode=", 0) == 0) {
     r.mode = edit.substr(5);

@@ -32,6 +32,7 @@ import cluster  # noqa: E402
 from game import Game, Rest, play_moves_round, start_mode  # noqa: E402
 from page_game import PageGame, web_test  # noqa: E402
 from rounds import own_rounds, page_round, page_tickets, replayed_rounds, round_on_ticket, tickets_for  # noqa: E402
+import attacks as attacked  # noqa: E402
 
 MOVES, TIMED, SPEED = "CgkDolveBoard001", "CgkDolveBoard002", "CgkDolveBoard003"
 FIRSTGAME = "CgkDolveAchv0001"
@@ -773,12 +774,14 @@ def main():
     parser.add_argument("--site", default="build-web", help="the page (make web)")
     parser.add_argument("--record-edit", default="build/tests/server/record_edit")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    parser.add_argument("--only-attacks", action="store_true",
+                        help="only an honest round and the attacks (no page, no window, no make server)")
     args = parser.parse_args()
     dolve = os.path.abspath(args.dolve)
     work = tempfile.mkdtemp(prefix="dolve-server-test-")
     # The servers run as an unprivileged user when this runs as root: it must reach its folder.
     os.chmod(work, 0o711)
-    servers = cluster.Servers(os.path.join(work, "server"), quiet=True)
+    servers = cluster.Servers(os.path.join(work, "server"))
     # The server plays every score's round again with the build under test.
     servers.accept_build(dolve)
 
@@ -789,21 +792,31 @@ def main():
     try:
         servers.start()
         print("server at " + servers.url, flush=True)
-        data_a = two_devices(servers, dolve, work)
-        transfer(servers, dolve, work, data_a)
-        rename_in_settings(servers, dolve, data_a)
-        page_and_window(servers, dolve, args.site, work)
-        page_offline(servers, args.site)
-        window_sends_the_queue(servers, dolve, work)
-        silent_server(dolve, args.site, work)
-        untrusted_certificate(dolve, work)
-        week_starts()
-        make_server(work)
-        page_round(servers, args.site, check)
+        if not args.only_attacks:
+            data_a = two_devices(servers, dolve, work)
+            transfer(servers, dolve, work, data_a)
+            rename_in_settings(servers, dolve, data_a)
+            page_and_window(servers, dolve, args.site, work)
+            page_offline(servers, args.site)
+            window_sends_the_queue(servers, dolve, work)
+            silent_server(dolve, args.site, work)
+            untrusted_certificate(dolve, work)
+            week_starts()
+            make_server(work)
+            page_round(servers, args.site, check)
         record_edit = os.path.abspath(args.record_edit)
         honest = replayed_rounds(servers, dolve, record_edit, work, check)
         own_rounds(servers, dolve, record_edit, work, honest, check)
         attacks(servers, dolve, work, honest)
+        played = attacked.Rounds(servers, dolve, work)
+        attacked.poisoned_records(servers, played, record_edit, check)
+        attacked.limits_spelled_around(servers, check)
+        attacked.hand_made_rows(servers, check)
+        attacked.odd_bodies(servers, check)
+        attacked.logs_hold_no_input(servers, honest, check)
+        attacked.query_plans(servers, check)
+        attacked.replayers_apart(servers, played, check)
+        attacked.honest_beside_floods(servers, played, record_edit, check)
     finally:
         servers.stop()
         if not args.keep:
