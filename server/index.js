@@ -172,10 +172,11 @@ function gate(req, res) {
   const who = session ? 'a session from ' + address : 'address ' + address;
   if (limits.allow('floodLogged', 'gate ' + who)) console.log(`dolve-server: refused calls of ${who}: over its budget`);
   const headers = { 'Content-Type': 'application/json', 'Content-Length': floodAnswer.length };
-  // A large body is left unread: the connection goes with it.
-  if (chunked || bytes > 16 * 1024) headers.Connection = 'close';
+  // A large body is left unread: the connection goes with it, once the answer is out.
+  const unread = chunked || bytes > 16 * 1024;
+  if (unread) headers.Connection = 'close';
   res.writeHead(chunked ? 411 : 400, headers);
-  res.end(floodAnswer);
+  res.end(floodAnswer, () => unread && req.socket.destroy());
   return false;
 }
 

@@ -20,10 +20,11 @@ const perMinute = {
   floodLogged: 1,
 };
 // The gate's. A device sends its queue one call at a time, a few a second at most, and its
-// bodies are rounds' records (47 KB for a 60 s round dragged all the way); an address is shared
-// by the players behind one network's router.
+// bodies are rounds' records (a few KB; 47 KB for a 60 s round dragged all the way), so a
+// session sends well under a megabyte in ten seconds; an address is shared by the players
+// behind one network's router.
 const perTenSeconds = {
-  sessionCalls: 60, sessionBytes: 2 * 1024 * 1024, addressCalls: 3000, addressBytes: 64 * 1024 * 1024,
+  sessionCalls: 60, sessionBytes: 1024 * 1024, addressCalls: 3000, addressBytes: 64 * 1024 * 1024,
 };
 const message = 'too many calls: try again in a minute';
 
