@@ -122,7 +122,7 @@ def main():
     service = unit["Service"]
     tmp = tempfile.mkdtemp(prefix="dolve-units-")
     os.chmod(tmp, 0o755)
-    servers = cluster.Servers(os.path.join(tmp, "postgres-cluster"), quiet=True)
+    servers = cluster.Servers(os.path.join(tmp, "postgres-cluster"))
     process = None
     try:
         servers.start()
