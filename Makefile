@@ -144,12 +144,12 @@ web-measure: web
 
 # The game's server: PostgreSQL (a private cluster in server/data/postgres, loopback only) and
 # Parse Server on 127.0.0.1; prints the address to give the game (--services-url) and stops
-# both on Ctrl+C.
+# both on Ctrl+C. Parse Server keeps its port from one start to the next (PORT=N picks one).
 server-setup:
 	@scripts/setup.sh server
 
 server: server-setup
-	@python3 server/cluster.py
+	@DOLVE_SERVER_PORT=$(if $(filter command line environment,$(origin PORT)),$(PORT)) python3 server/cluster.py
 
 # Starts both servers on loopback in a temporary folder, plays headless games and the web page
 # (headless Chromium) against them and tries the attacks; stops everything it started, on every

@@ -258,7 +258,8 @@ class Servers:
         os.symlink(dolve, link)
         return build
 
-    def start(self):
+    def start(self, parse_port=None):
+        """Starts both; Parse Server on parse_port, or a free port when None."""
         os.makedirs(self.data_dir, exist_ok=True)
         if os.geteuid() == 0:
             # nobody must be able to reach the folder; what is inside stays private.
@@ -311,12 +312,13 @@ class Servers:
         self.database_uri = f"postgres://dolve:{password}@127.0.0.1:{port}/dolve"
         self.pg_port = port
         self.pg_password = password
-        return self.start_parse()
+        return self.start_parse(port=parse_port)
 
-    def start_parse(self, same_port=False):
-        """Starts Parse Server (again: on the port it had, when same_port); returns its address."""
+    def start_parse(self, same_port=False, port=None):
+        """Starts Parse Server (again: on the port it had, when same_port; on port when given);
+        returns its address."""
         self.url = None
-        parse_port = self.parse_port if same_port else free_port()
+        parse_port = self.parse_port if same_port else port or free_port()
         self.parse_port = parse_port
         env = self._env()
         env["NODE_ENV"] = "production"
@@ -381,9 +383,46 @@ class Servers:
         self.postgres = None
 
 
+def port_free(port):
+    with socket.socket() as s:
+        # As Node listens: a port left in TIME_WAIT by the last run is free to it.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            return False
+    return True
+
+
+def served_port(data, given):
+    """make server's port: the one given (make server PORT=N), else the one it had before, kept
+    in the data folder, so the game finds the server where it left it; a free one the first
+    time, or when another program holds the kept one."""
+    kept = os.path.join(data, "parse.port")
+    if given:
+        if not given.isdigit() or not 0 < int(given) < 65536:
+            sys.exit("dolve-server: PORT must be a number from 1 to 65535, not %r" % given)
+        port = int(given)
+    else:
+        port = None
+        with contextlib.suppress(OSError, ValueError):
+            with open(kept) as f:
+                port = int(f.read().strip())
+        if port is not None and not port_free(port):
+            print("dolve-server: port %d, used last time, is taken now: the server moves to another (the game keeps "
+                  "its account)" % port, file=sys.stderr)
+            port = None
+        port = port or free_port()
+    os.makedirs(data, exist_ok=True)
+    with open(kept, "w") as f:
+        f.write("%d\n" % port)
+    return port
+
+
 def serve():
     """make server: starts both, prints the address, and stops both on Ctrl+C."""
     data = os.environ.get("DOLVE_SERVER_DATA", os.path.join(HERE, "data"))
+    port = served_port(data, os.environ.get("DOLVE_SERVER_PORT", ""))
     servers = Servers(data)
     stopping = []
     # The build next to this checkout plays its rounds again; other builds' rounds are refused.
@@ -399,7 +438,7 @@ def serve():
 
     signal.signal(signal.SIGTERM, on_signal)
     try:
-        url = servers.start()
+        url = servers.start(port)
         print(f"dolve-server: Parse Server at {url} (data in {data})")
         print(f"dolve-server: the servers' log is {servers.output.baseFilename}")
         print(f"dolve-server: play against it with  build/dolve --services-url {url}")

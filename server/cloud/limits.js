@@ -16,6 +16,8 @@ const minute = 60 * 1000;
 const perMinute = {
   submitScore: 30, unlock: 60, leaderboard: 120, rename: 20, profile: 60, transferCode: 5, tickets: 10,
   redeemTransfer: 10, signUp: 20,
+  // Asked before signing in, at every start and after every silence, so counted per address.
+  server: 600,
   // A flood is logged once a minute for each caller and call, not once a call.
   floodLogged: 1,
 };

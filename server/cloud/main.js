@@ -1,4 +1,4 @@
-// The only calls a client can make: tickets, submitScore, unlock, leaderboard, rename, profile,
+// The only calls a client can make: server, tickets, submitScore, unlock, leaderboard, rename, profile,
 // transferCode and redeemTransfer. Every class is shut to clients by its class-level
 // permissions, so these functions, with the master connection, are the one way in; each checks
 // its input first and changes nothing when it refuses.
@@ -84,6 +84,10 @@ define('tickets', async (req) => {
       !holding.every((id) => typeof id === 'string' && ticketPattern.test(id))) fail('holding lists the ids of tickets held');
   return { tickets: await store.issueTickets(req.user.id, holding, rules.weekOf(Date.now())) };
 });
+
+// Which server this is: kept in its database, so a client keeps its account here when the
+// server moves to another address, and never sends one server's queue to another.
+define('server', () => ({ server: store.identity() }), { perAddress: true });
 
 define('submitScore', async (req) => {
   const { board, value, key } = req.params;

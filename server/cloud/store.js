@@ -9,6 +9,7 @@ const tree = require('./tree');
 const { boards } = require('./rules');
 
 let db = null;
+let identity = null;
 
 function connect(uri) {
   db = pgp({ connectionString: uri, max: 20 });
@@ -42,7 +43,13 @@ async function prepare() {
     CREATE TABLE IF NOT EXISTS score_tree (
       board text NOT NULL, period text NOT NULL, node integer NOT NULL, players bigint NOT NULL,
       PRIMARY KEY (board, period, node));
+    CREATE TABLE IF NOT EXISTS server_identity (
+      one boolean PRIMARY KEY DEFAULT true CHECK (one), id text NOT NULL);
   `);
+  // Made once, with the database: a client knows this server by it, whatever address it has.
+  await db.none('INSERT INTO server_identity (id) VALUES ($1) ON CONFLICT DO NOTHING',
+    [crypto.randomBytes(16).toString('hex')]);
+  identity = (await db.one('SELECT id FROM server_identity')).id;
 }
 
 // Runs f in a transaction, again when the database gave up on it for a conflict.
@@ -287,6 +294,6 @@ async function takeTransferCode(code, signIn) {
 }
 
 module.exports = {
-  connect, prepare, issueTickets, submitScore, unlock, ticketsInHand, ticketsPerHour, ticketDays, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
+  connect, prepare, identity: () => identity, issueTickets, submitScore, unlock, ticketsInHand, ticketsPerHour, ticketDays, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
   codeAlphabet, db: () => db,
 };
