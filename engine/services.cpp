@@ -34,9 +34,22 @@ void GameServices::wake() {
   pump_ = engine_.clock().every(answerDelayMs, life_.tie(), [this] { pump(); });
 }
 
+void GameServices::onChange(Tie owner, std::function<void()> fn) {
+  std::erase_if(watchers_, [](const auto& w) { return !w.first.alive(); });
+  watchers_.emplace_back(std::move(owner), std::move(fn));
+  // Answers still due are taken, so the watcher hears them.
+  wake();
+}
+
 void GameServices::pump() {
   bool changed = backend_ && backend_->poll(engine_.now());
-  if (changed) redraw();
+  if (changed) {
+    redraw();
+    // A copy: a watcher may add another.
+    auto watchers = watchers_;
+    for (const auto& [owner, fn] : watchers)
+      if (owner.alive() && fn) fn();
+  }
   if (!backend_ || !backend_->busy()) engine_.clock().cancel(pump_);
 }
 

@@ -111,6 +111,9 @@ class GameServices {
   /// The ticket for the round starting now (see ServicesBackend::takeTicket); none offline.
   std::optional<Ticket> takeTicket() { return backend_ && online_ ? backend_->takeTicket() : std::nullopt; }
 
+  /// Calls fn, while owner lives, whenever the server's answers change what the game knows of
+  /// the account (its name, its unlocks) or of a board: a screen that shows them follows.
+  void onChange(Tie owner, std::function<void()> fn);
   /// The name other players see on a shared leaderboard.
   std::string playerName() const { return backend_ ? backend_->playerName() : std::string(); }
   /// True over a backend shared with other players (a device account on the game's server).
@@ -161,6 +164,7 @@ class GameServices {
   std::function<void()> reopen_;     // builds the open view again with what is known now
   BoardScope scope_ = BoardScope::AllTime;
   TimerId pump_{};
+  std::vector<std::pair<Tie, std::function<void()>>> watchers_;
 };
 
 }  // namespace engine

@@ -68,6 +68,10 @@ void Settings::build() {
     addHeading("NAME", g_.w / 2);
     y += toControl;
     name_ = addControl(engine().services().playerName(), small, g_.w / 2, &Settings::changeName);
+    // The account's answer may come after the screen opened (the first launch, a server back).
+    engine().services().onChange(tie(), [this] {
+      if (name_) name_->setText(engine().services().playerName());
+    });
     y += toNext;
     addHeading("ANOTHER DEVICE", g_.w / 2);
     y += toControl;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/config.h"
+#include "engine/services_backend.h"
 #include "scenes/settings.h"
 #include "tests/support/screen_fixture.h"
 
@@ -143,6 +144,36 @@ TEST_F(SettingsTest, BuildingTheScreenEmptiesTheAchievementQueue) {
   EXPECT_TRUE(g().achievementQueue.achievementsList().empty());
   EXPECT_EQ(g().achievementQueue.currentAchievement(), 0);
   EXPECT_EQ(g().achievementQueue.achievementsListLength(), 0);
+}
+
+// A shared account whose server has not answered yet when the screen opens.
+class SlowAccount : public engine::ServicesBackend {
+ public:
+  bool available() const override { return true; }
+  std::string playerName() const override { return name; }
+  bool addScore(const std::string&, long long, double) override { return true; }
+  bool unlock(const std::string&, double) override { return true; }
+  std::vector<engine::ScoreEntry> best(const std::string&, int) const override { return {}; }
+  std::map<std::string, double> unlocked() const override { return {}; }
+  bool shared() const override { return true; }
+  bool poll(double) override { return std::exchange(answered, false); }
+  bool busy() const override { return waiting; }
+  std::string name = "Player";
+  bool answered = false, waiting = true;
+};
+
+TEST_F(SettingsTest, TheNameFollowsTheAccountsAnswerThatCameAfterTheScreenOpened) {
+  SlowAccount account;
+  eng().services().setBackend(&account);
+  show("settings");
+  ASSERT_NE(testing_support::textShowing(eng(), "Player"), nullptr);
+  account.name = "Ada Lovelace";
+  account.answered = true;
+  account.waiting = false;
+  game->wait(200);
+  EXPECT_EQ(testing_support::textShowing(eng(), "Player"), nullptr);
+  EXPECT_NE(testing_support::textShowing(eng(), "Ada Lovelace"), nullptr);
+  eng().services().setBackend(nullptr);
 }
 
 }  // namespace
