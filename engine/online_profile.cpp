@@ -147,8 +147,61 @@ bool OnlineProfile::reached(const HttpResponse& r, const nlohmann::json& body) {
   bool ok = fromServer(r, body);
   if (ok != !offline_) changed_ = true;
   offline_ = !ok;
-  if (!ok) retryAt_ = now_ + retryMs;
+  if (!ok) {
+    retryAt_ = now_ + retryMs;
+    // Whatever answers next may be another server, or this one at a new start.
+    confirmed_ = false;
+  }
   return ok;
+}
+
+namespace {
+
+// An identity as the server makes one: letters and digits, never an address.
+bool validIdentity(const std::string& id) {
+  return id.size() >= 8 && id.size() <= 64 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+void OnlineProfile::askServer() {
+  askingServer_ = true;
+  call("functions/server", nlohmann::json::object(), [this](const HttpResponse& r, const nlohmann::json* j) {
+    askingServer_ = false;
+    if (j && j->is_object() && j->contains("server") && (*j)["server"].is_string() &&
+        validIdentity((*j)["server"].get<std::string>())) {
+      bind((*j)["server"].get<std::string>());
+      return;
+    }
+    auto answer = nlohmann::json::parse(r.body, nullptr, false);
+    if (!fromServer(r, answer)) return;  // asked again when it is back
+    if (answer.is_object() && answer.value("code", 0) == rateLimited) {
+      retryAt_ = now_ + rateLimitedMs;
+      return;
+    }
+    // A server that keeps no identity is known by its address.
+    confirmed_ = true;
+  });
+}
+
+void OnlineProfile::bind(const std::string& identity) {
+  confirmed_ = true;
+  std::string before = store_->server();
+  int left = store_->bindServer(identity);
+  if (left > 0)
+    warnings_ << "dolve: " << left << " scores or unlocks wait for the server that answered at " << url_
+              << " before; another server answers there now, so they stay unsent\n";
+  if (store_->server() == before) return;
+  Account a = store_->account();
+  if (a.device == deviceId_ && a.session == session_) return;
+  // Another server's account (or the one this server already knew): what was heard of the old
+  // one does not belong to it.
+  deviceId_ = a.device, session_ = a.session, name_ = a.name;
+  serverUnlocked_.clear();
+  standings_.clear();
+  for (auto& [key, w] : wanted_) w.asked = false;
+  changed_ = true;
 }
 
 void OnlineProfile::signUp() {
@@ -164,8 +217,7 @@ void OnlineProfile::signUp() {
          saveAccount();
          changed_ = true;
          fetchProfile();
-         for (const auto& [board, scope] : wanted_) refresh(board, scope);
-         wanted_.clear();
+         sendWanted();
          (void)r;
        });
 }
@@ -259,21 +311,42 @@ void OnlineProfile::sendHead() {
 }
 
 void OnlineProfile::refresh(const std::string& board, BoardScope scope) {
-  if (session_.empty()) {
-    wanted_.emplace_back(board, scope);
-    return;
-  }
   std::string key = standingKey(board, scope);
-  call("functions/leaderboard", {{"board", board}, {"scope", scopeName(scope)}},
-       [this, key](const HttpResponse&, const nlohmann::json* j) {
-         if (!j || !j->is_object()) return;
-         Standing s;
-         s.top = readEntries(j->value("top", nlohmann::json::array()));
-         s.around = readEntries(j->value("around", nlohmann::json::array()));
-         s.players = j->value("players", 0LL);
-         standings_[key] = std::move(s);
-         changed_ = true;
-       });
+  if (!wanted_.count(key)) wanted_[key] = {board, scope};
+  sendWanted();
+}
+
+void OnlineProfile::sendWanted() {
+  if (session_.empty() || !confirmed_ || now_ < retryAt_) return;
+  for (auto& entry : wanted_) {
+    // Plain names: the web build's clang cannot capture a structured binding.
+    const std::string key = entry.first;
+    Wanted& w = entry.second;
+    if (w.asked) continue;
+    w.asked = true;
+    call("functions/leaderboard", {{"board", w.board}, {"scope", scopeName(w.scope)}},
+         [this, key](const HttpResponse& r, const nlohmann::json* j) {
+           auto it = wanted_.find(key);
+           if (it != wanted_.end()) it->second.asked = false;
+           if (j && j->is_object()) {
+             Standing s;
+             s.top = readEntries(j->value("top", nlohmann::json::array()));
+             s.around = readEntries(j->value("around", nlohmann::json::array()));
+             s.players = j->value("players", 0LL);
+             standings_[key] = std::move(s);
+           } else {
+             auto answer = nlohmann::json::parse(r.body, nullptr, false);
+             // No server: asked again when it is back; the view says OFFLINE meanwhile.
+             if (!fromServer(r, answer)) return;
+             // Refused (too many calls, a board it does not keep): the view says why, unless
+             // it has the board from before.
+             if (!standings_.count(key) || !standings_[key].note.empty())
+               standings_[key].note = answer.value("error", std::string("REFUSED"));
+           }
+           if (it != wanted_.end()) wanted_.erase(it);
+           changed_ = true;
+         });
+  }
 }
 
 void OnlineProfile::refreshUnlocks() {
@@ -308,12 +381,15 @@ bool OnlineProfile::step() {
     handler(r, result);
   }
   if (now_ < retryAt_) return false;
-  if (session_.empty()) {
+  if (!confirmed_) {
+    if (!askingServer_) askServer();
+  } else if (session_.empty()) {
     if (!signingUp_) signUp();
   } else {
     if (!sending_) sendHead();
     if (!askingTickets_ && now_ >= ticketsDueAt_ && static_cast<int>(store_->tickets().size()) < ticketsInHand)
       fetchTickets();
+    sendWanted();
   }
   return true;
 }
@@ -327,7 +403,7 @@ bool OnlineProfile::poll(double nowMs) {
 }
 
 bool OnlineProfile::busy() const {
-  return http_->pending() > 0 || !handlers_.empty() || queued() > 0 || session_.empty();
+  return http_->pending() > 0 || !handlers_.empty() || queued() > 0 || session_.empty() || !wanted_.empty();
 }
 
 void OnlineProfile::settle(double maxRealMs) {

@@ -12,6 +12,15 @@
 /// locally only. A ranked round starts from a ticket the server issued to the account; the
 /// backend keeps ticketsInHand of them while online, so that rounds played offline rank too.
 ///
+/// The account belongs to the server, known by the identity it keeps (not by its address): before
+/// anything else, and again after every time it could not be reached, the backend asks the
+/// server who it is. The same server at a new address keeps the player, their name and their
+/// queue; a queue kept for a server that no longer answers here is said once and never sent to
+/// another.
+///
+/// A leaderboard the player asked for is asked again whenever the server comes back, so an open
+/// view shows the board once it answers; an answer that refuses says why instead.
+///
 /// The account is made on first use (no password: a random device secret kept in services.db);
 /// its name is the server's neutral "Player" and four digits until the player picks one. Nothing
 /// of the computer (the user's name, paths) is ever sent.
@@ -80,10 +89,19 @@ class OnlineProfile : public ServicesBackend {
 
  private:
   using Handler = std::function<void(const HttpResponse&, const nlohmann::json* result)>;
+  struct Wanted {
+    std::string board;
+    BoardScope scope;
+    bool asked = false;  // the request is under way
+  };
 
   void saveAccount();
   void enqueue(const std::string& kind, const std::string& target, long long value, const std::string& record = {});
   std::uint64_t call(const std::string& path, const nlohmann::json& body, Handler handler);
+  void askServer();
+  // Takes the identity the server said it has.
+  void bind(const std::string& identity);
+  void sendWanted();
   void signUp();
   void fetchProfile();
   void fetchTickets();
@@ -104,9 +122,11 @@ class OnlineProfile : public ServicesBackend {
   std::string deviceId_, session_, name_;
   std::map<std::string, double> serverUnlocked_;
   std::map<std::string, Standing> standings_;
-  std::vector<std::pair<std::string, BoardScope>> wanted_;  // refreshes waiting for an account
+  std::map<std::string, Wanted> wanted_;  // standings asked for and not answered yet, by key
 
   bool offline_ = false;
+  bool confirmed_ = false;  // the server has said who it is since it was last reached
+  bool askingServer_ = false;
   bool signingUp_ = false;
   bool sending_ = false;
   bool askingTickets_ = false;

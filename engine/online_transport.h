@@ -59,11 +59,23 @@ struct QueuedCall {
   std::string record;  ///< a score's round record, which the server plays again
 };
 
+/// The account and the queue belong to a server, known by the identity it keeps in its database
+/// rather than by its address, which may change (a restart on another port, a new host name):
+/// the store is opened on an address and kept under that address until the server there has
+/// said who it is.
 class OnlineStore {
  public:
   virtual ~OnlineStore() = default;
   /// False when nothing can be kept (the queue then lives only as long as the run).
   virtual bool usable() const = 0;
+  /// Whom the account and queue below are of: the identity last heard at the address, or the
+  /// address itself before any server there has answered.
+  virtual std::string server() const = 0;
+  /// The server at the address says it is identity: from now on the account and queue are that
+  /// server's. What was kept under the address alone joins it, and an account already kept for
+  /// it (met at another address) is the one used. Returns how many calls stay queued for another
+  /// server that answered at this address before, which are never sent here.
+  virtual int bindServer(const std::string& identity) = 0;
   virtual Account account() const = 0;
   virtual bool saveAccount(const Account& account) = 0;
   /// Adds a call at the end of the queue (its seq is the store's).

@@ -48,6 +48,7 @@ struct Standing {
   std::vector<RankedEntry> top;     ///< the ten best players
   std::vector<RankedEntry> around;  ///< the local player's place with two above and two below
   long long players = 0;
+  std::string note;  ///< why the server showed no board (it refused the request); empty when it did
 };
 
 class ServicesBackend {

@@ -296,6 +296,8 @@ float GameServices::fillSharedBoards(Group& content, float w, const std::vector<
     const Standing* s = backend_->standing(board->id, scope_);
     if (!s) {
       note("LOADING");
+    } else if (!s->note.empty()) {
+      note(s->note);
     } else if (s->top.empty()) {
       note("NO SCORES YET");
     } else {

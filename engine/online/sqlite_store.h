@@ -14,13 +14,16 @@ namespace engine::online {
 
 class SqliteOnlineStore : public OnlineStore {
  public:
-  /// The account and queue of the server at url, in folder/services.db.
+  /// The account and queue of the server at url, in folder/services.db; online_server keeps
+  /// which server answered at each address.
   SqliteOnlineStore(const std::string& folder, std::string url, std::ostream& warnings);
   ~SqliteOnlineStore() override;
   SqliteOnlineStore(const SqliteOnlineStore&) = delete;
   SqliteOnlineStore& operator=(const SqliteOnlineStore&) = delete;
 
   bool usable() const override { return db_ != nullptr; }
+  std::string server() const override { return key_; }
+  int bindServer(const std::string& identity) override;
   Account account() const override;
   bool saveAccount(const Account& account) override;
   bool add(const QueuedCall& call) override;
@@ -33,6 +36,7 @@ class SqliteOnlineStore : public OnlineStore {
 
  private:
   std::string url_;
+  std::string key_;  // the server the rows are of: its identity, or url_ until it is known
   sqlite3* db_ = nullptr;
 };
 

@@ -5,18 +5,37 @@
 
 namespace engine::web {
 
+namespace {
+
+// Which server answered at each address; no address or identity is named so.
+constexpr const char* serversKey = "servers";
+
+std::string text(const nlohmann::json& j, const char* k) {
+  auto it = j.find(k);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
 JsonOnlineStore::JsonOnlineStore(JsonStore& store, std::string url, std::ostream& warnings)
-    : store_(store), url_(std::move(url)), warnings_(warnings) {
+    : store_(store), url_(std::move(url)), key_(url_), warnings_(warnings) {
   JsonStore::Loaded loaded = store_.load(fileName);
   if (loaded.status != JsonStore::Loaded::Status::Loaded || !loaded.value.is_object()) return;
-  others_ = loaded.value;
-  auto mine = others_.find(url_);
-  if (mine == others_.end() || !mine->is_object()) return;
+  all_ = loaded.value;
+  if (auto servers = all_.find(serversKey); servers != all_.end() && servers->is_object()) {
+    std::string known = text(*servers, url_.c_str());
+    if (!known.empty()) key_ = known;
+  }
+  load();
+}
+
+void JsonOnlineStore::load() {
+  account_ = {};
+  queue_.clear();
+  tickets_.clear();
+  auto mine = all_.find(key_);
+  if (mine == all_.end() || !mine->is_object()) return;
   const nlohmann::json& m = *mine;
-  auto text = [](const nlohmann::json& j, const char* k) {
-    auto it = j.find(k);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
   account_ = {text(m, "device"), text(m, "session"), text(m, "name")};
   if (auto q = m.find("queue"); q != m.end() && q->is_array())
     for (const auto& e : *q) {
@@ -31,11 +50,9 @@ JsonOnlineStore::JsonOnlineStore(JsonStore& store, std::string url, std::ostream
         continue;
       tickets_.push_back({text(e, "id"), e["seed"].get<std::int64_t>(), e["expires"].get<double>()});
     }
-  others_.erase(url_);
 }
 
-bool JsonOnlineStore::save() {
-  nlohmann::json all = others_;
+nlohmann::json JsonOnlineStore::entry() const {
   nlohmann::json queue = nlohmann::json::array();
   for (const auto& c : queue_) {
     nlohmann::json e = {{"kind", c.kind}, {"target", c.target}, {"value", c.value}, {"key", c.key}};
@@ -44,12 +61,52 @@ bool JsonOnlineStore::save() {
   }
   nlohmann::json tickets = nlohmann::json::array();
   for (const Ticket& t : tickets_) tickets.push_back({{"id", t.id}, {"seed", t.seed}, {"expires", t.expiresAtMs}});
-  all[url_] = {{"device", account_.device}, {"session", account_.session}, {"name", account_.name}, {"queue", queue},
-               {"tickets", tickets}};
+  return {{"device", account_.device}, {"session", account_.session}, {"name", account_.name}, {"queue", queue},
+          {"tickets", tickets}};
+}
+
+bool JsonOnlineStore::save() {
+  all_[key_] = entry();
   std::string error;
-  if (store_.save(fileName, all, &error)) return true;
+  if (store_.save(fileName, all_, &error)) return true;
   warnings_ << "dolve: " << error << "\n";
   return false;
+}
+
+int JsonOnlineStore::bindServer(const std::string& identity) {
+  if (identity == key_) return 0;
+  // Calls kept for the server that answered here before wait for it; none of them goes here.
+  bool adopting = key_ == url_;
+  int left = adopting ? 0 : size();
+  std::vector<online::QueuedCall> before;
+  std::vector<Ticket> held;
+  online::Account made;
+  if (adopting) {
+    // Kept before this server was known by its identity: it joins that server's.
+    before = std::move(queue_);
+    made = account_;
+    held = std::move(tickets_);
+  }
+  key_ = identity;
+  load();
+  if (adopting && account_.device.empty()) {
+    account_ = made;
+    all_.erase(url_);
+  } else if (adopting && all_.contains(url_) && all_[url_].is_object()) {
+    // The account this server already knows is the one used; the other is kept as it was.
+    all_[url_]["queue"] = nlohmann::json::array();
+  }
+  for (auto& c : before) {
+    c.seq = nextSeq_++;
+    queue_.push_back(std::move(c));
+  }
+  for (auto& t : held)
+    if (std::none_of(tickets_.begin(), tickets_.end(), [&t](const Ticket& k) { return k.id == t.id; }))
+      tickets_.push_back(std::move(t));
+  if (!all_.contains(serversKey) || !all_[serversKey].is_object()) all_[serversKey] = nlohmann::json::object();
+  all_[serversKey][url_] = identity;
+  save();
+  return left;
 }
 
 bool JsonOnlineStore::saveAccount(const online::Account& account) {

@@ -1,6 +1,8 @@
 #pragma once
 /// The page's store of the online account and queue: online.json in the documents folder
-/// (mirrored in local storage, as the records are), written whole at every change.
+/// (mirrored in local storage, as the records are), written whole at every change: one entry
+/// per server, by its identity (or its address until it has answered), and under "servers"
+/// which server answered at each address.
 
 #include <iosfwd>
 #include <nlohmann/json.hpp>
@@ -17,6 +19,8 @@ class JsonOnlineStore : public online::OnlineStore {
 
   JsonOnlineStore(JsonStore& store, std::string url, std::ostream& warnings);
   bool usable() const override { return true; }
+  std::string server() const override { return key_; }
+  int bindServer(const std::string& identity) override;
   online::Account account() const override { return account_; }
   bool saveAccount(const online::Account& account) override;
   bool add(const online::QueuedCall& call) override;
@@ -29,11 +33,15 @@ class JsonOnlineStore : public online::OnlineStore {
 
  private:
   bool save();
+  // Reads the account and queue of key_ out of all_.
+  void load();
+  nlohmann::json entry() const;
 
   JsonStore& store_;
   std::string url_;
+  std::string key_;  // the server the account and queue are of: its identity, or url_ until known
   std::ostream& warnings_;
-  nlohmann::json others_ = nlohmann::json::object();  // other servers' entries, kept as they were
+  nlohmann::json all_ = nlohmann::json::object();  // the file; other servers' entries kept as they were
   online::Account account_;
   std::vector<online::QueuedCall> queue_;
   std::vector<Ticket> tickets_;

@@ -51,36 +51,64 @@ std::vector<engine::Ticket> fullHand() {
   return out;
 }
 
+// What the device keeps, per server: by its identity, or by its address before it answered.
 struct Kept {
-  Account account;
-  std::vector<QueuedCall> queue;
+  std::map<std::string, Account> accounts;
+  std::map<std::string, std::vector<QueuedCall>> queues;
+  std::map<std::string, std::string> servers;  // which identity answered at each address
   long long nextSeq = 1;
   // A hand already full asks the server for none.
   std::vector<engine::Ticket> tickets = fullHand();
+  std::string keyOf(const std::string& url) const {
+    auto it = servers.find(url);
+    return it == servers.end() ? url : it->second;
+  }
 };
 
 class MemoryStore : public engine::online::OnlineStore {
  public:
-  explicit MemoryStore(Kept& k) : k_(k) {}
+  MemoryStore(Kept& k, std::string url) : k_(k), url_(std::move(url)) {}
   bool usable() const override { return true; }
-  Account account() const override { return k_.account; }
+  std::string server() const override { return k_.keyOf(url_); }
+  int bindServer(const std::string& identity) override {
+    std::string was = server();
+    if (identity == was) return 0;
+    int left = was == url_ ? 0 : size();
+    if (was == url_) {
+      if (!k_.accounts.count(identity) && k_.accounts.count(url_)) k_.accounts[identity] = k_.accounts[url_];
+      auto& q = k_.queues[identity];
+      for (auto& c : k_.queues[url_]) q.push_back(c);
+      k_.queues.erase(url_);
+    }
+    k_.servers[url_] = identity;
+    return left;
+  }
+  Account account() const override {
+    auto it = k_.accounts.find(server());
+    return it == k_.accounts.end() ? Account{} : it->second;
+  }
   bool saveAccount(const Account& a) override {
-    k_.account = a;
+    k_.accounts[server()] = a;
     return true;
   }
   bool add(const QueuedCall& c) override {
-    k_.queue.push_back(c);
-    k_.queue.back().seq = k_.nextSeq++;
+    auto& q = k_.queues[server()];
+    q.push_back(c);
+    q.back().seq = k_.nextSeq++;
     return true;
   }
   std::optional<QueuedCall> head() const override {
-    if (k_.queue.empty()) return std::nullopt;
-    return k_.queue.front();
+    auto it = k_.queues.find(server());
+    if (it == k_.queues.end() || it->second.empty()) return std::nullopt;
+    return it->second.front();
   }
   void drop(long long seq) override {
-    std::erase_if(k_.queue, [seq](const QueuedCall& c) { return c.seq == seq; });
+    std::erase_if(k_.queues[server()], [seq](const QueuedCall& c) { return c.seq == seq; });
   }
-  int size() const override { return static_cast<int>(k_.queue.size()); }
+  int size() const override {
+    auto it = k_.queues.find(server());
+    return it == k_.queues.end() ? 0 : static_cast<int>(it->second.size());
+  }
   std::vector<engine::Ticket> tickets() const override { return k_.tickets; }
   bool addTicket(const engine::Ticket& t) override {
     k_.tickets.push_back(t);
@@ -92,6 +120,7 @@ class MemoryStore : public engine::online::OnlineStore {
 
  private:
   Kept& k_;
+  std::string url_;
 };
 
 class LocalProfile : public engine::ServicesBackend {
@@ -116,12 +145,18 @@ class OnlineProfileTest : public ::testing::Test {
  protected:
   OnlineProfileTest() { start(); }
 
-  // A new run of the game on what the store kept (the wire and the store outlive it).
-  void start() {
+  // A new run of the game on what the store kept (the wire and the store outlive it), given
+  // the server's address.
+  void start(const std::string& at = "http://127.0.0.1:9/parse") {
+    url = at;
     online.reset();
-    online = std::make_unique<OnlineProfile>("http://127.0.0.1:9/parse", local, std::make_unique<FakeTransport>(wire),
-                                             std::make_unique<MemoryStore>(kept), warnings);
+    online = std::make_unique<OnlineProfile>(url, local, std::make_unique<FakeTransport>(wire),
+                                             std::make_unique<MemoryStore>(kept, url), warnings);
   }
+
+  // The account and the queue of the server at the address this run was given.
+  Account& account() { return kept.accounts[kept.keyOf(url)]; }
+  std::vector<QueuedCall>& queue() { return kept.queues[kept.keyOf(url)]; }
 
   // The clock moves on and the backend takes what came in and sends what is due.
   void at(double ms) {
@@ -154,9 +189,16 @@ class OnlineProfileTest : public ::testing::Test {
     at(now + 100);
   }
 
+  // Answers the first question to a server: which one it is.
+  void identify(const std::string& identity = "server0000000001") {
+    ASSERT_EQ(path(), "functions/server");
+    answer(200, R"({"result":{"server":")" + identity + R"("}})");
+  }
+
   // Signs up (first use) and answers the profile call that follows.
   void signedIn() {
     at(0);
+    identify();
     ASSERT_EQ(path(), "users");
     answer(201, R"({"objectId":"u1","sessionToken":"r:one","displayName":"Player1234"})");
     ASSERT_EQ(path(), "functions/profile");
@@ -165,6 +207,7 @@ class OnlineProfileTest : public ::testing::Test {
 
   Wire wire;
   Kept kept;
+  std::string url;
   LocalProfile local;
   std::ostringstream warnings;
   std::unique_ptr<OnlineProfile> online;
@@ -173,9 +216,9 @@ class OnlineProfileTest : public ::testing::Test {
 
 TEST_F(OnlineProfileTest, TheDeviceAccountIsMadeOnFirstUseAndSignedInAgainWithTheSameSecret) {
   signedIn();
-  std::string device = kept.account.device;
+  std::string device = account().device;
   EXPECT_EQ(device.size(), 32u);
-  EXPECT_EQ(kept.account.session, "r:one");
+  EXPECT_EQ(account().session, "r:one");
   EXPECT_EQ(online->playerName(), "Player1234");
   // The session has ended on the server: the next call's refusal signs the same account in.
   score(10);
@@ -183,7 +226,7 @@ TEST_F(OnlineProfileTest, TheDeviceAccountIsMadeOnFirstUseAndSignedInAgainWithTh
   ASSERT_EQ(path(), "functions/submitScore");
   EXPECT_TRUE(hasHeader("X-Parse-Session-Token: r:one"));
   answer(400, R"({"code":209,"error":"Invalid session token"})");
-  EXPECT_EQ(kept.queue.size(), 1u) << "the score waits for the new session";
+  EXPECT_EQ(queue().size(), 1u) << "the score waits for the new session";
   ASSERT_EQ(path(), "users");
   EXPECT_EQ(body()["authData"]["anonymous"]["id"], device);
   answer(200, R"({"objectId":"u1","sessionToken":"r:two","displayName":"Player1234"})");
@@ -208,7 +251,7 @@ TEST_F(OnlineProfileTest, TheQueueIsSentInOrderOneAtATimeAndLeftOnlyWhenKept) {
     keys.push_back(body().value("key", ""));
     answer(200, R"({"result":{"duplicate":false}})");
   }
-  EXPECT_TRUE(kept.queue.empty());
+  EXPECT_TRUE(queue().empty());
   EXPECT_TRUE(wire.sent.empty());
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 3u) << "a key per submission";
   EXPECT_EQ(online->unlocked().count("A1"), 1u);
@@ -238,16 +281,18 @@ TEST_F(OnlineProfileTest, NoServerKeepsTheEntryAndSendsItAgainWithTheSameKey) {
     std::string key = body().value("key", "");
     answer(c.status, c.body, c.error);
     EXPECT_TRUE(online->offline()) << c.name;
-    EXPECT_EQ(kept.queue.size(), 1u) << c.name << ": the score is kept";
+    EXPECT_EQ(queue().size(), 1u) << c.name << ": the score is kept";
     EXPECT_TRUE(wire.sent.empty()) << c.name << ": nothing is sent before the retry";
     at(now + OnlineProfile::retryMs - 200);
     EXPECT_TRUE(wire.sent.empty()) << c.name;
     at(now + 200);
+    // Whatever answers now is asked first which server it is.
+    identify();
     ASSERT_EQ(wire.sent.size(), 1u) << c.name << ": tried again";
     EXPECT_EQ(body().value("key", ""), key) << c.name << ": with the same key";
     answer(200, R"({"result":{"duplicate":true}})");
     EXPECT_FALSE(online->offline()) << c.name;
-    EXPECT_TRUE(kept.queue.empty()) << c.name;
+    EXPECT_TRUE(queue().empty()) << c.name;
   }
   EXPECT_EQ(warnings.str(), "");
 }
@@ -260,11 +305,11 @@ TEST_F(OnlineProfileTest, ARefusedEntryIsDroppedAndARateLimitedOneWaits) {
   answer(400, R"({"code":141,"error":"a moves score lies between 0 and 2025"})");
   EXPECT_NE(warnings.str().find("a moves score lies between 0 and 2025"), std::string::npos);
   EXPECT_FALSE(online->offline());
-  ASSERT_EQ(kept.queue.size(), 1u) << "refused for good: sending it again cannot help";
-  EXPECT_EQ(kept.queue.front().value, 5);
+  ASSERT_EQ(queue().size(), 1u) << "refused for good: sending it again cannot help";
+  EXPECT_EQ(queue().front().value, 5);
   ASSERT_EQ(path(), "functions/submitScore");
   answer(400, R"({"code":100,"error":"Too many requests."})");
-  EXPECT_EQ(kept.queue.size(), 1u);
+  EXPECT_EQ(queue().size(), 1u);
   at(now + OnlineProfile::rateLimitedMs - 200);
   EXPECT_TRUE(wire.sent.empty()) << "a rate-limited call waits a minute";
   at(now + 200);
@@ -279,7 +324,7 @@ TEST_F(OnlineProfileTest, AScoreWithoutARecordIsKeptLocallyAndNeverSent) {
   EXPECT_TRUE(online->addScore("B1", 41, now));
   at(now + 100);
   EXPECT_EQ(local.scores, (std::vector<long long>{40, 41}));
-  EXPECT_TRUE(kept.queue.empty());
+  EXPECT_TRUE(queue().empty());
   EXPECT_TRUE(wire.sent.empty());
 }
 
@@ -318,6 +363,88 @@ TEST_F(OnlineProfileTest, TicketsAreKeptInHandAndEachGoesToOneRoundOnly) {
   answer(200, R"({"result":{"tickets":[{"id":"t6","seed":16,"expiresAtMs":4102444800000}]}})");
   EXPECT_TRUE(kept.tickets.empty());
   EXPECT_EQ(warnings.str(), "");
+}
+
+long lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+TEST_F(OnlineProfileTest, TheSameServerAtANewAddressKeepsThePlayerAndSendsTheirQueue) {
+  signedIn();
+  std::string device = account().device;
+  score(25);
+  at(now + 100);
+  ASSERT_EQ(path(), "functions/submitScore");
+  std::string key = body().value("key", "");
+  answer(0, "", "Couldn't connect to server");
+  ASSERT_EQ(queue().size(), 1u);
+  // The server starts again on another port; so does the game.
+  start("http://127.0.0.1:10/parse");
+  EXPECT_EQ(online->playerName(), "Player") << "not known before the server says who it is";
+  at(now + 100);
+  identify();
+  EXPECT_EQ(online->playerName(), "Player1234");
+  ASSERT_EQ(path(), "functions/submitScore") << "no new account";
+  EXPECT_TRUE(hasHeader("X-Parse-Session-Token: r:one"));
+  EXPECT_EQ(body().value("key", ""), key) << "the same submission, counted once";
+  answer(200, R"({"result":{"duplicate":false}})");
+  EXPECT_TRUE(queue().empty());
+  EXPECT_EQ(account().device, device);
+  EXPECT_EQ(warnings.str(), "");
+}
+
+TEST_F(OnlineProfileTest, AnotherServerAtTheAddressGetsItsOwnAccountAndTheOldQueueStaysUnsent) {
+  signedIn();
+  std::string device = account().device;
+  score(25);
+  score(26);
+  at(now + 100);
+  answer(0, "", "Couldn't connect to server");
+  // Another server (its data made afresh) answers where the first one did.
+  at(now + OnlineProfile::retryMs);
+  identify("server0000000002");
+  EXPECT_EQ(lines(warnings.str()), 1) << warnings.str();
+  EXPECT_NE(warnings.str().find("2 scores or unlocks wait"), std::string::npos) << warnings.str();
+  ASSERT_EQ(path(), "users") << "a new account on the new server";
+  EXPECT_NE(body()["authData"]["anonymous"]["id"], device);
+  answer(201, R"({"objectId":"u2","sessionToken":"r:new","displayName":"Player0002"})");
+  answer(200, R"({"result":{"name":"Player0002","unlocked":{}}})");
+  EXPECT_TRUE(wire.sent.empty()) << "the first server's queue is never sent to another";
+  EXPECT_EQ(kept.queues["server0000000001"].size(), 2u) << "it waits for its own server";
+  EXPECT_EQ(online->playerName(), "Player0002");
+  // The next run says nothing more of it.
+  start();
+  at(now + 100);
+  identify("server0000000002");
+  EXPECT_EQ(lines(warnings.str()), 1) << warnings.str();
+}
+
+TEST_F(OnlineProfileTest, AStandingAskedForIsAskedAgainWhenTheServerIsBackOrSaysWhyNot) {
+  signedIn();
+  online->refresh("B1", engine::BoardScope::AllTime);
+  ASSERT_EQ(path(), "functions/leaderboard");
+  answer(0, "", "Timeout was reached");
+  EXPECT_TRUE(online->offline());
+  EXPECT_EQ(online->standing("B1", engine::BoardScope::AllTime), nullptr);
+  EXPECT_TRUE(online->busy()) << "still wanted";
+  at(now + OnlineProfile::retryMs);
+  identify();
+  ASSERT_EQ(path(), "functions/leaderboard") << "asked again, unasked by the view";
+  answer(200, R"({"result":{"top":[{"rank":1,"name":"Ada","value":40,"timeMs":0,"me":true}],"players":1}})");
+  const engine::Standing* s = online->standing("B1", engine::BoardScope::AllTime);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->top.size(), 1u);
+  EXPECT_EQ(s->top[0].player, "Ada");
+  EXPECT_FALSE(online->busy());
+
+  online->refresh("B1", engine::BoardScope::ThisWeek);
+  answer(400, R"({"code":100,"error":"too many calls: try again in a minute"})");
+  s = online->standing("B1", engine::BoardScope::ThisWeek);
+  ASSERT_NE(s, nullptr) << "a refusal is an answer";
+  EXPECT_EQ(s->note, "too many calls: try again in a minute");
+  // A board heard before stays when a later request is refused.
+  online->refresh("B1", engine::BoardScope::AllTime);
+  answer(400, R"({"code":100,"error":"too many calls: try again in a minute"})");
+  EXPECT_EQ(online->standing("B1", engine::BoardScope::AllTime)->note, "");
+  EXPECT_EQ(online->standing("B1", engine::BoardScope::AllTime)->top.size(), 1u);
 }
 
 TEST(ServerUrl, PlainHttpGoesOnlyToThisComputerSinceTheAccountsSecretGoesWithEveryCall) {

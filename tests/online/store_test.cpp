@@ -83,6 +83,40 @@ TEST_F(StoreTest, TicketsInHandOutliveTheRunInOrderOnceEachAndApartPerServer) {
   EXPECT_EQ(warnings.str(), "");
 }
 
+TEST_F(StoreTest, TheAccountAndQueueFollowTheServerByItsIdentityNotItsAddress) {
+  {
+    // Kept before the server at a had said who it is.
+    SqliteOnlineStore a(folder.string(), "http://a/parse", warnings);
+    ASSERT_TRUE(a.saveAccount({"device-a", "r:a", "Ada"}));
+    ASSERT_TRUE(a.add(call("score", "B1", 10, "k1")));
+    EXPECT_EQ(a.server(), "http://a/parse");
+    EXPECT_EQ(a.bindServer("S1"), 0);
+    EXPECT_EQ(a.server(), "S1");
+    EXPECT_EQ(a.account().device, "device-a");
+    EXPECT_EQ(a.size(), 1);
+  }
+  // The same server, moved to b: a score made there before it answered joins the account's queue.
+  SqliteOnlineStore b(folder.string(), "http://b/parse", warnings);
+  ASSERT_TRUE(b.add(call("score", "B1", 20, "k2")));
+  EXPECT_EQ(b.account().device, "");
+  EXPECT_EQ(b.bindServer("S1"), 0);
+  EXPECT_EQ(b.account().device, "device-a");
+  EXPECT_EQ(b.account().name, "Ada");
+  ASSERT_EQ(b.size(), 2);
+  EXPECT_EQ(b.head()->key, "k1");
+  // Another server now answers at a: it has no account here, and S1's queue stays for S1.
+  SqliteOnlineStore a(folder.string(), "http://a/parse", warnings);
+  EXPECT_EQ(a.server(), "S1") << "remembered from the last run";
+  EXPECT_EQ(a.bindServer("S2"), 2);
+  EXPECT_EQ(a.account().device, "");
+  EXPECT_EQ(a.size(), 0);
+  EXPECT_EQ(b.size(), 2);
+  SqliteOnlineStore again(folder.string(), "http://a/parse", warnings);
+  EXPECT_EQ(again.server(), "S2");
+  EXPECT_EQ(again.bindServer("S2"), 0) << "said once";
+  EXPECT_EQ(warnings.str(), "");
+}
+
 TEST_F(StoreTest, OnlyItsOwnerCanReadTheFile) {
   SqliteOnlineStore a(folder.string(), "http://a/parse", warnings);
   ASSERT_TRUE(a.saveAccount({"device-a", "r:a", "Ada"}));

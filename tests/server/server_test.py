@@ -47,9 +47,11 @@ def check(ok, what):
 
 
 def account_of(data_dir, url):
-    """The device account a game keeps: (session, name)."""
+    """The device account a game keeps for the server that answered at url: (session, name)."""
     with sqlite3.connect(os.path.join(data_dir, "services.db")) as db:
-        row = db.execute("SELECT session, name FROM online_account WHERE server = ?", (url,)).fetchone()
+        known = db.execute("SELECT identity FROM online_server WHERE url = ?", (url,)).fetchone()
+        row = db.execute("SELECT session, name FROM online_account WHERE server = ?",
+                         (known[0] if known else url,)).fetchone()
     return row
 
 
@@ -136,6 +138,72 @@ def two_devices(servers, dolve, work):
         for g in (a, b):
             check(g.quit() == 0, "the game in %s ended cleanly" % os.path.basename(g.data_dir))
     return a.data_dir
+
+
+def board_shown(game, name):
+    """Whether the open leaderboard view shows the server's board with name on it."""
+    return lambda state: name in game.texts(state) and not {"OFFLINE", "LOADING"} & set(game.texts(state))
+
+
+def marked_row(state, name):
+    """Whether a row showing name carries the view's mark of the player's own row (a narrow bar
+    at its left edge)."""
+    rows = [o["y"] for o in state["objects"] if o.get("kind") == "text" and o.get("text") == name]
+    return any(o.get("kind") == "rect" and abs(o["width"] - 6) < 0.5 and abs(o["y"] - y) < 2
+               for o in state["objects"] for y in rows)
+
+
+def server_restarts(servers, dolve, work):
+    """The server stopped and started again (same data, new processes) while a game plays: its
+    score made meanwhile arrives once, on the same account, and the open view shows the board
+    again by itself. Then on another port: the same game started at the new address is still
+    the same player."""
+    url = servers.url
+    game = Game(dolve, os.path.join(work, "restarts"), url, seed=1212)
+    try:
+        play_moves_round(game)
+        game.sync()
+        session, name = account_of(game.data_dir, url)
+        user = user_of(servers, session)
+        accounts = servers.psql('SELECT COUNT(*) FROM "_User"').strip()
+        game.tap_text(game.dump(), "PLAY AGAIN")
+        game.run("wait 1500")
+        port = servers.parse_port
+        servers.stop()
+        play_moves_round(game)
+        texts = open_leaderboard(game)
+        check("OFFLINE" in texts and name in texts, "with the server stopped the view says OFFLINE, with the local row")
+        check(queued(game.data_dir) == 1, "the round's score waits in the queue")
+        servers.start(parse_port=port)
+        check(servers.url == url, "the server starts again at the same address")
+        state = None
+        for _ in range(40):
+            game.run("wait 1000")
+            state = game.sync()
+            if board_shown(game, name)(state) and queued(game.data_dir) == 0:
+                break
+        check(state is not None and board_shown(game, name)(state),
+              "the open view shows the board again without being reopened (%s)" % game.texts(state)[:12])
+        check(queued(game.data_dir) == 0 and scores_of(servers, user) == 2, "the queued score arrived, once")
+        check(account_of(game.data_dir, url) == (session, name), "on the same account (%s)" % name)
+        game.run("key escape")
+    finally:
+        check(game.quit() == 0, "the game in %s ended cleanly" % os.path.basename(game.data_dir))
+    servers.stop()
+    servers.start()
+    moved = servers.url
+    check(moved != url, "the server starts again at another address (%s)" % moved)
+    game = Game(dolve, game.data_dir, moved, seed=1313, scene="menu")
+    try:
+        leaderboard_texts(game)
+        state = until(game, board_shown(game, name))
+        check(state is not None, "at the new address the view shows the board with the player's name (%s)" % name)
+        check(state is not None and marked_row(state, name), "marked as the player's own row")
+        check(account_of(game.data_dir, moved)[1] == name, "the game keeps the player's account and name")
+        check(servers.psql('SELECT COUNT(*) FROM "_User"').strip() == accounts, "and the server made no new account")
+        check(scores_of(servers, user) == 2, "and nothing was sent twice")
+    finally:
+        check(game.quit() == 0, "the game in %s ended cleanly" % os.path.basename(game.data_dir))
 
 
 def transfer(servers, dolve, work, data_a):
@@ -256,7 +324,8 @@ def fix_boards(servers, data_dir, url, seed):
 def page_account(page, url):
     """The account the page keeps for the server (its online.json): session, name and queue."""
     text = page.browser.evaluate("dolve.readFile('/data/online.json')")
-    return json.loads(text or "{}").get(url, {})
+    kept = json.loads(text or "{}")
+    return kept.get(kept.get("servers", {}).get(url, url), {})
 
 
 def page_queue(page, url):
@@ -794,6 +863,7 @@ def main():
         print("server at " + servers.url, flush=True)
         if not args.only_attacks:
             data_a = two_devices(servers, dolve, work)
+            server_restarts(servers, dolve, work)
             transfer(servers, dolve, work, data_a)
             rename_in_settings(servers, dolve, data_a)
             page_and_window(servers, dolve, args.site, work)
