@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/utf8.h"
+
 namespace engine {
 
 Analytics::Analytics(std::string folder, const Clock& clock, EventLog& log, std::size_t capBytes)
@@ -28,7 +30,7 @@ void Analytics::log(const std::string& name, const nlohmann::json& params) {
   log_.record("analytics", {{"name", name}, {"params", p}});
   int fd = openForAppend();
   if (fd < 0) return;
-  std::string line = nlohmann::json{{"name", name}, {"params", p}, {"time", clock_.now()}}.dump() + '\n';
+  std::string line = jsonText(nlohmann::json{{"name", name}, {"params", p}, {"time", clock_.now()}}) + '\n';
   std::string_view rest = line;
   while (!rest.empty()) {
     ssize_t n = ::write(fd, rest.data(), rest.size());

@@ -1,5 +1,7 @@
 #include "engine/display.h"
 
+#include "engine/utf8.h"
+
 #include <algorithm>
 #include <cassert>
 #include <limits>
@@ -115,15 +117,29 @@ void Group::toBack(DisplayObject& object) {
 
 void Sprite::setFrame(int n) { frame_ = std::clamp(n, 1, std::max(1, frames)); }
 
+// A text on screen is always well-formed, whatever reached it: drawn, measured and dumped alike.
 Text::Text(Stage& stage, std::string text, TextStyle style, Color textColor)
-    : DisplayObject(stage), color(textColor), text_(std::move(text)), style_(std::move(style)) {
+    : DisplayObject(stage), color(textColor), text_(utf8::repaired(text)), style_(std::move(style)) {
   measured_ = stage.measurer().measure(text_, style_);
 }
 
 void Text::setText(const std::string& text) {
   if (text == text_) return;
-  text_ = text;
+  text_ = utf8::repaired(text);
   measured_ = stage().measurer().measure(text_, style_);
+}
+
+void fitText(Text& t, const std::string& s, float room, bool keepEnd) {
+  t.setText(s);
+  if (t.size().width <= room) return;
+  // Longer than any line the game shows: no need to measure every length.
+  std::size_t n = std::min<std::size_t>(utf8::length(s), 64);
+  const std::string ellipsis = "\u2026";
+  while (n > 1) {
+    --n;
+    t.setText(keepEnd ? ellipsis + utf8::suffix(s, n) : utf8::prefix(s, n) + ellipsis);
+    if (t.size().width <= room) return;
+  }
 }
 
 Stage::Stage(TextMeasurer& measurer) : measurer_(measurer), root_(std::make_unique<Group>(*this)) {

@@ -165,6 +165,10 @@ struct TextStyle {
   enum class Align { Left, Center, Right } align = Align::Center;
 };
 
+/// Sets t to s, or where s would be wider than room, to as much of it as fits, cut at a
+/// character with an ellipsis where the rest was (at the end; with keepEnd, at the start).
+void fitText(Text& t, const std::string& s, float room, bool keepEnd = false);
+
 /// A group: ordered children, drawn first to last.
 class Group : public DisplayObject {
  public:

@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include "engine/utf8.h"
+
 namespace engine {
 
 namespace {
@@ -239,6 +241,13 @@ void Engine::touchCancelled() {
   heard(touchInput(InputEvent::Kind::Cancelled, 0, 0));
   touches_.cancelled(clock_.now());
   settle();
+}
+
+bool Engine::textTyped(const std::string& text) {
+  // The system's text is whatever its input method made of it; the field takes what it can show.
+  bool used = keys_.deliverText(utf8::repaired(text), touches_.modalRoot());
+  settle();
+  return used;
 }
 
 bool Engine::keyPressed(KeyEvent e) {

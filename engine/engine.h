@@ -158,6 +158,10 @@ class Engine {
   /// them used to the focus ring (see FocusRing). Returns true when something used the press
   /// (a web page leaves an unused Back to the browser).
   bool keyPressed(KeyEvent e);
+  /// Text typed on the keyboard, as the system composed it (a letter with its case and accent,
+  /// punctuation); only an open text field hears it (see Keys::addText). It is no key press: it
+  /// plays nothing. Returns true when something used it.
+  bool textTyped(const std::string& text);
 
   /// Hears every input as it arrives, before anything else does, while owner lives.
   void onInput(Tie owner, std::function<void(const InputEvent&)> fn);

@@ -62,7 +62,13 @@ std::optional<KeyEvent> parseKeyPress(const std::string& text) {
 
 KeyHandlerId Keys::add(DisplayObject& scope, std::function<bool(const KeyEvent&)> fn) {
   KeyHandlerId id{nextId_++};
-  handlers_.push_back({id, Ref<DisplayObject>(scope), std::move(fn)});
+  handlers_.push_back({id, Ref<DisplayObject>(scope), std::move(fn), {}});
+  return id;
+}
+
+KeyHandlerId Keys::addText(DisplayObject& scope, std::function<bool(const std::string&)> fn) {
+  KeyHandlerId id{nextId_++};
+  handlers_.push_back({id, Ref<DisplayObject>(scope), {}, std::move(fn)});
   return id;
 }
 
@@ -71,7 +77,7 @@ void Keys::remove(KeyHandlerId id) {
     if (h.id == id) h.scope.reset();
 }
 
-bool Keys::deliver(const KeyEvent& e, const Group* modal) {
+std::vector<KeyHandlerId> Keys::hearers(const Group* modal) {
   std::erase_if(handlers_, [](const Handler& h) { return !h.scope; });
   // Who may hear it is settled first: a handler that opens an overlay or adds a handler does
   // not change who hears this press.
@@ -82,13 +88,27 @@ bool Keys::deliver(const KeyEvent& e, const Group* modal) {
     if (modal && !isAncestorOrSelf(*scope, modal)) continue;
     ids.push_back(it->id);
   }
+  return ids;
+}
+
+template <class Call>
+bool Keys::offer(const std::vector<KeyHandlerId>& ids, Call call) {
   for (KeyHandlerId id : ids) {
     auto it = std::find_if(handlers_.begin(), handlers_.end(), [id](const Handler& h) { return h.id == id; });
     if (it == handlers_.end() || !it->scope) continue;  // removed by an earlier handler
-    auto fn = it->fn;                                   // the handler may add others, which moves the list
-    if (fn(e)) return true;
+    // A copy: the handler may add others, which moves the list.
+    Handler h = *it;
+    if (call(h)) return true;
   }
   return false;
+}
+
+bool Keys::deliver(const KeyEvent& e, const Group* modal) {
+  return offer(hearers(modal), [&e](const Handler& h) { return h.fn && h.fn(e); });
+}
+
+bool Keys::deliverText(const std::string& text, const Group* modal) {
+  return offer(hearers(modal), [&text](const Handler& h) { return h.text && h.text(text); });
 }
 
 }  // namespace engine

@@ -119,12 +119,23 @@ class Keys {
   /// Returns true when a handler used it.
   bool deliver(const KeyEvent& e, const Group* modal);
 
+  /// A handler of typed text (the keyboard's characters as the system composed them: "é", "A",
+  /// "?"), heard by the same rules as key presses; only a text field wants it.
+  KeyHandlerId addText(DisplayObject& scope, std::function<bool(const std::string&)> fn);
+  /// Delivers typed text; true when a handler used it.
+  bool deliverText(const std::string& text, const Group* modal);
+
  private:
   struct Handler {
     KeyHandlerId id;
     Ref<DisplayObject> scope;
     std::function<bool(const KeyEvent&)> fn;
+    std::function<bool(const std::string&)> text;
   };
+  // The handlers that may hear an input now, newest first.
+  std::vector<KeyHandlerId> hearers(const Group* modal);
+  template <class Call>
+  bool offer(const std::vector<KeyHandlerId>& ids, Call call);
   std::vector<Handler> handlers_;
   std::uint64_t nextId_ = 1;
 };

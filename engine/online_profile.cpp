@@ -1,7 +1,9 @@
 #include "engine/online_profile.h"
+#include "engine/utf8.h"
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include <chrono>
 #include <ostream>
@@ -53,17 +55,52 @@ bool fromServer(const HttpResponse& r, const nlohmann::json& body) {
 std::string scopeName(BoardScope s) { return s == BoardScope::AllTime ? "all" : "week"; }
 std::string standingKey(const std::string& board, BoardScope s) { return board + "|" + scopeName(s); }
 
+bool lettersAndDigits(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// A field of an answer, or otherwise when it is missing or of another type: an answer never
+// throws, whoever sent it.
+template <class T>
+T field(const nlohmann::json& j, const char* key, T otherwise) {
+  if (!j.is_object()) return otherwise;
+  auto it = j.find(key);
+  if (it == j.end()) return otherwise;
+  if constexpr (std::is_same_v<T, nlohmann::json>) {
+    return *it;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return it->is_boolean() ? it->get<bool>() : otherwise;
+  } else if constexpr (std::is_integral_v<T>) {
+    return it->is_number_integer() ? it->get<T>() : otherwise;
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return it->is_number() ? it->get<T>() : otherwise;
+  } else {
+    return it->is_string() ? it->get<std::string>() : otherwise;
+  }
+}
+
+// A name the server sent, as the game shows it; the server may be older or another than ours.
+std::string nameFrom(const nlohmann::json& j, const char* key, const std::string& otherwise) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return otherwise;
+  std::string name = utf8::clean(it->get<std::string>());
+  return name.empty() ? otherwise : name;
+}
+
 std::vector<RankedEntry> readEntries(const nlohmann::json& list) {
   std::vector<RankedEntry> out;
   if (!list.is_array()) return out;
   for (const auto& e : list) {
     if (!e.is_object()) continue;
     RankedEntry r;
-    r.rank = e.value("rank", 0LL);
-    r.player = e.value("name", std::string());
-    r.value = e.value("value", 0LL);
-    r.timeMs = e.value("timeMs", 0.0);
-    r.me = e.value("me", false);
+    r.rank = field(e, "rank", 0LL);
+    r.player = nameFrom(e, "name", "");
+    r.value = field(e, "value", 0LL);
+    r.timeMs = field(e, "timeMs", 0.0);
+    r.me = field(e, "me", false);
+    // A few letters and digits, shown beside the name; anything else is not a tag.
+    std::string tag = field(e, "tag", std::string());
+    if (tag.size() <= 8 && lettersAndDigits(tag)) r.tag = tag;
     out.push_back(std::move(r));
   }
   return out;
@@ -76,7 +113,7 @@ OnlineProfile::OnlineProfile(std::string url, ServicesBackend& local, std::uniqu
     : url_(std::move(url)), local_(local), warnings_(warnings), http_(std::move(transport)), store_(std::move(store)) {
   while (!url_.empty() && url_.back() == '/') url_.pop_back();
   Account a = store_->account();
-  deviceId_ = a.device, session_ = a.session, name_ = a.name;
+  deviceId_ = a.device, session_ = a.session, name_ = utf8::clean(a.name);
 }
 
 OnlineProfile::~OnlineProfile() = default;
@@ -134,7 +171,7 @@ std::map<std::string, double> OnlineProfile::unlocked() const {
 std::uint64_t OnlineProfile::call(const std::string& path, const nlohmann::json& body, Handler handler) {
   HttpRequest r;
   r.url = url_ + "/" + path;
-  r.body = body.dump();
+  r.body = jsonText(body);
   r.timeoutMs = timeoutMs;
   r.headers = {"Content-Type: application/json", "X-Parse-Application-Id: dolve"};
   if (!session_.empty() && path != "users") r.headers.push_back("X-Parse-Session-Token: " + session_);
@@ -158,10 +195,7 @@ bool OnlineProfile::reached(const HttpResponse& r, const nlohmann::json& body) {
 namespace {
 
 // An identity as the server makes one: letters and digits, never an address.
-bool validIdentity(const std::string& id) {
-  return id.size() >= 8 && id.size() <= 64 &&
-         std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
+bool validIdentity(const std::string& id) { return id.size() >= 8 && id.size() <= 64 && lettersAndDigits(id); }
 
 }  // namespace
 
@@ -176,7 +210,7 @@ void OnlineProfile::askServer() {
     }
     auto answer = nlohmann::json::parse(r.body, nullptr, false);
     if (!fromServer(r, answer)) return;  // asked again when it is back
-    if (answer.is_object() && answer.value("code", 0) == rateLimited) {
+    if (answer.is_object() && field(answer, "code", 0) == rateLimited) {
       retryAt_ = now_ + rateLimitedMs;
       return;
     }
@@ -197,7 +231,7 @@ void OnlineProfile::bind(const std::string& identity) {
   if (a.device == deviceId_ && a.session == session_) return;
   // Another server's account (or the one this server already knew): what was heard of the old
   // one does not belong to it.
-  deviceId_ = a.device, session_ = a.session, name_ = a.name;
+  deviceId_ = a.device, session_ = a.session, name_ = utf8::clean(a.name);
   serverUnlocked_.clear();
   standings_.clear();
   for (auto& [key, w] : wanted_) w.asked = false;
@@ -212,8 +246,8 @@ void OnlineProfile::signUp() {
        [this](const HttpResponse& r, const nlohmann::json* j) {
          signingUp_ = false;
          if (!j) return;
-         session_ = j->value("sessionToken", std::string());
-         if (auto n = j->find("displayName"); n != j->end() && n->is_string()) name_ = *n;
+         session_ = field(*j, "sessionToken", std::string());
+         name_ = nameFrom(*j, "displayName", name_);
          saveAccount();
          changed_ = true;
          fetchProfile();
@@ -225,7 +259,7 @@ void OnlineProfile::signUp() {
 void OnlineProfile::fetchProfile() {
   call("functions/profile", nlohmann::json::object(), [this](const HttpResponse&, const nlohmann::json* j) {
     if (!j || !j->is_object()) return;
-    if (auto n = j->find("name"); n != j->end() && n->is_string() && !n->get<std::string>().empty()) name_ = *n;
+    name_ = nameFrom(*j, "name", name_);
     if (auto u = j->find("unlocked"); u != j->end() && u->is_object())
       for (const auto& [id, t] : u->items())
         if (t.is_number()) serverUnlocked_[id] = t.get<double>();
@@ -299,12 +333,13 @@ void OnlineProfile::sendHead() {
     }
     auto answer = nlohmann::json::parse(r.body, nullptr, false);
     if (!fromServer(r, answer)) return;  // no server: kept, tried again later
-    int code = answer.value("code", 0);
+    int code = field(answer, "code", 0);
     if (code == rateLimited) {
       retryAt_ = now_ + rateLimitedMs;
     } else if (code != invalidSession) {
       // Refused for good (a bad board, a score out of bounds): sending it again cannot help.
-      warnings_ << "dolve: the server refused a " << kind << " (" << answer.value("error", r.body) << "); dropped it\n";
+      warnings_ << "dolve: the server refused a " << kind << " (" << utf8::clean(field(answer, "error", r.body))
+                << "); dropped it\n";
       store_->drop(seq);
     }
   });
@@ -330,9 +365,9 @@ void OnlineProfile::sendWanted() {
            if (it != wanted_.end()) it->second.asked = false;
            if (j && j->is_object()) {
              Standing s;
-             s.top = readEntries(j->value("top", nlohmann::json::array()));
-             s.around = readEntries(j->value("around", nlohmann::json::array()));
-             s.players = j->value("players", 0LL);
+             s.top = readEntries(field(*j, "top", nlohmann::json::array()));
+             s.around = readEntries(field(*j, "around", nlohmann::json::array()));
+             s.players = field(*j, "players", 0LL);
              standings_[key] = std::move(s);
            } else {
              auto answer = nlohmann::json::parse(r.body, nullptr, false);
@@ -341,7 +376,7 @@ void OnlineProfile::sendWanted() {
              // Refused (too many calls, a board it does not keep): the view says why, unless
              // it has the board from before.
              if (!standings_.count(key) || !standings_[key].note.empty())
-               standings_[key].note = answer.value("error", std::string("REFUSED"));
+               standings_[key].note = nameFrom(answer, "error", "REFUSED");
            }
            if (it != wanted_.end()) wanted_.erase(it);
            changed_ = true;
@@ -372,7 +407,7 @@ bool OnlineProfile::step() {
         // A function's answer is its "result"; signing up answers with the user itself.
         auto res = body.find("result");
         result = res != body.end() ? &*res : &body;
-      } else if (body.is_object() && body.value("code", 0) == invalidSession) {
+      } else if (body.is_object() && field(body, "code", 0) == invalidSession) {
         // The session has ended: the device secret signs in again.
         session_.clear();
         saveAccount();
@@ -422,13 +457,13 @@ void OnlineProfile::rename(const std::string& name, Reply done) {
   if (session_.empty() || offline_) return done(false, "OFFLINE");
   call("functions/rename", {{"name", name}}, [this, done](const HttpResponse& r, const nlohmann::json* j) {
     if (j && j->is_object()) {
-      name_ = j->value("name", name_);
+      name_ = nameFrom(*j, "name", name_);
       saveAccount();
       changed_ = true;
       return done(true, name_);
     }
     auto body = nlohmann::json::parse(r.body, nullptr, false);
-    done(false, body.is_object() ? body.value("error", std::string("REFUSED")) : std::string("OFFLINE"));
+    done(false, body.is_object() ? nameFrom(body, "error", "REFUSED") : std::string("OFFLINE"));
   });
 }
 
@@ -444,8 +479,8 @@ void OnlineProfile::redeemTransferCode(const std::string& code, Reply done) {
   if (offline_) return done(false, "OFFLINE");
   call("functions/redeemTransfer", {{"code", code}}, [this, done](const HttpResponse& r, const nlohmann::json* j) {
     if (j && j->is_object() && j->contains("sessionToken")) {
-      session_ = j->value("sessionToken", std::string());
-      name_ = j->value("name", name_);
+      session_ = field(*j, "sessionToken", std::string());
+      name_ = nameFrom(*j, "name", name_);
       serverUnlocked_.clear();
       dropTickets();
       if (auto u = j->find("unlocked"); u != j->end() && u->is_object())
@@ -457,7 +492,7 @@ void OnlineProfile::redeemTransferCode(const std::string& code, Reply done) {
       return done(true, name_);
     }
     auto body = nlohmann::json::parse(r.body, nullptr, false);
-    done(false, body.is_object() ? body.value("error", std::string("REFUSED")) : std::string("OFFLINE"));
+    done(false, body.is_object() ? nameFrom(body, "error", "REFUSED") : std::string("OFFLINE"));
   });
 }
 

@@ -11,6 +11,7 @@
 #include "engine/dump.h"
 #include "engine/engine.h"
 #include "engine/storage.h"
+#include "engine/utf8.h"
 
 namespace engine {
 
@@ -154,6 +155,10 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     engine_.keyPressed(*press);
     frame();
     if (engine_.quitRequested()) return {true, true, {}};
+  } else if (cmd == "type" && w.size() >= 2) {
+    // The rest of the line, as the desktop's keyboard would type it into a text field.
+    engine_.textTyped(line.substr(line.find("type") + 5));
+    frame();
   } else if (cmd == "alert") {
     if (!numbers(1, 1, 1) || n[0] != std::floor(n[0])) return bad("alert takes a button number");
     // Range first: converting a number beyond int is undefined.
@@ -193,9 +198,9 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     if (w.size() != 2) return bad("dump takes a file path or -");
     nlohmann::json state = dumpState(engine_);
     if (w[1] == "-") {
-      out_ << state.dump() << std::endl;
+      out_ << jsonText(state) << std::endl;
     } else {
-      std::string error = writeFile_ ? writeFile_(w[1], state.dump(1) + "\n") : "files are not available here";
+      std::string error = writeFile_ ? writeFile_(w[1], jsonText(state, 1) + "\n") : "files are not available here";
       if (!error.empty()) return bad(error);
     }
   } else if (cmd == "quit") {

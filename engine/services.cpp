@@ -1,6 +1,7 @@
 #include "engine/services.h"
 
 #include "engine/engine.h"
+#include "engine/utf8.h"
 
 namespace engine {
 
@@ -71,7 +72,9 @@ GameServices::Reply GameServices::deliver(const std::string& op, Tie owner, Repl
   };
 }
 
-void GameServices::rename(const std::string& name, Tie owner, Reply done) {
+void GameServices::rename(const std::string& typed, Tie owner, Reply done) {
+  // A script's line may hold any bytes; the name goes as text.
+  std::string name = utf8::clean(typed);
   record("rename", {{"name", name}});
   Reply reply = deliver("rename", owner, std::move(done));
   if (!backend_ || !online_) return reply(false, "OFFLINE");

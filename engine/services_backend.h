@@ -29,6 +29,7 @@ struct RankedEntry {
   long long value = 0;
   double timeMs = 0;  ///< when the player reached it, ms since 1970-01-01
   bool me = false;    ///< the local player's own entry
+  std::string tag;    ///< tells the player apart from others of the same name; empty when the name is theirs alone
 };
 
 /// A ticket the game's server issued for one ranked round: the round's board grows from its

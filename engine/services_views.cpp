@@ -45,7 +45,24 @@ Text& rightText(Group& g, const std::string& s, TextStyle style, Color c, float 
   return t;
 }
 
-std::string shortName(const std::string& name) { return name.size() > 14 ? name.substr(0, 13) + "." : name; }
+// A player's name from left, in the room up to the value's text, cut at a character to fit;
+// a name that others have too is followed by the player's tag, which is never cut.
+void nameText(Group& g, const std::string& name, const std::string& tag, const TextStyle& style, Color c, Color dim,
+              float left, float cy, const Text& value) {
+  const float gap = 14;
+  float room = value.x - value.size().width / 2 - gap - left;
+  Text* mark = nullptr;
+  if (!tag.empty()) {
+    TextStyle small = style;
+    small.size = style.size * 0.75f;
+    mark = &leftText(g, "#" + tag, small, dim, left, cy);
+    room -= mark->size().width + 8;
+  }
+  Text& t = leftText(g, name, style, c, left, cy);
+  fitText(t, name, room);
+  t.setPosition(left + t.size().width / 2, cy);
+  if (mark) mark->setPosition(left + t.size().width + 8 + mark->size().width / 2, cy);
+}
 
 }  // namespace
 
@@ -228,8 +245,8 @@ float GameServices::fillLocalBoard(Group& content, float w, const LeaderboardInf
     Color ink = e.latest ? c.mark : c.text;
     if (e.latest) markRow(content, c, w, cy, rowH);  // the latest submission
     rightText(content, std::to_string(i + 1), number, ink, left + 58, cy);
-    leftText(content, shortName(e.player), body, ink, left + 80, cy);
-    rightText(content, std::to_string(e.value), number, ink, right - 150, cy);
+    Text& value = rightText(content, std::to_string(e.value), number, ink, right - 150, cy);
+    nameText(content, e.player, "", body, ink, c.dimText, left + 80, cy, value);
     rightText(content, dateOf(e.timeMs), small, e.latest ? c.mark : c.dimText, right - 10, cy);
     y += rowH;
   }
@@ -283,8 +300,8 @@ float GameServices::fillSharedBoards(Group& content, float w, const std::vector<
     Color ink = e.me ? c.mark : c.text;
     if (e.me) markRow(content, c, w, cy, rowH);
     rightText(content, std::to_string(e.rank), number, ink, left + 74, cy);
-    leftText(content, shortName(e.player), body, ink, left + 96, cy);
-    rightText(content, std::to_string(e.value), number, ink, right - 16, cy);
+    Text& value = rightText(content, std::to_string(e.value), number, ink, right - 16, cy);
+    nameText(content, e.player, e.tag, body, ink, c.dimText, left + 96, cy, value);
     y += rowH;
   };
   auto note = [&](const std::string& text) {

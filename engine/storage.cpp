@@ -19,6 +19,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/utf8.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -76,48 +78,13 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// True for text that is UTF-8, as JSON text must be: no stray or cut-short sequence, no
-// character written longer than it needs, no surrogate, nothing past U+10FFFF.
-bool isUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;   // else too long
-      if (c == 0xED) high = 0x9F;  // else a surrogate
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;   // else too long
-      if (c == 0xF4) high = 0x8F;  // else past U+10FFFF
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      auto d = static_cast<unsigned char>(text[i + k]);
-      if (d < (k == 1 ? low : 0x80) || d > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // True when every string and key of value is UTF-8. Checked before writing, instead of catching
 // the writer's exception, because the web build catches no exceptions.
 bool writable(const nlohmann::json& value) {
-  if (value.is_string()) return isUtf8(value.get_ref<const std::string&>());
+  if (value.is_string()) return utf8::valid(value.get_ref<const std::string&>());
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it)
-      if (!isUtf8(it.key()) || !writable(it.value())) return false;
+      if (!utf8::valid(it.key()) || !writable(it.value())) return false;
   } else if (value.is_array()) {
     for (const auto& item : value)
       if (!writable(item)) return false;

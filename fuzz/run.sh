@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 mkdir -p build-fuzz/crashes
 status=0
-for name in records script; do
+for name in records script services; do
   mkdir -p "build-fuzz/corpus/$name"
   echo "fuzz: $name for ${seconds}s"
   if ! "build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -67,11 +67,10 @@ void Settings::build() {
     small.size = value.size * 0.7f;
     addHeading("NAME", g_.w / 2);
     y += toControl;
-    name_ = addControl(engine().services().playerName(), small, g_.w / 2, &Settings::changeName);
+    name_ = addControl("", small, g_.w / 2, &Settings::changeName);
+    showName(engine().services().playerName());
     // The account's answer may come after the screen opened (the first launch, a server back).
-    engine().services().onChange(tie(), [this] {
-      if (name_) name_->setText(engine().services().playerName());
-    });
+    engine().services().onChange(tie(), [this] { showName(engine().services().playerName()); });
     y += toNext;
     addHeading("ANOTHER DEVICE", g_.w / 2);
     y += toControl;
@@ -110,14 +109,25 @@ engine::TextEntryDef Settings::entry(const std::string& title) const {
   return d;
 }
 
+void Settings::showName(const std::string& name) {
+  // A long name of wide letters is cut at a letter rather than run past the screen's edges.
+  if (name_) engine::fitText(*name_, name, g_.w - 80);
+}
+
 void Settings::changeName() {
   engine::TextEntryDef d = entry("YOUR NAME");
   d.text = engine().services().playerName();
+  // As people write names: the server takes any letters, digits, punctuation and spaces but
+  // these, which could read as markup.
+  const std::string markup = "<>&";
   d.maxLength = 20;
+  d.pages = engine::nameKeyPages(markup);
+  d.anyText = true;
+  d.refused = markup;
   d.done = [this](std::optional<std::string> name) {
     if (!name) return;
     engine().services().rename(*name, tie(), [this](bool ok, const std::string& text) {
-      if (ok && name_) name_->setText(text);
+      if (ok) showName(text);
       if (!ok) engine().popups().alert(tie(), "Name Not Changed", text, {"OK"});
     });
   };
@@ -137,13 +147,14 @@ void Settings::showTransferCode() {
 
 void Settings::enterTransferCode() {
   engine::TextEntryDef d = entry("TRANSFER CODE");
-  d.keys = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";  // the server's codes have no look-alikes
+  d.pages = {{"", "ABCDEFGHJKMNPQRSTUVWXYZ23456789", ""}};  // the server's codes have no look-alikes
+  d.capitals = true;
   d.maxLength = 8;
   d.space = false;
   d.done = [this](std::optional<std::string> code) {
     if (!code) return;
     engine().services().redeemTransferCode(*code, tie(), [this](bool ok, const std::string& text) {
-      if (ok && name_) name_->setText(text);
+      if (ok) showName(text);
       engine().popups().alert(tie(), ok ? "Account Moved" : "Code Not Taken",
                               ok ? "This device now plays as " + text + "." : text, {"OK"});
     });

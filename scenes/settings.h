@@ -24,6 +24,8 @@ class Settings : public StandardScene {
   void switchVibration();
   void rate();
   void changeName();
+  // Shows the name, cut to the screen.
+  void showName(const std::string& name);
   void showTransferCode();
   void enterTransferCode();
   engine::TextEntryDef entry(const std::string& title) const;

@@ -9,6 +9,7 @@
 #include "app/achievements.h"
 #include "app/globals.h"
 #include "app/modes.h"
+#include "engine/utf8.h"
 #include "scenes/replayed_round.h"
 
 namespace dolve {
@@ -130,9 +131,10 @@ int verifyLines(std::istream& in, std::ostream& out, engine::Backend& backend) {
       }
     if (!v.accepted) ++refused;
     // The verdict is always one line of valid JSON, whatever text it carries.
-    out << v.json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+    out << engine::jsonText(v.json()) << std::endl;
   }
-  if (records == 0) out << nlohmann::json{{"accepted", false}, {"error", "no record was given"}}.dump() << std::endl;
+  if (records == 0)
+    out << engine::jsonText(nlohmann::json{{"accepted", false}, {"error", "no record was given"}}) << std::endl;
   return records > 0 && refused == 0 ? 0 : 1;
 }
 

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "engine/storage.h"
+#include "engine/utf8.h"
 
 namespace engine {
 
@@ -76,7 +77,8 @@ SqliteProfile::SqliteProfile(const std::string& folder, std::string playerName, 
                              int busyTimeoutMs)
     : folder_(folder),
       path_((std::filesystem::path(folder) / "services.db").string()),
-      player_(std::move(playerName)),
+      // The system's user name may be in any encoding, or none.
+      player_(utf8::clean(playerName)),
       warnings_(warnings),
       busyTimeoutMs_(busyTimeoutMs) {
   usable();

@@ -260,6 +260,10 @@ class WindowRun {
         if (auto press = keyPress(e.key.keysym.sym, e.key.keysym.mod)) engine_->keyPressed(*press);
         if (engine_->quitRequested()) quit();
         break;
+      case SDL_TEXTINPUT:
+        // What the keyboard typed, case and accents as the system composed them.
+        engine_->textTyped(e.text.text);
+        break;
       case SDL_MOUSEWHEEL: {
         // One notch of the wheel moves a list by about a line and a half.
         float notches = e.wheel.preciseY;

@@ -15,6 +15,7 @@
 #include "engine/keys.h"
 #include "engine/online_profile.h"
 #include "engine/script.h"
+#include "engine/utf8.h"
 #include "engine/viewport.h"
 #include "engine/web/canvas_renderer.h"
 #include "engine/web/fetch_transport.h"
@@ -150,6 +151,9 @@ class Page {
     return press && engine_->keyPressed(*press);
   }
 
+  /// Text the page's keyboard typed; true when a text field took it.
+  bool text(const std::string& typed) { return engine_->textTyped(typed); }
+
   /// The page stopped or started being the game's (a phone turned on its side and back).
   void focus(bool gained) { engine_->appEvent(gained ? AppEvent::FocusGained : AppEvent::FocusLost); }
 
@@ -159,7 +163,7 @@ class Page {
     if (!config_.headless) {
       answer["ok"] = false;
       answer["error"] = "scripts run only in a headless page (?headless)";
-      return answer.dump();
+      return jsonText(answer);
     }
     std::istringstream in(text);
     std::string line;
@@ -178,7 +182,7 @@ class Page {
     }
     refit();
     renderer_.draw(*engine_, view_);
-    return answer.dump();
+    return jsonText(answer);
   }
 
   /// The frame that passes after each touch phase in a script.
@@ -303,6 +307,10 @@ EMSCRIPTEN_KEEPALIVE int dolve_key(const char* text) {
 }
 
 EMSCRIPTEN_KEEPALIVE int dolve_back() { return engine::web::page && engine::web::page->back() ? 1 : 0; }
+
+EMSCRIPTEN_KEEPALIVE int dolve_text(const char* text) {
+  return engine::web::page && engine::web::page->text(text) ? 1 : 0;
+}
 
 EMSCRIPTEN_KEEPALIVE void dolve_focus(int gained) {
   if (engine::web::page) engine::web::page->focus(gained != 0);

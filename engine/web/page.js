@@ -702,11 +702,19 @@ Module.dolvePage = (function () {
     return Module.ccall('dolve_key', 'number', ['string'], [text]) !== 0;
   }
 
+  // A character the keyboard typed ("é", "A", "?"): e.key is one character then, whatever the
+  // layout; a text field takes it.
+  function typeText(e) {
+    if (e.ctrlKey || e.metaKey || e.altKey || Array.from(e.key).length !== 1) return false;
+    return Module.ccall('dolve_text', 'number', ['string'], [e.key]) !== 0;
+  }
+
   function listenToKeys() {
     window.addEventListener('keydown', function (e) {
       if (e.repeat) return;
+      var typed = typeText(e);
       var text = keyText(e);
-      if (text && pressKey(text)) e.preventDefault();
+      if ((text && pressKey(text)) || typed) e.preventDefault();
     });
   }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "engine/utf8.h"
+
 namespace engine::web {
 
 namespace {
@@ -19,7 +21,7 @@ bool readScore(const nlohmann::json& j, std::string& board, long long& value, do
 }  // namespace
 
 WebProfile::WebProfile(JsonStore& store, std::string playerName, std::ostream& warnings)
-    : store_(store), player_(std::move(playerName)), warnings_(warnings) {
+    : store_(store), player_(utf8::clean(playerName)), warnings_(warnings) {
   JsonStore::Loaded loaded = store_.load(fileName);
   if (loaded.status == JsonStore::Loaded::Status::Missing) return;
   bool ok = loaded.status == JsonStore::Loaded::Status::Loaded && loaded.value.is_object();

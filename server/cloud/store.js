@@ -40,6 +40,7 @@ async function prepare() {
     -- account's sessions when it signs in or out.
     CREATE UNIQUE INDEX IF NOT EXISTS session_by_token ON "_Session" ("sessionToken");
     CREATE INDEX IF NOT EXISTS session_by_user ON "_Session" ("user");
+    CREATE INDEX IF NOT EXISTS user_name ON "_User" ("displayName");
     CREATE TABLE IF NOT EXISTS score_tree (
       board text NOT NULL, period text NOT NULL, node integer NOT NULL, players bigint NOT NULL,
       PRIMARY KEY (board, period, node));
@@ -207,6 +208,24 @@ function entry(row, rank, user) {
   return { rank, name: row.name || '', value: Number(row.value), timeMs: new Date(row.reachedAt).getTime(), me: row.user === user };
 }
 
+// Two players may take one name; a board tells them apart by a short tag that stays with the
+// account (made from its id, which is never shown), given only where the name is not unique.
+function tagOf(user) {
+  return crypto.createHash('sha256').update(user).digest('hex').slice(0, 4).toUpperCase();
+}
+
+async function tagShared(t, rows, entries) {
+  const names = [...new Set(rows.map((r) => r.name).filter((n) => n))];
+  if (names.length === 0) return;
+  const shared = await t.any(
+    'SELECT "displayName" AS name FROM "_User" WHERE "displayName" = ANY($1::text[]) GROUP BY "displayName" HAVING COUNT(*) > 1',
+    [names]);
+  const taken = new Set(shared.map((r) => r.name));
+  rows.forEach((row, i) => {
+    if (taken.has(row.name)) entries[i].tag = tagOf(row.user);
+  });
+}
+
 // The top ten, the player's own place with two above and two below, and how many play.
 async function leaderboard(user, board, period) {
   return db.task(async (t) => {
@@ -220,6 +239,7 @@ async function leaderboard(user, board, period) {
       const rank = i > 0 && Number(row.value) === topEntries[i - 1].value ? topEntries[i - 1].rank : i + 1;
       topEntries.push(entry(row, rank, user));
     });
+    await tagShared(t, top, topEntries);
     const b = boards[board];
     const players = await playersAbove(t, board, period, b.min - 1);
     const mine = await t.oneOrNone(`SELECT ${cols} WHERE b."user" = $1 AND b.board = $2 AND b.period = $3`, [user, board, period]);
@@ -241,6 +261,7 @@ async function leaderboard(user, board, period) {
       if (!ranks.has(v)) ranks.set(v, 1 + (await playersAbove(t, board, period, v)));
     }
     const around = rows.map((row) => entry(row, ranks.get(Number(row.value)), user));
+    await tagShared(t, rows, around);
     return { players, top: topEntries, around, me: around.find((e) => e.me) };
   });
 }

@@ -285,6 +285,18 @@ TEST(Script, AlertShareServicesAndShotCommands) {
   EXPECT_FALSE(bare.run("shot a.png").ok);
 }
 
+TEST(Script, TypeHandsTheRestOfTheLineToTheOpenTextFieldAsTyped) {
+  Harness h;
+  std::vector<std::string> typed;
+  h.engine.keys().addText(h.engine.stage().sceneLayer(), [&](const std::string& t) {
+    typed.push_back(t);
+    return true;
+  });
+  EXPECT_EQ(h.run("type Alice-\xc3\xa9 d'Or\ntype  x"), 0) << h.err.str();
+  EXPECT_EQ(typed, (std::vector<std::string>{"Alice-\xc3\xa9 d'Or", " x"}));
+  EXPECT_EQ(h.engine.clock().frames(), 2) << "a frame each";
+}
+
 TEST(Script, DumpWritesOneJsonLineOrAFile) {
   Harness h;
   h.engine.stage().sceneLayer().addRect(10, 10, {});

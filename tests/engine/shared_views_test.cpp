@@ -9,6 +9,7 @@
 
 #include "engine/dump.h"
 #include "engine/services.h"
+#include "engine/utf8.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
@@ -114,6 +115,15 @@ TEST_F(SharedViewTest, WhatTheLeaderboardShows) {
        {}},
       {"no answer yet", true, false, std::nullopt, {"LOADING"}, {"OFFLINE", "77"}, {}},
       {"nobody has played", true, false, Standing{{}, {}, 0}, {"NO SCORES YET"}, {"LOADING"}, {}},
+      {"two players of one name are told apart by their tags",
+       true,
+       false,
+       Standing{{{1, "Weakling", 50, 0, false, "3F2A"}, {2, "Weakling", 40, 0, true, "91BC"}, {3, "Bo", 30, 0, false}},
+                {},
+                3},
+       {"#3F2A", "#91BC"},
+       {"#"},
+       {{"Weakling", 2}}},
       {"the server refused to give it",
        true,
        false,
@@ -151,6 +161,44 @@ TEST_F(SharedViewTest, WhatTheLeaderboardShows) {
     for (const auto& t : c.shown) EXPECT_GE(count(t), 1) << c.name << ": " << t;
     for (const auto& t : c.hidden) EXPECT_EQ(count(t), 0) << c.name << ": " << t;
     for (const auto& [t, n] : c.counted) EXPECT_EQ(count(t), n) << c.name << ": " << t;
+    EXPECT_TRUE(engine.services().closeView());
+  }
+}
+
+TEST_F(SharedViewTest, ALongNameIsShownWholeOrCutAtALetterBeforeItsScore) {
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "\xc3\x89";  // É, two bytes each
+  const std::string ellipsis = "\xe2\x80\xa6";
+  struct Case {
+    const char* name;
+    bool shared;
+  };
+  const Case cases[] = {{"a shared board", true}, {"the local board", false}};
+  for (const Case& c : cases) {
+    fake.isShared = c.shared, fake.isOffline = false;
+    fake.allTime = Standing{{{1, twenty, 1234, 0, true}, {2, "Bo", 99, 0, false}}, {}, 2};
+    fake.local = {{twenty, 1234, 0, true}};
+    engine.services().showLeaderboards(std::string("B1"));
+    engine.advance(1);
+    nlohmann::json objects = engine::dumpObjects(engine);
+    EXPECT_NO_THROW((void)objects.dump()) << c.name << ": every text is well-formed";
+    const nlohmann::json* name = nullptr;
+    const nlohmann::json* score = nullptr;
+    for (const auto& o : objects) {
+      std::string t = o.value("text", "");
+      if (t.rfind("\xc3\x89", 0) == 0) name = &o;
+      if (t == "1234") score = &o;
+    }
+    ASSERT_TRUE(name && score) << c.name;
+    std::string shown = (*name)["text"];
+    bool whole = shown == twenty;
+    bool cut = shown.size() > ellipsis.size() && shown.substr(shown.size() - ellipsis.size()) == ellipsis &&
+               twenty.rfind(shown.substr(0, shown.size() - ellipsis.size()), 0) == 0 &&
+               engine::utf8::valid(shown.substr(0, shown.size() - ellipsis.size()));
+    EXPECT_TRUE(whole || cut) << c.name << ": " << shown;
+    float nameRight = (*name)["x"].get<float>() + (*name)["width"].get<float>() / 2;
+    float scoreLeft = (*score)["x"].get<float>() - (*score)["width"].get<float>() / 2;
+    EXPECT_LT(nameRight, scoreLeft) << c.name << ": the name ends before its score";
     EXPECT_TRUE(engine.services().closeView());
   }
 }

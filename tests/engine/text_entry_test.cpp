@@ -30,6 +30,11 @@ class TextEntryTest : public engine_tests::EngineTest {
     engine.keyPressed(*engine::parseKeyPress(name));
     engine.advance(1);
   }
+  // What the desktop's keyboard types, as the system composed it.
+  void typeText(const std::string& text) {
+    engine.textTyped(text);
+    engine.advance(1);
+  }
 };
 
 TEST_F(TextEntryTest, TypedTextReachesDoneOnOkOnly) {
@@ -40,6 +45,7 @@ TEST_F(TextEntryTest, TypedTextReachesDoneOnOkOnly) {
     std::string keys;
     std::function<void(TextEntryTest&)> type;
     std::optional<std::string> expected;
+    bool names = false;  // a name's field: the name pages, any text but <, > and &
   };
   const Case cases[] = {
       {"keys on the screen", "", 20, "ABC123",
@@ -53,9 +59,32 @@ TEST_F(TextEntryTest, TypedTextReachesDoneOnOkOnly) {
        },
        "AAA"},
       {"the keyboard types, Enter is OK", "", 8, "ABCDEFGHJK",
-       [](TextEntryTest& t) { t.key("h"), t.key("j"), t.key("backspace"), t.key("k"), t.key("enter"); }, "HK"},
-      {"a key not offered types nothing", "", 8, "AB", [](TextEntryTest& t) { t.key("z"), t.key("a"), t.key("enter"); },
-       "A"},
+       [](TextEntryTest& t) { t.typeText("HJ"), t.key("backspace"), t.typeText("K"), t.key("enter"); }, "HK"},
+      {"a key not offered types nothing", "", 8, "AB", [](TextEntryTest& t) { t.typeText("ZA"), t.key("enter"); }, "A"},
+      {"a key press alone types nothing: the text it makes does", "", 8, "AB",
+       [](TextEntryTest& t) { t.key("a"), t.key("enter"); }, ""},
+      {"a name as the keyboard writes it", "", 20, "",
+       [](TextEntryTest& t) { t.typeText("Alice-\u00e9"), t.key("space"), t.typeText(" d'Or"), t.key("enter"); },
+       "Alice-\u00e9 d'Or", true},
+      {"no markup in a name", "", 20, "",
+       [](TextEntryTest& t) {
+         t.typeText(
+             "a<b&c>\x01"
+             "d"),
+             t.key("enter");
+       },
+       "abcd", true},
+      {"the length counts letters, not bytes", "", 3, "",
+       [](TextEntryTest& t) { t.typeText("\u00e9\u00e9\u00e9\u00e9\u00e9"), t.key("enter"); }, "\u00e9\u00e9\u00e9",
+       true},
+      {"delete takes a whole letter, accent and all", "Zo\u00e9e\u0301", 20, "",
+       [](TextEntryTest& t) { t.key("backspace"), t.press("DELETE"), t.press("OK"); }, "Zo", true},
+      {"capitals by SHIFT for one letter, accents and punctuation on their pages", "", 20, "",
+       [](TextEntryTest& t) {
+         t.press("SHIFT"), t.press("A"), t.press("b"), t.press("\u00e0\u00e9\u00fc"), t.press("SHIFT"),
+             t.press("\u00c9"), t.press("\u00e9"), t.press("123"), t.press("!"), t.press("OK");
+       },
+       "Ab\u00c9\u00e9!", true},
       {"cancel hands nothing", "ADA", 20, "AB", [](TextEntryTest& t) { t.press("B"), t.press("CANCEL"); },
        std::nullopt},
       {"escape hands nothing", "ADA", 20, "AB", [](TextEntryTest& t) { t.key("escape"); }, std::nullopt},
@@ -68,7 +97,12 @@ TEST_F(TextEntryTest, TypedTextReachesDoneOnOkOnly) {
     d.title = "YOUR NAME";
     d.text = c.start;
     d.maxLength = c.maxLength;
-    d.keys = c.keys;
+    d.pages = {{"", c.keys, ""}};
+    if (c.names) {
+      d.pages = engine::nameKeyPages("<>&");
+      d.anyText = true;
+      d.refused = "<>&";
+    }
     d.done = [&](std::optional<std::string> text) { ++calls, got = text; };
     engine::openTextEntry(engine, asker.tie(), d);
     engine.advance(1);

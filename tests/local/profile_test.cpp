@@ -70,6 +70,26 @@ TEST(SqliteProfile, KeepsScoresAndUnlocksAcrossLaunches) {
   EXPECT_EQ(warnings.str(), "");
 }
 
+TEST(SqliteProfile, TheSystemsUserNameIsShownAsTextWhateverItsBytes) {
+  struct Case {
+    std::string user, shown;
+  };
+  const Case cases[] = {
+      {"\xc3\x89lo\xc3\xafse", "\xc3\x89lo\xc3\xafse"},  // Éloïse, as UTF-8
+      {"\xc9lo\xefse", "?lo?se"},                        // the same in Latin-1
+      {"ada\nroot", "ada root"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::ostringstream warnings;
+    SqliteProfile p(dir.path(), c.user, warnings);
+    ASSERT_TRUE(p.addScore("B1", 5, 1000));
+    ASSERT_EQ(p.best("B1", 1).size(), 1u);
+    EXPECT_EQ(p.best("B1", 1)[0].player, c.shown) << c.user;
+    EXPECT_EQ(warnings.str(), "") << "the name is written, not refused";
+  }
+}
+
 TEST(SqliteProfile, TenBestInOrderPerBoard) {
   TempDir dir;
   std::ostringstream warnings;

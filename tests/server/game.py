@@ -38,10 +38,12 @@ class Player:
 class Game(Player):
     """One headless game on its own data folder, talking to the server at url."""
 
-    def __init__(self, dolve, data_dir, url, seed, scene="dolve"):
+    def __init__(self, dolve, data_dir, url, seed, scene="dolve", size=None):
         os.makedirs(data_dir, exist_ok=True)
         self.data_dir = data_dir
         args = [dolve, "--headless", "--script", "-", "--data-dir", data_dir, "--seed", str(seed)]
+        if size:
+            args += ["--size", size]
         if scene:
             args += ["--scene", scene]
         if url:

@@ -243,8 +243,22 @@ def transfer(servers, dolve, work, data_a):
             check(g.quit() == 0, "the game in %s ended cleanly" % os.path.basename(g.data_dir))
 
 
-def rename_in_settings(servers, dolve, data_a):
-    """The settings screen's NAME: a tap, keys on the screen, OK; the server keeps the name."""
+LONG_NAME = "\u00c9" * 20  # twenty two-byte letters
+
+
+def shown_or_cut(texts, name):
+    """Whether name is among texts whole, or cut at a character with an ellipsis."""
+    for t in texts:
+        if t == name or (t.endswith("\u2026") and len(t) > 1 and name.startswith(t[:-1])):
+            return True
+    return False
+
+
+def rename_in_settings(servers, dolve, data_a, data_b):
+    """The settings screen's NAME: a tap, the keys on the screen (small letters, SHIFT for a
+    capital, the accents' and punctuation's pages) and the desktop's typing, OK; the server keeps
+    the name as written and the other player's board shows it. A name of twenty two-byte letters
+    is shown whole or cut at a letter, at a phone's width too."""
     url = servers.url
     a = Game(dolve, data_a, url, seed=5005, scene="settings")
     try:
@@ -257,17 +271,51 @@ def rename_in_settings(servers, dolve, data_a):
         a.run("wait 100")
         state = a.dump()
         check("YOUR NAME" in a.texts(state), "a tap on the name opens the text field")
-        for key in ("DELETE", "Z", "Q", "OK"):
-            a.tap_text(a.dump(), key)
+        for _ in old:
+            a.tap_text(a.dump(), "DELETE")
+        for key in ("SHIFT", "A", "l", "i", "c", "e", "123", "-"):
+            check(a.tap_text(a.dump(), key), "the screen has a key %s" % key)
             a.run("wait 50")
+        a.run("type \u00e9 Zo\u00eb")
+        a.tap_text(a.dump(), "OK")
         a.sync()
-        new = old[:-1] + "ZQ"
+        new = "Alice-\u00e9 Zo\u00eb"
         check(account_of(data_a, url)[1] == new, "the new name %s is the account's" % new)
         name = servers.psql('SELECT "displayName" FROM "_User" WHERE "displayName" = \'%s\'' % new).strip()
-        check(name == new, "and the server's")
+        check(name == new, "and the server's, as written")
         check(new in a.texts(), "and settings shows it")
     finally:
         check(a.quit() == 0, "the game in %s ended cleanly" % os.path.basename(data_a))
+    b = Game(dolve, data_b, url, seed=5006, scene="menu")
+    try:
+        check(new in leaderboard_texts(b), "the other player's board shows %s" % new)
+        b.run("key escape")
+        b.run("services rename " + LONG_NAME)
+        b.sync()
+        check(account_of(data_b, url)[1] == LONG_NAME, "a name of twenty two-byte letters is taken")
+    finally:
+        check(b.quit() == 0, "the game in %s ended cleanly" % os.path.basename(data_b))
+    for size in ("640x960", "432x960"):
+        b = Game(dolve, data_b, url, seed=5007, scene="menu", size=size)
+        try:
+            texts = leaderboard_texts(b)
+            check(shown_or_cut(texts, LONG_NAME), "at %s the board shows it whole or cut at a letter" % size)
+            b.run("key escape")
+            to_settings(b)
+            check(shown_or_cut(b.texts(), LONG_NAME), "and settings' NAME at %s" % size)
+        finally:
+            check(b.quit() == 0, "the game in %s ended cleanly" % os.path.basename(data_b))
+
+
+def long_name_on_page(servers, site):
+    """The page's board shows the long name whole or cut at a letter, on a phone's screen."""
+    with web_test.Session(site) as session:
+        page = PageGame(session, servers.url, seed=6226, scene="menu")
+        page.run("wait 1000")
+        page.tap_object(page.sync(), lambda o: o.get("file") == "button_leaderboard_normal.png")
+        page.run("wait 300")
+        state = until(page, lambda s: shown_or_cut(page.texts(s), LONG_NAME))
+        check(state is not None, "the page's board shows the long name whole or cut at a letter")
 
 
 def until(game, ready, seconds=20):
@@ -865,7 +913,8 @@ def main():
             data_a = two_devices(servers, dolve, work)
             server_restarts(servers, dolve, work)
             transfer(servers, dolve, work, data_a)
-            rename_in_settings(servers, dolve, data_a)
+            rename_in_settings(servers, dolve, data_a, os.path.join(work, "b"))
+            long_name_on_page(servers, args.site)
             page_and_window(servers, dolve, args.site, work)
             page_offline(servers, args.site)
             window_sends_the_queue(servers, dolve, work)
