@@ -286,8 +286,7 @@ void OnlineProfile::fetchTickets() {
         continue;
       std::string id = t["id"];
       auto seed = t["seed"].get<std::int64_t>();
-      bool fits = !id.empty() && id.size() <= 64 && seed >= 0 && seed <= 0xFFFFFFFFLL &&
-                  std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+      bool fits = !id.empty() && id.size() <= 64 && seed >= 0 && seed <= 0xFFFFFFFFLL && lettersAndDigits(id);
       if (fits && !store_->addTicket({id, seed, t["expiresAtMs"].get<double>()}))
         warnings_ << "dolve: cannot keep a ticket for ranked rounds\n";
     }

@@ -99,17 +99,18 @@ int SqliteOnlineStore::bindServer(const std::string& identity) {
   bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   if (ok && key_ == url_) {
     // Kept before this server was known by its identity (made offline, or by an older game).
-    ok = Statement(db_,
-                   "UPDATE online_account SET server = ?2 WHERE server = ?1 AND NOT EXISTS "
-                   "(SELECT 1 FROM online_account WHERE server = ?2)")
-             .text(1, url_)
-             .text(2, identity)
-             .run() &&
-         Statement(db_, "UPDATE online_queue SET server = ?2 WHERE server = ?1").text(1, url_).text(2, identity).run() &&
-         Statement(db_, "UPDATE OR IGNORE online_tickets SET server = ?2 WHERE server = ?1")
-             .text(1, url_)
-             .text(2, identity)
-             .run();
+    ok =
+        Statement(db_,
+                  "UPDATE online_account SET server = ?2 WHERE server = ?1 AND NOT EXISTS "
+                  "(SELECT 1 FROM online_account WHERE server = ?2)")
+            .text(1, url_)
+            .text(2, identity)
+            .run() &&
+        Statement(db_, "UPDATE online_queue SET server = ?2 WHERE server = ?1").text(1, url_).text(2, identity).run() &&
+        Statement(db_, "UPDATE OR IGNORE online_tickets SET server = ?2 WHERE server = ?1")
+            .text(1, url_)
+            .text(2, identity)
+            .run();
   }
   ok = ok && Statement(db_,
                        "INSERT INTO online_server (url, identity) VALUES (?1, ?2) "

@@ -61,7 +61,10 @@ nlohmann::json JsonOnlineStore::entry() const {
   }
   nlohmann::json tickets = nlohmann::json::array();
   for (const Ticket& t : tickets_) tickets.push_back({{"id", t.id}, {"seed", t.seed}, {"expires", t.expiresAtMs}});
-  return {{"device", account_.device}, {"session", account_.session}, {"name", account_.name}, {"queue", queue},
+  return {{"device", account_.device},
+          {"session", account_.session},
+          {"name", account_.name},
+          {"queue", queue},
           {"tickets", tickets}};
 }
 
