@@ -55,8 +55,11 @@ def account_of(data_dir, url):
     return row
 
 
-def queued(data_dir):
+def queued(data_dir, kind=None):
+    """What the game has still to send (of one kind: "score", "unlock")."""
     with sqlite3.connect(os.path.join(data_dir, "services.db")) as db:
+        if kind:
+            return db.execute("SELECT COUNT(*) FROM online_queue WHERE kind = ?", (kind,)).fetchone()[0]
         return db.execute("SELECT COUNT(*) FROM online_queue").fetchone()[0]
 
 
@@ -173,7 +176,7 @@ def server_restarts(servers, dolve, work):
         play_moves_round(game)
         texts = open_leaderboard(game)
         check("OFFLINE" in texts and name in texts, "with the server stopped the view says OFFLINE, with the local row")
-        check(queued(game.data_dir) == 1, "the round's score waits in the queue")
+        check(queued(game.data_dir, "score") == 1, "the round's score waits in the queue")
         servers.start(parse_port=port)
         check(servers.url == url, "the server starts again at the same address")
         state = None
