@@ -12,6 +12,18 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from board_moves import blocks, mix_on, paint_on, tap_on  # noqa: E402  (tests/board_moves.py)
 
 
+def kept_server(db, url):
+    """Whom a game keeps the account, queue and tickets of in services.db (db, open): the
+    identity of the server that answered at url, or url itself before one did."""
+    row = db.execute("SELECT identity FROM online_server WHERE url = ?", (url,)).fetchone()
+    return row[0] if row else url
+
+
+def page_server(kept, url):
+    """The same in the page's online.json (kept, read)."""
+    return kept.get("servers", {}).get(url, url)
+
+
 class Player:
     """What a test does on any game that dumps (a native one, or the page): read the texts on
     the screen, tap what shows one."""

@@ -9,7 +9,7 @@ import sqlite3
 import subprocess
 import time
 
-from game import Game, Rest, paint_dead_board, start_mode, to_results  # game puts tests/ on the path, for board_moves
+from game import Game, Rest, kept_server, page_server, paint_dead_board, start_mode, to_results  # game puts tests/ on the path, for board_moves
 from board_moves import blocks, group_of, mix_on  # noqa: E402  (tests/board_moves.py)
 
 MOVES, TIMED = "CgkDolveBoard001", "CgkDolveBoard002"
@@ -93,7 +93,8 @@ def kept_rounds(servers, record):
 def page_tickets(page, url):
     """The tickets the page holds for the server (its online.json)."""
     text = page.browser.evaluate("dolve.readFile('/data/online.json')")
-    return json.loads(text or "{}").get(url, {}).get("tickets", [])
+    kept = json.loads(text or "{}")
+    return kept.get(page_server(kept, url), {}).get("tickets", [])
 
 
 def edited(record_edit, record, edit):
@@ -152,8 +153,9 @@ def replayed_rounds(servers, dolve, record_edit, work, check):
         check(status == 400 and why in error, "refused: %s (%d %s)" % (what, status, error[:120]))
         check(count() == before, "and nothing kept: %s" % what)
     with sqlite3.connect(os.path.join(work, "honest", "services.db")) as db:
-        session = db.execute("SELECT session FROM online_account WHERE server = ?", (url,)).fetchone()[0]
-        held = db.execute("SELECT COUNT(*) FROM online_tickets WHERE server = ?", (url,)).fetchone()[0]
+        server = kept_server(db, url)
+        session = db.execute("SELECT session FROM online_account WHERE server = ?", (server,)).fetchone()[0]
+        held = db.execute("SELECT COUNT(*) FROM online_tickets WHERE server = ?", (server,)).fetchone()[0]
     check(held == 20, "the game tops its hand of tickets up to twenty after the round (%d)" % held)
     return record, score, session
 

@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "server"))
 sys.path.insert(0, HERE)
 
 import cluster  # noqa: E402
-from game import Game, Rest, play_moves_round, start_mode  # noqa: E402
+from game import Game, Rest, kept_server, page_server, play_moves_round, start_mode  # noqa: E402
 from page_game import PageGame, web_test  # noqa: E402
 from rounds import own_rounds, page_round, page_tickets, replayed_rounds, round_on_ticket, tickets_for  # noqa: E402
 import attacks as attacked  # noqa: E402
@@ -49,9 +49,8 @@ def check(ok, what):
 def account_of(data_dir, url):
     """The device account a game keeps for the server that answered at url: (session, name)."""
     with sqlite3.connect(os.path.join(data_dir, "services.db")) as db:
-        known = db.execute("SELECT identity FROM online_server WHERE url = ?", (url,)).fetchone()
         row = db.execute("SELECT session, name FROM online_account WHERE server = ?",
-                         (known[0] if known else url,)).fetchone()
+                         (kept_server(db, url),)).fetchone()
     return row
 
 
@@ -366,8 +365,9 @@ def fix_boards(servers, data_dir, url, seed):
     """Gives every ticket a game holds the board of seed, on the server too, for a round whose
     checks need a board of known course (the server's own seeds are random)."""
     with sqlite3.connect(os.path.join(data_dir, "services.db")) as db:
-        ids = [r[0] for r in db.execute("SELECT id FROM online_tickets WHERE server = ?", (url,))]
-        db.execute("UPDATE online_tickets SET seed = ? WHERE server = ?", (seed, url))
+        server = kept_server(db, url)
+        ids = [r[0] for r in db.execute("SELECT id FROM online_tickets WHERE server = ?", (server,))]
+        db.execute("UPDATE online_tickets SET seed = ? WHERE server = ?", (seed, server))
     assert ids and all(i.isalnum() for i in ids)
     servers.psql('UPDATE "Ticket" SET seed = %d WHERE "objectId" IN (%s)' % (seed, ", ".join("'%s'" % i for i in ids)))
 
@@ -376,7 +376,7 @@ def page_account(page, url):
     """The account the page keeps for the server (its online.json): session, name and queue."""
     text = page.browser.evaluate("dolve.readFile('/data/online.json')")
     kept = json.loads(text or "{}")
-    return kept.get(kept.get("servers", {}).get(url, url), {})
+    return kept.get(page_server(kept, url), {})
 
 
 def page_queue(page, url):
@@ -418,7 +418,7 @@ def page_and_window(servers, dolve, site, work):
             page.tap_text(page.dump(), old)
             page.run("wait 100")
             check("YOUR NAME" in page.texts(), "a tap on the page's name (%s) opens the text field" % old)
-            for key in ("DELETE", "W", "OK"):
+            for key in ("DELETE", "SHIFT", "W", "OK"):
                 page.tap_text(page.dump(), key)
                 page.run("wait 50")
             new = old[:-1] + "W"
