@@ -702,25 +702,58 @@ def command_line(pid):
         return b""
 
 
+def served(data, port=None):
+    """Starts make server's own program on data (on port, as make server PORT=N does); returns
+    the process and the address it printed."""
+    env = dict(os.environ, DOLVE_SERVER_DATA=data, DOLVE_SERVER_PORT=str(port or ""))
+    proc = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "..", "server", "cluster.py")], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    url = None
+    deadline = time.monotonic() + 90
+    for line in proc.stdout:
+        if line.startswith("dolve-server: Parse Server at "):
+            url = line.split(" at ", 1)[1].split(" ", 1)[0]
+        if line.startswith("dolve-server: Ctrl+C") or time.monotonic() > deadline:
+            break
+    return proc, url
+
+
+def stop_served(proc, data):
+    """Ctrl+C, as a player ends make server; then nothing of it may be left. Whether it ended by it."""
+    proc.send_signal(signal.SIGINT)
+    try:
+        proc.wait(60)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    ended = proc.returncode == 0
+    deadline = time.monotonic() + 10
+    while processes_in(data) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    for pid in processes_in(data):
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGKILL)
+    return ended
+
+
+def identity_at(url):
+    status, answer = Rest(url).request("POST", "/functions/server", {})
+    return answer.get("result", {}).get("server") if status == 200 else None
+
+
 def make_server(work):
     """make server's way: both servers on loopback as an unprivileged user (when run as root),
-    the address printed, the master key in a file only that user reads, and Ctrl+C stops both."""
+    the address printed, the master key in a file only that user reads, and Ctrl+C stops both.
+    Started again, it is at the address it had, the same server; PORT=N puts it on N."""
     data = os.path.join(work, "served")
-    env = dict(os.environ, DOLVE_SERVER_DATA=data)
-    served = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "..", "server", "cluster.py")], env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    proc, url = served(data)
     try:
-        url = None
-        deadline = time.monotonic() + 90
-        for line in served.stdout:
-            if line.startswith("dolve-server: Parse Server at "):
-                url = line.split(" at ", 1)[1].split(" ", 1)[0]
-            if line.startswith("dolve-server: Ctrl+C") or time.monotonic() > deadline:
-                break
         check(bool(url) and url.startswith("http://127.0.0.1:"), "make server prints its loopback address (%s)" % url)
         status = Rest(url).request("POST", "/users", {"authData": {"anonymous": {"id": "served-device-0001"}}})[0] \
             if url else 0
         check(status in (200, 201), "and answers there")
+        identity = identity_at(url) if url else None
+        check(bool(identity), "and says which server it is (%s)" % identity)
         running = processes_in(data)
         check(len(running) >= 2, "PostgreSQL and Parse Server run (%d processes)" % len(running))
         check(not any(b"postgres://" in command_line(pid) for pid in running),
@@ -730,27 +763,22 @@ def make_server(work):
             check(bool(running) and set(running.values()) == {nobody}, "run as root, both run as nobody")
         key = os.stat(os.path.join(data, "parse", "master.key"))
         check(key.st_mode & 0o777 == 0o600, "the master key is readable by its owner only")
-        served.send_signal(signal.SIGINT)
-        try:
-            served.wait(60)
-        except subprocess.TimeoutExpired:
-            pass
-        check(served.poll() == 0, "Ctrl+C ends make server")
-        deadline = time.monotonic() + 10
-        while processes_in(data) and time.monotonic() < deadline:
-            time.sleep(0.2)
-        check(not processes_in(data), "and both servers are gone")
     finally:
-        if served.poll() is None:
-            served.send_signal(signal.SIGINT)
-            try:
-                served.wait(60)
-            except subprocess.TimeoutExpired:
-                served.kill()
-                served.wait()
-        for pid in processes_in(data):
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, signal.SIGKILL)
+        check(stop_served(proc, data), "Ctrl+C ends make server")
+    check(not processes_in(data), "and both servers are gone")
+    proc, again = served(data)
+    try:
+        check(again == url, "started again, make server is at the address it had (%s)" % again)
+        check(bool(again) and identity_at(again) == identity, "and is the same server")
+    finally:
+        stop_served(proc, data)
+    port = cluster.free_port()
+    proc, given = served(data, port)
+    try:
+        check(given == "http://127.0.0.1:%d/parse" % port, "make server PORT=%d is there (%s)" % (port, given))
+        check(bool(given) and identity_at(given) == identity, "still the same server")
+    finally:
+        stop_served(proc, data)
 
 def attacks(servers, dolve, work, honest):
     """What a client can try by hand; each is refused and changes nothing. honest is a real
