@@ -180,6 +180,15 @@ class Saves : public ::testing::Test {
     game->wait(8000);
   }
 
+  /// The records as a round resumed from `start` and played straight through counts it.
+  json countedPlayedThrough(const Files& start) {
+    writeFiles(folder.path(), start);
+    launch("");
+    resumeRound();
+    playOn(1);
+    return counted(savedFiles(folder.path()));
+  }
+
   testing_support::TempDir folder;
   std::unique_ptr<testing_support::GameHarness> game;
 };
@@ -230,11 +239,7 @@ TEST_F(Saves, AKillBeforeAnyWriteOfARoundLeavesWhatTheRoundPlayedThroughCounts) 
 
 TEST_F(Saves, AWindowClosedAtAnyMomentOfAMoveKeepsTheStockAndTheBoardTogether) {
   const Files start = startingFolder();
-  writeFiles(folder.path(), start);
-  launch("");
-  resumeRound();
-  playOn(1);
-  const json through = counted(savedFiles(folder.path()));
+  const json through = countedPlayedThrough(start);
 
   struct Case {
     int move;   // closed during this move
@@ -289,11 +294,7 @@ TEST_F(Saves, AWindowClosedAtAnyMomentOfAMoveKeepsTheStockAndTheBoardTogether) {
 
 TEST_F(Saves, ASaveThatFailsIsTriedAgainUntilItWorksOrThePlayerQuits) {
   const Files start = startingFolder();
-  writeFiles(folder.path(), start);
-  launch("");
-  resumeRound();
-  playOn(1);
-  const json through = counted(savedFiles(folder.path()));
+  const json through = countedPlayedThrough(start);
 
   auto lines = [](const std::string& said, const std::string& part) {
     std::size_t n = 0;
