@@ -32,7 +32,7 @@ case "${1:-}" in
   web-test) packages+=(emscripten python3 fonttools python3-brotli lame chromium nginx libnginx-mod-http-brotli-static) ;;
   fuzz) packages+=(clang) ;;
   bench) packages+=(xvfb xauth xdotool) ;;
-  server) packages+=(postgresql-15 postgresql-15-postgis-3 python3 openssl systemd) ;;
+  server) packages+=(postgresql-15 postgresql-15-postgis-3 python3 openssl systemd redis-server haproxy) ;;
   *) echo "setup: unknown target ${1} (web, web-test, fuzz, bench or server)" >&2; exit 2 ;;
 esac
 

@@ -1,6 +1,16 @@
 """A private PostgreSQL cluster and the game's Parse Server on loopback, for `make server`, the
 server test and the load test.
 
+Parse Server keeps nothing of its own between calls, so it runs as several processes
+(SERVER_PROCESSES, by default half the machine's cores, from 2 to 8) behind HAProxy on one
+address: HAProxy checks each process's health every half second, stops sending to one that
+fails and sends a call that could not reach one to another. What the processes share is kept
+where they all reach it: the rounds and the submissions' keys in PostgreSQL, the calls' limits
+in Redis (on a socket only the servers' user reaches, nothing written to disk). Each process's
+pool of database connections is its share of PostgreSQL's. A process that stops is started
+again on its port. SERVER_PROCESSES=1 runs one process on its own address, with its limits in
+its memory.
+
 The cluster has its own data folder, listens on 127.0.0.1 only, on a free port, with a password
 made at its first start; run as root, both servers run as the unprivileged user `nobody`, who
 owns the folder. Everything started is stopped by stop(), which the callers run on every exit.
@@ -30,6 +40,8 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.error
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -194,8 +206,56 @@ class Replayers:
                 child.kill()
 
 
+def default_processes():
+    # Half the cores for Parse Server (the rest for the replayers and PostgreSQL), and at least
+    # two, so that one that stops leaves another answering.
+    return max(2, min(8, (os.cpu_count() or 2) // 2))
+
+
+def process_count():
+    value = os.environ.get("SERVER_PROCESSES", "").strip()
+    if not value:
+        return default_processes()
+    if not value.isdigit() or not 1 <= int(value) <= 64:
+        sys.exit("dolve-server: SERVER_PROCESSES is a number of processes from 1 to 64, not %r" % value)
+    return int(value)
+
+
+# PostgreSQL's connections, of which a few are kept for its owner (psql, a migration).
+MAX_CONNECTIONS = 100
+RESERVED_CONNECTIONS = 10
+
+
+def haproxy_config(port, backends):
+    """The balancer in front of the Parse processes: one address, the least busy process
+    answers, a process that fails two checks gets nothing until it passes one, and a call that
+    could not connect to one is sent to another."""
+    lines = [
+        "global", "    maxconn 4000",
+        "defaults", "    mode http", "    timeout connect 2s", "    timeout client 60s",
+        # A submission waits for its replay: the longest is a few seconds.
+        "    timeout server 60s", "    timeout http-keep-alive 30s", "    retries 3", "    option redispatch 1",
+        "    option forwardfor",
+        "frontend dolve", "    bind 127.0.0.1:%d" % port, "    default_backend parse",
+        "backend parse", "    balance leastconn", "    option httpchk GET /parse/health",
+        "    http-check expect status 200",
+    ]
+    lines += ["    server parse%d 127.0.0.1:%d check inter 500ms fall 2 rise 1" % (i, p) for i, p in enumerate(backends)]
+    return "\n".join(lines) + "\n"
+
+
 class Servers:
-    def __init__(self, data_dir):
+    def __init__(self, data_dir, processes=None):
+        self.processes = processes or process_count()
+        self.parses = []
+        self.parse_ports = []
+        self.parse_port = None  # the players': the balancer's when there are several processes
+        self.balancer = None
+        self.balancer_port = None
+        self.redis = None
+        self.redis_socket = None
+        self.watcher = None
+        self.stopping = False
         self.data_dir = os.path.abspath(data_dir)
         self.pg_dir = os.path.join(self.data_dir, "postgres")
         self.parse_dir = os.path.join(self.data_dir, "parse")
@@ -205,7 +265,6 @@ class Servers:
         self.output = None
         self.replayers = None
         self.postgres = None
-        self.parse = None
         self.url = None
         self.database_uri = None
         if os.geteuid() == 0:
@@ -287,7 +346,7 @@ class Servers:
         port = free_port()
         self.postgres = subprocess.Popen(
             [pg_bin("postgres"), "-D", self.pg_dir, "-p", str(port), "-c", "listen_addresses=127.0.0.1",
-             "-c", f"unix_socket_directories={self.socket_dir}", "-c", "max_connections=100",
+             "-c", f"unix_socket_directories={self.socket_dir}", "-c", "max_connections=%d" % MAX_CONNECTIONS,
              "-c", "fsync=on", "-c", "shared_buffers=128MB",
              # An error is logged in one line, without the statement or its values (a device's
              # id, a record).
@@ -312,20 +371,88 @@ class Servers:
         self.database_uri = f"postgres://dolve:{password}@127.0.0.1:{port}/dolve"
         self.pg_port = port
         self.pg_password = password
+        if self.processes > 1:
+            self.start_redis()
         return self.start_parse(port=parse_port)
 
+    def start_redis(self):
+        """The processes' shared counts: Redis on a socket in the servers' own folder, kept in
+        memory only (a restart forgets a minute's counts, nothing else)."""
+        self.redis_socket = os.path.join(self.socket_dir, "redis.sock")
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(self.redis_socket)
+        self.redis = subprocess.Popen(
+            [shutil.which("redis-server") or "/usr/bin/redis-server", "--port", "0", "--unixsocket", self.redis_socket,
+             "--unixsocketperm", "700", "--save", "", "--appendonly", "no", "--dir", self.socket_dir,
+             "--maxmemory", "256mb", "--maxmemory-policy", "volatile-ttl"],
+            preexec_fn=self._as_user(), env=self._env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, text=True, errors="replace", start_new_session=True)
+        self.output.follow(self.redis.stdout, "redis")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(self.redis_socket):
+            if self.redis.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("Redis did not start (see %s)" % self.output.baseFilename)
+            time.sleep(0.05)
+
+    def pool_size(self):
+        """Each Parse process's database connections, so that all of them together stay within
+        what PostgreSQL takes."""
+        return max(4, min(30, (MAX_CONNECTIONS - RESERVED_CONNECTIONS) // self.processes))
+
     def start_parse(self, same_port=False, port=None):
-        """Starts Parse Server (again: on the port it had, when same_port; on port when given);
-        returns its address."""
+        """Starts the Parse processes, and the balancer in front of them when there are several
+        (again: on the ports they had, when same_port); returns the players' address, on port
+        when given."""
         self.url = None
-        parse_port = self.parse_port if same_port else port or free_port()
-        self.parse_port = parse_port
+        if not (same_port and self.parse_ports):
+            self.parse_port = port or free_port()
+            self.parse_ports = [self.parse_port]
+            while len(self.parse_ports) < self.processes + (self.processes > 1):
+                p = free_port()
+                if p not in self.parse_ports:
+                    self.parse_ports.append(p)
+            if self.processes > 1:
+                self.parse_ports.pop(0)  # the balancer's
+        self.parses = [None] * self.processes
+        for i in range(self.processes):
+            self.start_process(i)
+        if self.processes == 1:
+            self.url = self.process_urls[0]
+        else:
+            if self.balancer and self.balancer.poll() is None and self.balancer_port != self.parse_port:
+                self._stop_child(self.balancer, signal.SIGTERM)
+            if not self.balancer or self.balancer.poll() is not None:
+                self.start_balancer(self.parse_port)
+            self.url = "http://127.0.0.1:%d/parse" % self.parse_port
+            self.wait_balanced()
+        if not self.watcher:
+            self.watcher = threading.Thread(target=self.watch, daemon=True)
+            self.watcher.start()
+        return self.url
+
+    @property
+    def parse(self):
+        """The first Parse process (its user, its environment)."""
+        return self.parses[0] if self.parses else None
+
+    @property
+    def process_urls(self):
+        """Each Parse process's own address, behind the balancer."""
+        return ["http://127.0.0.1:%d/parse" % p for p in self.parse_ports]
+
+    def start_process(self, i):
         env = self._env()
         env["NODE_ENV"] = "production"
         env["DOLVE_DATABASE_URI"] = self.database_uri  # not on the command line: ps shows that to everyone
         env["DOLVE_REPLAY_SOCKET"] = self.replayers.socket_path
-        self.parse = subprocess.Popen(
-            ["node", os.path.join(HERE, "index.js"), "--data", self.parse_dir, "--port", str(parse_port),
+        env["DOLVE_DATABASE_POOL"] = str(self.pool_size())
+        if self.redis_socket:
+            env["DOLVE_REDIS_SOCKET"] = self.redis_socket
+        if self.processes > 1 and "DOLVE_REPLAYERS" not in env:
+            # The replayers of all the processes together: one a core but one.
+            env["DOLVE_REPLAYERS"] = str(max(1, ((os.cpu_count() or 2) - 1) // self.processes))
+        child = subprocess.Popen(
+            ["node", os.path.join(HERE, "index.js"), "--data", self.parse_dir, "--port", str(self.parse_ports[i]),
              "--replayers", self.replayers_dir],
             preexec_fn=self._as_user(), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT, text=True, errors="replace", start_new_session=True)
@@ -337,14 +464,61 @@ class Servers:
                 found.append(line.split(" at ", 1)[1].strip())
                 ready.set()
 
-        reader = self.output.follow(self.parse.stdout, "parse", on_line)
+        source = "parse" if self.processes == 1 else "parse%d" % i
+        reader = self.output.follow(child.stdout, source, on_line)
         deadline = time.monotonic() + 60
         while not ready.wait(0.2) and reader.is_alive() and time.monotonic() < deadline:
             pass
         if not found:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(child.pid, signal.SIGKILL)
+            child.wait()
             raise RuntimeError("Parse Server did not start (see %s)" % self.output.baseFilename)
-        self.url = found[0]
-        return self.url
+        self.parses[i] = child
+        return child
+
+    def start_balancer(self, port):
+        self.balancer_port = port
+        config = os.path.join(self.socket_dir, "haproxy.cfg")
+        with open(os.open(config, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+            f.write(haproxy_config(port, self.parse_ports))
+        if os.geteuid() == 0:
+            os.chown(config, self.uid, self.gid)
+        self.balancer = subprocess.Popen(
+            [shutil.which("haproxy") or "/usr/sbin/haproxy", "-db", "-f", config],
+            preexec_fn=self._as_user(), env=self._env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, text=True, errors="replace", start_new_session=True)
+        self.output.follow(self.balancer.stdout, "haproxy")
+
+    def wait_balanced(self):
+        """Waits until the balancer answers (its first checks have found the processes)."""
+        deadline = time.monotonic() + 30
+        while True:
+            if self.balancer.poll() is not None:
+                raise RuntimeError("HAProxy did not start (see %s)" % self.output.baseFilename)
+            try:
+                with urllib.request.urlopen(self.url + "/health", timeout=2) as r:
+                    if r.status == 200:
+                        return
+            except OSError:
+                pass
+            if time.monotonic() > deadline:
+                raise RuntimeError("HAProxy does not reach Parse Server (see %s)" % self.output.baseFilename)
+            time.sleep(0.1)
+
+    def watch(self):
+        """Starts again a Parse process that stopped while the servers run (the balancer sends
+        it nothing meanwhile)."""
+        while not self.stopping:
+            time.sleep(0.2)
+            for i, child in enumerate(list(self.parses)):
+                if self.stopping or child is None or child.poll() is None:
+                    continue
+                self.output.write("cluster", "Parse process %d stopped (%s): starting it again" % (i, child.returncode))
+                try:
+                    self.start_process(i)
+                except RuntimeError as e:
+                    self.output.write("cluster", str(e))
 
     def psql(self, sql):
         """Runs SQL as the cluster's owner and returns the rows as text."""
@@ -356,18 +530,42 @@ class Servers:
             env=env, check=True, capture_output=True, text=True).stdout
 
     def stop_parse(self):
-        if self.parse and self.parse.poll() is None:
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(self.parse.pid, signal.SIGTERM)
+        """Stops the Parse processes (a balancer stays, answering 503 until they are back)."""
+        self.stopping = True
+        if self.watcher:
+            self.watcher.join()
+            self.watcher = None
+        for child in self.parses:
+            if child and child.poll() is None:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(child.pid, signal.SIGTERM)
+        for child in self.parses:
+            if not child:
+                continue
             try:
-                self.parse.wait(10)
+                child.wait(10)
             except subprocess.TimeoutExpired:
-                os.killpg(self.parse.pid, signal.SIGKILL)
-                self.parse.wait()
-        self.parse = None
+                os.killpg(child.pid, signal.SIGKILL)
+                child.wait()
+        self.parses = []
+        self.stopping = False
+
+    def _stop_child(self, child, signum):
+        if child and child.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(child.pid, signum)
+            try:
+                child.wait(30)
+            except subprocess.TimeoutExpired:
+                os.killpg(child.pid, signal.SIGKILL)
+                child.wait()
 
     def stop(self):
         self.stop_parse()
+        self._stop_child(self.balancer, signal.SIGTERM)
+        self.balancer = None
+        self._stop_child(self.redis, signal.SIGTERM)
+        self.redis = None
         if self.replayers:
             self.replayers.stop()
             self.replayers = None
@@ -443,7 +641,8 @@ def serve():
         print(f"dolve-server: the servers' log is {servers.output.baseFilename}")
         print(f"dolve-server: play against it with  build/dolve --services-url {url}")
         print("dolve-server: Ctrl+C stops both servers", flush=True)
-        while servers.parse.poll() is None and servers.postgres.poll() is None:
+        while servers.postgres.poll() is None and all(
+                c.poll() is None for c in (servers.balancer, servers.redis) if c):
             time.sleep(0.5)
         print("dolve-server: a server stopped by itself", file=sys.stderr)
         return 1

@@ -159,18 +159,18 @@ const floodAnswer = Buffer.from(JSON.stringify({ code: 100, error: limits.messag
 // budgets for ten seconds (cloud/limits.js), so a flood is answered for next to nothing. The
 // session is the header's (a token sent in the body is counted by its address alone); the
 // body's size is what it says it is, and a body that does not say is not read.
-function gate(req, res) {
+async function gate(req, res) {
   const bytes = Number(req.headers['content-length'] || 0);
   const chunked = req.headers['transfer-encoding'] !== undefined;
   const token = req.headers['x-parse-session-token'];
   const session = typeof token === 'string' && token.length <= 100 ? token : null;
   const address = addressOf(req);
-  const ok = !chunked && Number.isSafeInteger(bytes) &&
-    limits.gate.allow('addressCalls', address) && limits.gate.allow('addressBytes', address, bytes) &&
-    (!session || (limits.gate.allow('sessionCalls', session) && limits.gate.allow('sessionBytes', session, bytes)));
+  const checks = [['addressCalls', address], ['addressBytes', address, bytes]];
+  if (session) checks.push(['sessionCalls', session], ['sessionBytes', session, bytes]);
+  const ok = !chunked && Number.isSafeInteger(bytes) && (await limits.allowGate(checks));
   if (ok) return true;
   const who = session ? 'a session from ' + address : 'address ' + address;
-  if (limits.allow('floodLogged', 'gate ' + who)) console.log(`dolve-server: refused calls of ${who}: over its budget`);
+  if (limits.logOnce('gate ' + who)) console.log(`dolve-server: refused calls of ${who}: over its budget`);
   const headers = { 'Content-Type': 'application/json', 'Content-Length': floodAnswer.length };
   // A large body is left unread: the connection goes with it, once the answer is out.
   const unread = chunked || bytes > 16 * 1024;
@@ -225,13 +225,25 @@ async function main() {
   const serverURL = `http://127.0.0.1:${port}/parse`;
   // The address players are given, where a web server in front carries https to this one.
   const publicURL = option('public-url', serverURL);
-  store.connect(databaseURI);
+  // Each process's share of PostgreSQL's connections: Parse's own pool and the game's queries'.
+  const pool = Math.max(2, Number(process.env.DOLVE_DATABASE_POOL || 30));
+  const queries = Math.ceil((pool * 2) / 3);
+  store.connect(databaseURI, queries);
+  // Several processes behind the balancer share their limits in Redis (on its socket).
+  if (process.env.DOLVE_REDIS_SOCKET) {
+    const redis = require('redis');
+    const client = redis.createClient({ socket: { path: process.env.DOLVE_REDIS_SOCKET } });
+    client.on('error', (e) => console.log('dolve-server: error: redis: ' + String(e && e.message).slice(0, 160)));
+    await client.connect();
+    limits.useRedis(client);
+  }
   replay.setFolder(path.resolve(option('replayers', path.join(dataDir, 'replayers'))));
 
   const server = new ParseServer({
     appId,
     masterKey,
-    databaseURI,
+    // Parse's pool is sized by the address's max.
+    databaseURI: `${databaseURI}${databaseURI.includes('?') ? '&' : '?'}max=${pool - queries}`,
     serverURL,
     publicServerURL: publicURL,
     cloud: path.join(__dirname, 'cloud', 'main.js'),
@@ -267,7 +279,14 @@ async function main() {
   app.set('trust proxy', 'loopback');
   // A body is small JSON; a cut, bad or too deep one is refused with 400.
   app.use('/parse', ...readBody(), server.app);
-  const listener = http.createServer((req, res) => gate(req, res) && app(req, res));
+  // A request waits unread while its budgets are counted (in Redis, one round trip).
+  const listener = http.createServer((req, res) => {
+    gate(req, res).then((ok) => ok && app(req, res), (e) => {
+      console.log('dolve-server: error: the limits could not be counted: ' + String(e && e.message).slice(0, 160));
+      res.writeHead(503, { 'Content-Type': 'application/json', Connection: 'close' });
+      res.end(JSON.stringify({ code: Parse.Error.INTERNAL_SERVER_ERROR, error: 'the server is busy: try again' }));
+    });
+  });
   listener.keepAliveTimeout = 30 * 1000;
   await new Promise((resolve) => listener.listen(port, '127.0.0.1', resolve));
   // The schema goes through the server's own API, so it is set once the server listens.

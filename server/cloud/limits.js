@@ -9,8 +9,9 @@
 // its address's budget of calls and bytes for ten seconds (the gate in index.js): above what a
 // player's calls add up to, so only a flood meets it, and refused there it costs next to nothing.
 //
-// The counts are this process's. Several processes behind a load balancer would keep them in
-// their shared store instead (Counts.allow is the one place that reads and writes them).
+// One process keeps the counts in its memory; several behind the load balancer keep them in
+// their shared Redis (useRedis), so a limit holds whichever process answers. Only the log's own
+// once-a-minute (floodLogged) stays each process's, as each writes its own lines.
 
 const minute = 60 * 1000;
 const perMinute = {
@@ -64,14 +65,76 @@ class Counts {
   }
 }
 
-const minutes = new Counts(minute, perMinute);
-const gate = new Counts(10 * 1000, perTenSeconds);
+// The same windows in Redis: one script checks and counts a request's budgets in one round
+// trip, in order, stopping at the first one over (what it counted before that stays counted,
+// as in Counts). KEYS are each budget's current and previous window; ARGV per budget: amount,
+// limit, overlap, then the windows' length in ms.
+const script = `
+local length = tonumber(ARGV[#ARGV])
+for i = 1, #KEYS / 2 do
+  local amount, limit, overlap = tonumber(ARGV[3 * i - 2]), tonumber(ARGV[3 * i - 1]), tonumber(ARGV[3 * i])
+  local seen = tonumber(redis.call('GET', KEYS[2 * i - 1]) or '0') + tonumber(redis.call('GET', KEYS[2 * i]) or '0') * overlap
+  if seen + amount > limit then return 0 end
+  redis.call('INCRBY', KEYS[2 * i - 1], amount)
+  redis.call('PEXPIRE', KEYS[2 * i - 1], 2 * length)
+end
+return 1`;
 
-const allow = (what, who, amount, now) => minutes.allow(what, who, amount, now);
+class SharedCounts {
+  constructor(client, length, limits) {
+    this.client = client;
+    this.length = length;
+    this.limits = limits;
+  }
 
-// Counts one call of what by who; throws the refusal when it is over the limit.
-function take(what, who) {
-  if (!allow(what, who)) throw new Parse.Error(Parse.Error.CONNECTION_FAILED, message);
+  // checks: [what, who, amount]; resolves to whether all were allowed.
+  async allowAll(checks, now = Date.now()) {
+    const start = now - (now % this.length);
+    const overlap = 1 - (now - start) / this.length;
+    const keys = [];
+    const args = [];
+    for (const [what, who, amount = 1] of checks) {
+      const limit = this.limits[what];
+      if (!limit) throw new Error('no limit for ' + what);
+      keys.push(`limit:${what}:${start}:${who}`, `limit:${what}:${start - this.length}:${who}`);
+      args.push(String(amount), String(limit), String(overlap));
+    }
+    args.push(String(this.length));
+    return (await this.client.eval(script, { keys, arguments: args })) === 1;
+  }
 }
 
-module.exports = { allow, take, gate, perMinute, perTenSeconds, message };
+// This process's counts, the same interface as the shared ones.
+class LocalCounts {
+  constructor(length, limits) {
+    this.counts = new Counts(length, limits);
+  }
+
+  async allowAll(checks, now = Date.now()) {
+    for (const [what, who, amount = 1] of checks) if (!this.counts.allow(what, who, amount, now)) return false;
+    return true;
+  }
+}
+
+const logged = new Counts(minute, { floodLogged: perMinute.floodLogged });
+let minutes = new LocalCounts(minute, perMinute);
+let gate = new LocalCounts(10 * 1000, perTenSeconds);
+
+// From now on the counts are kept in Redis (a connected client of the redis package).
+function useRedis(client) {
+  minutes = new SharedCounts(client, minute, perMinute);
+  gate = new SharedCounts(client, 10 * 1000, perTenSeconds);
+}
+
+// Whether this process logs a flood of who's now (once a minute).
+const logOnce = (who, now) => logged.allow('floodLogged', who, 1, now);
+
+// Counts one call of what by who; throws the refusal when it is over the limit.
+async function take(what, who) {
+  if (!(await minutes.allowAll([[what, who]]))) throw new Parse.Error(Parse.Error.CONNECTION_FAILED, message);
+}
+
+// The gate's budgets of one request, counted in order: [what, who, amount].
+const allowGate = (checks, now) => gate.allowAll(checks, now);
+
+module.exports = { take, allowGate, logOnce, useRedis, perMinute, perTenSeconds, message };

@@ -16,7 +16,7 @@ const fail = (why) => {
 // One line a refusal: what, whose, and why, never what was sent (a record is up to a hundred
 // kilobytes, and a transfer code is a secret).
 function logRefusal(what, who, error) {
-  if (error && error.code === Parse.Error.CONNECTION_FAILED && !limits.allow('floodLogged', what + ' ' + who)) return;
+  if (error && error.code === Parse.Error.CONNECTION_FAILED && !limits.logOnce(what + ' ' + who)) return;
   const why = String((error && error.message) || error).replace(/[^\x20-\x7e]/g, '?').slice(0, 160);
   console.log(`dolve-server: refused ${what} of ${who}: ${why}`);
 }
@@ -27,7 +27,7 @@ function define(name, run, { perAddress = false } = {}) {
   Parse.Cloud.define(name, async (req) => {
     const who = perAddress ? 'address ' + req.ip : 'account ' + req.user.id;
     try {
-      limits.take(name, perAddress ? req.ip : req.user.id);
+      await limits.take(name, perAddress ? req.ip : req.user.id);
       return await run(req);
     } catch (e) {
       logRefusal(name, who, e);
@@ -152,24 +152,24 @@ define('redeemTransfer', async (req) => {
 }, { perAddress: true });
 
 // Sign-ups and sign-ins are counted per address: an account costs a stranger nothing else.
-function signUpCounted(req) {
+async function signUpCounted(req) {
   try {
-    limits.take('signUp', req.ip);
+    await limits.take('signUp', req.ip);
   } catch (e) {
     logRefusal('a sign-up', 'address ' + req.ip, e);
     throw e;
   }
 }
 
-Parse.Cloud.beforeLogin((req) => {
-  if (!req.master) signUpCounted(req);
+Parse.Cloud.beforeLogin(async (req) => {
+  if (!req.master) await signUpCounted(req);
 });
 
 // Every new account gets a neutral name; a client cannot choose it here (rename checks it).
-Parse.Cloud.beforeSave(Parse.User, (req) => {
+Parse.Cloud.beforeSave(Parse.User, async (req) => {
   if (req.master) return;
   if (req.original) fail('accounts change only through the game\'s calls');
-  signUpCounted(req);
+  await signUpCounted(req);
   const digits = String(crypto.randomInt(0, 10000)).padStart(4, '0');
   req.object.set('displayName', 'Player' + digits);
   for (const field of Object.keys(req.object.attributes))

@@ -11,8 +11,8 @@ const { boards } = require('./rules');
 let db = null;
 let identity = null;
 
-function connect(uri) {
-  db = pgp({ connectionString: uri, max: 20 });
+function connect(uri, max = 20) {
+  db = pgp({ connectionString: uri, max });
   return db;
 }
 

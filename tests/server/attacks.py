@@ -144,6 +144,40 @@ def limits_spelled_around(servers, check):
               % (what, heard, limit + 15, limit))
 
 
+def limits_across_processes(servers, check):
+    """With several Parse processes, a limit is the same whichever process answers: the calls of
+    one account (or one address) sent to every process in turn, straight to each process's own
+    address, are heard no more often than one process would hear them."""
+    urls = servers.process_urls
+    if os.environ.get("SERVER_PROCESSES") == "1":
+        print("one Parse process (SERVER_PROCESSES=1): its limits are its own, none shared")
+        return
+    check(len(urls) > 1, "the server runs %d Parse processes behind one address" % len(urls))
+    cases = [
+        # (what, function, params, limit a minute)
+        ("rename", "rename", {"name": "Everywhere"}, 20),
+        ("submitScore", "submitScore", {"board": MOVES, "value": 1, "key": "everywhere-01"}, 30),
+        ("profile", "profile", {}, 60),
+    ]
+    for i, (what, fn, params, limit) in enumerate(cases):
+        ip = address()
+        token = Rest(urls[0], ip).sign_up("everywhere-device-%04d" % i)["sessionToken"]
+        answers = []
+        for k in range(limit + 3 * len(urls)):
+            status, j = Rest(urls[k % len(urls)], ip).request("POST", "/functions/" + fn, params, token=token)
+            answers.append(0 if status == 200 else j.get("code", status))
+        heard = sum(1 for a in answers if a != 100)
+        served = sum(1 for a in answers if a in (0, 142))
+        check(served >= 1 and heard <= limit, "%s sent to %d processes in turn: %d of %d heard (at most %d a minute)"
+              % (what, len(urls), heard, len(answers), limit))
+    ip = address()
+    signups = sum(1 for k in range(20 + 3 * len(urls)) if Rest(urls[k % len(urls)]).request(
+        "POST", "/users", {"authData": {"anonymous": {"id": "everywhere-signup-%04d" % k}}},
+        headers={"X-Forwarded-For": ip})[0] in (200, 201))
+    check(1 <= signups <= 20, "sign-ups from one address sent to %d processes in turn: %d heard (at most 20 a minute)"
+          % (len(urls), signups))
+
+
 def hand_made_rows(servers, check):
     """No client writes a session row or adds a column to any class, whatever the route:
     Parse's own classes (_Session, _Installation, _Role, _Audience, _Hooks, _Schema...) and the

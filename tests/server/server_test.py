@@ -961,6 +961,7 @@ def main():
         played = attacked.Rounds(servers, dolve, work)
         attacked.poisoned_records(servers, played, record_edit, check)
         attacked.limits_spelled_around(servers, check)
+        attacked.limits_across_processes(servers, check)
         attacked.hand_made_rows(servers, check)
         attacked.odd_bodies(servers, check)
         attacked.logs_hold_no_input(servers, honest, check)
