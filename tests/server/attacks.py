@@ -4,6 +4,8 @@ columns written by hand, logs filled, bodies no client sends. Each is refused, a
 players beside it are served."""
 
 import concurrent.futures
+import contextlib
+import http.client
 import json
 import os
 import pwd
@@ -391,3 +393,64 @@ def honest_beside_floods(servers, played, record_edit, check):
     check(len(latencies) == len(players) and not failures,
           "beside %.0f records of %d characters and %.0f calls by another spelling a second, all %d honest "
           "submissions are kept (%s)" % (rate["records"], length, rate["bypass"], len(latencies), failures[:2]))
+
+
+def killed_under_load(servers, played, check):
+    """One Parse process and one replayer killed (SIGKILL) while players send their rounds: the
+    balancer sends the calls elsewhere, the process is started again, and every round is kept
+    once, a player seeing at most one call answered with an error and sent again (as the game's
+    queue sends it again, under the same key)."""
+    import load_test
+    import signal
+    import threading
+    if len(servers.parses) < 2:
+        print("one Parse process (SERVER_PROCESSES=1): none to kill beside it")
+        return
+    players = played.players(40, "killed-under-load")
+    answered = threading.Semaphore(0)
+    tries = [0] * len(players)
+
+    def send(i):
+        client, token, record, score = players[i]
+        for attempt in range(10):
+            tries[i] += 1
+            try:
+                status, body = client.post("/functions/submitScore", {"board": MOVES, "value": score,
+                                                                      "key": "killed-%05d" % i, "record": record}, token)
+            except (OSError, ValueError, http.client.HTTPException):
+                status, body = 0, {}
+            if status == 200 or 400 <= status < 500:
+                answered.release()
+                return status, body
+        return status, body
+
+    victim = servers.parses[1]
+    with concurrent.futures.ThreadPoolExecutor(12) as pool:
+        sent = [pool.submit(send, i) for i in range(len(players))]
+        for _ in range(8):
+            answered.acquire()
+        replayer = next(iter(servers.replayers.children), None)
+        os.kill(victim.pid, signal.SIGKILL)
+        if replayer:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(replayer, signal.SIGKILL)
+        answers = [f.result() for f in sent]
+    kept = sum(1 for status, body in answers if status == 200 and body.get("result", {}).get("accepted"))
+    check(kept == len(players), "with a Parse process and a replayer killed under load, all %d rounds are kept "
+          "(%d: %s)" % (len(players), kept, [b.get("error") for s, b in answers if s != 200][:2]))
+    check(replayer is not None, "a replayer was running when the process was killed")
+    rows = servers.psql("SELECT count(*), count(DISTINCT (\"user\", \"key\")) FROM \"Score\" WHERE \"key\" LIKE 'killed-%'")
+    check(rows.split() == ["%d|%d" % (len(players), len(players))],
+          "each round is kept once, none twice (rows, distinct: %s)" % rows.strip())
+    check(max(tries) <= 2, "a player sends a call at most twice (%d players sent one again)"
+          % sum(1 for t in tries if t > 1))
+    back = None
+    for _ in range(300):
+        child = servers.parses[1]
+        if child is not victim and child.poll() is None:
+            status, _ = Rest(servers.process_urls[1]).request("GET", "/health")
+            if status == 200:
+                back = child
+                break
+        threading.Event().wait(0.1)
+    check(back is not None, "the killed Parse process is started again on its port and answers")

@@ -968,6 +968,7 @@ def main():
         attacked.query_plans(servers, check)
         attacked.replayers_apart(servers, played, check)
         attacked.honest_beside_floods(servers, played, record_edit, check)
+        attacked.killed_under_load(servers, played, check)
     finally:
         servers.stop()
         if not args.keep:
