@@ -372,6 +372,70 @@ def explain_ms(servers, sql):
     return plan[0]["Execution Time"]
 
 
+def server_cpu_seconds(servers):
+    """Processor time used so far by every process of the servers: PostgreSQL and its backends,
+    each Parse process, HAProxy, Redis and the replayers (each in a session of its own)."""
+    sessions = {c.pid for c in [servers.postgres, servers.balancer, servers.redis] + list(servers.parses) if c}
+    with servers.replayers.lock:
+        sessions |= set(servers.replayers.children)
+    tick = os.sysconf("SC_CLK_TCK")
+    total = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        # After the name: state, ppid, pgrp, session, ... utime (12th), stime (13th).
+        if int(fields[3]) in sessions:
+            total += int(fields[11]) + int(fields[12])
+    return total / tick
+
+
+def measure(dolve, work, processes, players, connections, rounds):
+    """One run of the players against the server with that many Parse processes: its figures,
+    and the ranks checked against the table."""
+    servers = cluster.Servers(os.path.join(work, "server-%d" % processes), processes=processes)
+    servers.accept_build(dolve)
+    try:
+        url = servers.start()
+        cpu = server_cpu_seconds(servers)
+        took, latencies, errors, tokens = run_players(url, servers, players, connections, seed=processes,
+                                                      rounds=rounds)
+        cpu = server_cpu_seconds(servers) - cpu
+        total = sum(len(v) for v in latencies.values())
+        checked, wrong = check_ranks(servers, url, [t for t in tokens if t], connections)
+    finally:
+        servers.stop()
+    return {"processes": processes, "rate": total / took, "submit": latencies["submitScore"],
+            "rank": latencies["leaderboard"], "cpu_ms": 1000 * cpu / max(1, total), "errors": errors,
+            "submits_per_s": len(latencies["submitScore"]) / took, "checked": checked, "wrong": wrong,
+            "load": os.getloadavg()}
+
+
+def print_side_by_side(runs, players, connections):
+    """The figures of each run in a column, with the goal of each row beside it."""
+    rows = [("requests a second", lambda r: "%.0f" % r["rate"], ""),
+            ("submissions a second (each replayed)", lambda r: "%.0f" % r["submits_per_s"],
+             "N processes: at least 1,500"),
+            ("CPU per request (all servers' processes)", lambda r: "%.1f ms" % r["cpu_ms"], "")]
+    for kind, goal in (("submit", 100), ("rank", 30)):
+        name = "submission (with its replay)" if kind == "submit" else "rank read"
+        rows.append(("%s p50/p95/p99" % name, lambda r, k=kind: "%.0f/%.0f/%.0f ms" % tuple(
+            percentile(r[k], p) for p in (0.5, 0.95, 0.99)), "p99 at most %d ms" % goal))
+    rows.append(("failed requests", lambda r: "%d" % len(r["errors"]), "0"))
+    rows.append(("ranks that disagree with the table", lambda r: "%d of %d" % (len(r["wrong"]), r["checked"]), "0"))
+    rows.append(("load average after (1/5/15 min)", lambda r: "%.1f/%.1f/%.1f" % r["load"], "the machine is shared"))
+    head = ["%d players, %d connections" % (players, connections)] + \
+        ["%d process%s" % (r["processes"], "" if r["processes"] == 1 else "es") for r in runs] + ["goal"]
+    table = [head] + [[name] + [f(r) for r in runs] + [goal] for name, f, goal in rows]
+    widths = [max(len(row[c]) for row in table) for c in range(len(head))]
+    for row in table:
+        print("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--players", type=int, default=1000)
@@ -391,24 +455,17 @@ def main():
         rounds = honest_rounds(os.path.abspath(args.dolve), work, args.rounds)
         print("load: the players send the records of %d real rounds (%s characters, scores %s)"
               % (len(rounds), "/".join(str(len(r)) for r, _, _ in rounds), "/".join(str(v) for _, v, _ in rounds)))
-        url = servers.start()
-        took, latencies, errors, tokens = run_players(url, servers, args.players, args.connections, seed=1,
-                                                      rounds=rounds)
-        total = sum(len(v) for v in latencies.values())
-        every = [x for v in latencies.values() for x in v]
-        print("load: %d players, %d connections: %d requests in %.1f s, %.0f requests/s"
-              % (args.players, args.connections, total, took, total / took))
-        print("load: all requests  p50 %.1f ms  p99 %.1f ms" % (percentile(every, 0.5), percentile(every, 0.99)))
-        for kind, values in latencies.items():
-            print("load: %-12s %6d  p50 %.1f ms  p99 %.1f ms"
-                  % (kind, len(values), percentile(values, 0.5), percentile(values, 0.99)))
-        print("load: %d requests failed" % len(errors))
+        # The same players against one Parse process and against several, one after the other.
+        runs = [measure(os.path.abspath(args.dolve), work, p, args.players, args.connections, rounds)
+                for p in (1, servers.processes)]
+        print_side_by_side(runs, args.players, args.connections)
+        errors = [e for r in runs for e in r["errors"]]
+        wrong = [w for r in runs for w in r["wrong"]]
         for e in errors[:5]:
             print("  ", e)
-        checked, wrong = check_ranks(servers, url, [t for t in tokens if t], args.connections)
-        print("ranks: %d checked against the table, %d disagree" % (checked, len(wrong)))
         for w in wrong[:5]:
             print("  ", w)
+        url = servers.start()
         players = players_with_rounds(url, os.path.abspath(args.dolve), work, 100, "honest-device")
         latencies, failures, rate, length = under_attack(url, players, os.path.abspath(args.record_edit))
         print("attack: 64 connections sent %.0f records of %d characters a second, 32 sent %.0f calls a second by "
@@ -422,7 +479,8 @@ def main():
         sizes = [int(s) for s in args.sizes.split(",") if s]
         times = rank_query_times(servers, sizes)
         for n, (tree, count) in times.items():
-            print("rank query at %8d rows: count tree %.3f ms, plain COUNT of the rows above %.3f ms" % (n, tree, count))
+            print("rank query at %8d rows (seeded through SQL): count tree %.3f ms, plain COUNT of the rows above "
+                  "%.3f ms" % (n, tree, count))
         if len(sizes) == 2:
             a, b = times[sizes[0]], times[sizes[1]]
             print("ratio %d/%d rows: count tree %.2f, plain COUNT %.1f" % (sizes[1], sizes[0], b[0] / a[0], b[1] / a[1]))
