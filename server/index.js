@@ -12,7 +12,7 @@ const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const express = require('express');
-const { ParseServer } = require('parse-server');
+const { ParseServer, RedisCacheAdapter } = require('parse-server');
 const RestWrite = require('parse-server/lib/RestWrite');
 const batch = require('parse-server/lib/batch');
 const { SchemaController } = require('parse-server/lib/Controllers/SchemaController');
@@ -229,10 +229,16 @@ async function main() {
   const pool = Math.max(2, Number(process.env.DOLVE_DATABASE_POOL || 30));
   const queries = Math.ceil((pool * 2) / 3);
   store.connect(databaseURI, queries);
-  // Several processes behind the balancer share their limits in Redis (on its socket).
+  // Several processes behind the balancer share their limits and Parse's cache (a session's
+  // account, for five seconds, as Parse keeps it in one process) in Redis, on its socket: a
+  // session ended in one process is ended in all. The cache has a database of its own, as
+  // Parse may empty it whole.
+  let cacheAdapter;
   if (process.env.DOLVE_REDIS_SOCKET) {
     const redis = require('redis');
-    const client = redis.createClient({ socket: { path: process.env.DOLVE_REDIS_SOCKET } });
+    const socket = { path: process.env.DOLVE_REDIS_SOCKET };
+    cacheAdapter = new RedisCacheAdapter({ socket, database: 1 }, 5000);
+    const client = redis.createClient({ socket });
     client.on('error', (e) => console.log('dolve-server: error: redis: ' + String(e && e.message).slice(0, 160)));
     await client.connect();
     limits.useRedis(client);
@@ -246,6 +252,7 @@ async function main() {
     databaseURI: `${databaseURI}${databaseURI.includes('?') ? '&' : '?'}max=${pool - queries}`,
     serverURL,
     publicServerURL: publicURL,
+    cacheAdapter,
     cloud: path.join(__dirname, 'cloud', 'main.js'),
     // Calls a minute are counted by the cloud code (cloud/limits.js), where the call has been
     // routed; the address is the one the proxy on this machine saw.

@@ -180,6 +180,23 @@ def limits_across_processes(servers, check):
           % (len(urls), signups))
 
 
+def sessions_across_processes(servers, check):
+    """A session ended on one Parse process is ended on every other at once, though another had
+    just served it (and would have kept its account in its own cache)."""
+    urls = servers.process_urls
+    if len(urls) < 2:
+        return
+    ip = address()
+    token = Rest(urls[0], ip).sign_up("ended-everywhere-device")["sessionToken"]
+    served = [Rest(url, ip).call("profile", {}, token)[0] for url in urls]
+    check(served == [200] * len(urls), "a new session is served by every process (%s)" % served)
+    status, _ = Rest(urls[0], ip).request("POST", "/logout", {}, token=token)
+    after = [Rest(url, ip).call("profile", {}, token) for url in urls[1:]]
+    check(status == 200 and all(s == 400 and j.get("code") == 209 for s, j in after),
+          "logged out on one process, the session is refused by the %d others (%s)"
+          % (len(after), [(s, j.get("code")) for s, j in after]))
+
+
 def hand_made_rows(servers, check):
     """No client writes a session row or adds a column to any class, whatever the route:
     Parse's own classes (_Session, _Installation, _Role, _Audience, _Hooks, _Schema...) and the

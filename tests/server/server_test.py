@@ -962,6 +962,7 @@ def main():
         attacked.poisoned_records(servers, played, record_edit, check)
         attacked.limits_spelled_around(servers, check)
         attacked.limits_across_processes(servers, check)
+        attacked.sessions_across_processes(servers, check)
         attacked.hand_made_rows(servers, check)
         attacked.odd_bodies(servers, check)
         attacked.logs_hold_no_input(servers, honest, check)
