@@ -235,8 +235,13 @@ def attack(url, kind, first, count, body, value, seconds, sent, per_second=None)
             if per_second:
                 time.sleep(max(0.0, began + k * count / per_second - time.monotonic()))
             path = "/functions/submitScore" if kind == "records" else "/functions/%%73ubmitScore?x=%d" % k
-            client.post(path, {"board": "CgkDolveBoard001", "value": value, "key": "%s-%05d-%06d" % (kind, i, k),
-                               "record": body}, token)
+            try:
+                client.post(path, {"board": "CgkDolveBoard001", "value": value, "key": "%s-%05d-%06d" % (kind, i, k),
+                                   "record": body}, token)
+            except (OSError, http.client.HTTPException):
+                # Refused unread, the body's connection is closed (by the balancer, before any
+                # answer): an attacker opens another and goes on.
+                pass
             k += 1
         with lock:
             total[0] += k
@@ -348,7 +353,12 @@ def rank_query_times(servers, sizes, samples=200):
           ANALYZE "Best"; ANALYZE score_tree;
         """)
         values = [random.randint(lo, hi) for _ in range(samples)]
-        tree_ms, count_ms = [], []
+        tree_ms, count_ms, page_ms = [], [], []
+        # The page around a player: the two above (the two below are the same query turned round).
+        page_sql = ("SELECT b.value, b.\"user\" FROM \"Best\" b WHERE b.board = '{board}' AND b.period = '{period}' "
+                    "AND (b.\"rankKey\", b.\"reachedAt\", b.\"user\") < (SELECT \"rankKey\", \"reachedAt\", \"user\" "
+                    "FROM \"Best\" WHERE \"user\" = '{user}' AND board = '{board}' AND period = '{period}') "
+                    "ORDER BY b.\"rankKey\" DESC, b.\"reachedAt\" DESC, b.\"user\" DESC LIMIT 2")
         for v in values:
             i = hi - v + 1 - 1
             nodes = []
@@ -360,9 +370,17 @@ def rank_query_times(servers, sizes, samples=200):
                                                 f"AND period = '{period}' AND node = ANY({nodes_sql})"))
             count_ms.append(explain_ms(servers, f"SELECT COUNT(*) FROM \"Best\" WHERE board = '{board}' "
                                                  f"AND period = '{period}' AND \"rankKey\" < {-v}"))
+            user = "u%d" % random.randint(1, n)
+            page_ms.append(explain_ms(servers, page_sql.format(board=board, period=period, user=user)))
+        print("plans at %d rows (costs left out):" % n)
+        for what, sql in (("the rank (count tree)", f"SELECT SUM(players) FROM score_tree WHERE board = '{board}' "
+                                                    f"AND period = '{period}' AND node = ANY({nodes_sql})"),
+                          ("the page around a player", page_sql.format(board=board, period=period, user=user))):
+            plan = servers.psql("EXPLAIN (COSTS OFF) " + sql)
+            print("  %s:\n    %s" % (what, plan.strip().replace("\n", "\n    ")))
         # The check that the tree is right: its prefix sums are the counts.
         v = values[0]
-        out[n] = (statistics.mean(tree_ms), statistics.mean(count_ms))
+        out[n] = (statistics.mean(tree_ms), statistics.mean(count_ms), statistics.mean(page_ms))
         servers.psql(f"""DELETE FROM "Best" WHERE period = '{period}'; DELETE FROM score_tree WHERE period = '{period}';""")
     return out
 
@@ -478,12 +496,13 @@ def main():
         errors += failures
         sizes = [int(s) for s in args.sizes.split(",") if s]
         times = rank_query_times(servers, sizes)
-        for n, (tree, count) in times.items():
-            print("rank query at %8d rows (seeded through SQL): count tree %.3f ms, plain COUNT of the rows above "
-                  "%.3f ms" % (n, tree, count))
+        for n, (tree, count, page) in times.items():
+            print("rank query at %8d rows (seeded through SQL): count tree %.3f ms, the page around %.3f ms, plain "
+                  "COUNT of the rows above %.3f ms" % (n, tree, page, count))
         if len(sizes) == 2:
             a, b = times[sizes[0]], times[sizes[1]]
-            print("ratio %d/%d rows: count tree %.2f, plain COUNT %.1f" % (sizes[1], sizes[0], b[0] / a[0], b[1] / a[1]))
+            print("ratio %d/%d rows: count tree %.2f, the page around %.2f (goal: both at most 1.5), plain COUNT %.1f"
+                  % (sizes[1], sizes[0], b[0] / a[0], b[2] / a[2], b[1] / a[1]))
     finally:
         servers.stop()
         shutil.rmtree(work, ignore_errors=True)
