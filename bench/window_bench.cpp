@@ -193,40 +193,33 @@ class Launch {
   pid_t pid() const { return pid_; }
   /// Milliseconds from the launch to the first frame presented; nothing if none came in 20 s.
   std::optional<double> firstFrame() {
-    if (pid_ <= 0) return std::nullopt;
-    for (double waited = 0; waited < 20000; waited += 0.5) {
-      if (std::int64_t ns = __atomic_load_n(&probe_->firstNs, __ATOMIC_ACQUIRE)) {
-        firstAt_ = nowMs();
-        return static_cast<double>(ns - startNs_) / 1e6;
-      }
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return std::nullopt;
-      }
-      sleepMs(0.5);
-    }
-    return std::nullopt;
+    std::optional<double> ms = waitFor(probe_->firstNs);
+    if (ms) firstAt_ = nowMs();
+    return ms;
   }
   /// Milliseconds from the launch to the first frame with content presented (after
   /// firstFrame()); nothing if none came in 20 s.
-  std::optional<double> firstContent() {
-    if (pid_ <= 0) return std::nullopt;
-    for (double waited = 0; waited < 20000; waited += 0.5) {
-      if (std::int64_t ns = __atomic_load_n(&probe_->contentNs, __ATOMIC_ACQUIRE))
-        return static_cast<double>(ns - startNs_) / 1e6;
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return std::nullopt;
-      }
-      sleepMs(0.5);
-    }
-    return std::nullopt;
-  }
+  std::optional<double> firstContent() { return waitFor(probe_->contentNs); }
   /// Sleeps until ms after the first frame.
   void until(double ms) const { sleepMs(std::max(0.0, firstAt_ + ms - nowMs())); }
   long frames() const { return __atomic_load_n(&probe_->frames, __ATOMIC_ACQUIRE); }
 
  private:
+  /// Milliseconds from the launch to the moment the game wrote `stamp`; nothing if it did not
+  /// within 20 s or the game ended first.
+  std::optional<double> waitFor(const std::int64_t& stamp) {
+    if (pid_ <= 0) return std::nullopt;
+    for (double waited = 0; waited < 20000; waited += 0.5) {
+      if (std::int64_t ns = __atomic_load_n(&stamp, __ATOMIC_ACQUIRE)) return static_cast<double>(ns - startNs_) / 1e6;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return std::nullopt;
+      }
+      sleepMs(0.5);
+    }
+    return std::nullopt;
+  }
+
   fs::path probeFile_;
   FrameProbe* probe_ = nullptr;
   pid_t pid_ = -1;

@@ -22,6 +22,7 @@
 #include "engine/web/fit.h"
 #include "scenes/launch.h"
 #include "scenes/registry.h"
+#include "tests/support/sdl_images_test.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -104,17 +105,7 @@ std::vector<std::string> faults(const json& objects, double w, double h) {
   return out;
 }
 
-class LayoutTest : public testing::TestWithParam<Shape> {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
-    IMG_Init(IMG_INIT_PNG);
-  }
-  void TearDown() override {
-    IMG_Quit();
-    SDL_Quit();
-  }
-};
+class LayoutTest : public testing_support::SdlImagesTest<Shape> {};
 
 /// One launch straight into a scene, on the content area the page of that shape shows.
 struct Launch {

@@ -136,14 +136,7 @@ class MixingScreen : public Tutorial {
   void drag(int col, int row, float dx, float dy, int frames = 18) { drag(cell(col, row), dx, dy, frames); }
   /// The same from a point.
   void drag(Point p, float dx, float dy, int frames = 18) {
-    eng().touchBegan(p.x, p.y);
-    game->frame();
-    for (int i = 1; i <= frames; ++i) {
-      float t = static_cast<float>(i) / static_cast<float>(frames);
-      eng().touchMoved(p.x + dx * t, p.y + dy * t);
-      game->frame();
-    }
-    eng().touchEnded(p.x + dx, p.y + dy);
+    game->slide(p.x, p.y, dx, dy, frames);
     game->frame();
   }
   /// Every block stands in its cell.

@@ -9,6 +9,7 @@
 
 #include "scenes/registry.h"
 #include "tests/soak/soak.h"
+#include "tests/support/sdl_images_test.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,17 +22,7 @@ struct Device {
 
 void PrintTo(const Device& d, std::ostream* os) { *os << engine::platformName(d.platform) << " " << d.w << "x" << d.h; }
 
-class SoakTest : public testing::TestWithParam<Device> {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
-    IMG_Init(IMG_INIT_PNG);
-  }
-  void TearDown() override {
-    IMG_Quit();
-    SDL_Quit();
-  }
-};
+class SoakTest : public testing_support::SdlImagesTest<Device> {};
 
 TEST_P(SoakTest, ThousandsOfRandomTouchesBreakNothing) {
   testing_support::TempDir dir;

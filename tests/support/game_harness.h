@@ -89,6 +89,18 @@ class GameHarness {
     engine->touchEnded(x, y);
     frame();
   }
+  /// A finger pressed at (x, y), moved by (dx, dy) over `frames` frames and lifted there; the
+  /// release is not yet framed.
+  void slide(float x, float y, float dx, float dy, int frames) {
+    engine->touchBegan(x, y);
+    frame();
+    for (int i = 1; i <= frames; ++i) {
+      float t = static_cast<float>(i) / static_cast<float>(frames);
+      engine->touchMoved(x + dx * t, y + dy * t);
+      frame();
+    }
+    engine->touchEnded(x + dx, y + dy);
+  }
 
   TempDir temp;
   FakeBackend backend;

@@ -60,14 +60,7 @@ class GameScreenTest : public ::testing::Test {
   /// Presses on a cell, moves by (dx, dy) over `frames` frames, releases there.
   void dragCell(int col, int row, float dx, float dy, int frames = 18) {
     Point p = cell(col, row);
-    eng().touchBegan(p.x, p.y);
-    game->frame();
-    for (int i = 1; i <= frames; ++i) {
-      float t = static_cast<float>(i) / static_cast<float>(frames);
-      eng().touchMoved(p.x + dx * t, p.y + dy * t);
-      game->frame();
-    }
-    eng().touchEnded(p.x + dx, p.y + dy);
+    game->slide(p.x, p.y, dx, dy, frames);
   }
   /// Lets the move resolve: the refill popped in and the collapse settled.
   void settle() { game->wait(700); }
