@@ -136,8 +136,10 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   // 14. Application events: the start begins the game-services sign-in. Every change was saved
   // when it was made (the game screen keeps its round on suspend and exit); a save still
   // failing is tried once more at the exit, the last chance.
-  engine.setAppEventHandler([&engine, &g, &recordsFile](engine::AppEvent e) {
-    if (e == engine::AppEvent::Started) beginSignIn(engine, g);
+  engine.setAppEventHandler([&engine, &g, &recordsFile, saves = options.saves](engine::AppEvent e) {
+    // A replayed round signs in to nothing: the services are no part of the round, and their
+    // answer (an alert on Android) must not stand over the board the record was played on.
+    if (e == engine::AppEvent::Started && saves) beginSignIn(engine, g);
     if (e == engine::AppEvent::Exiting) {
       recordsFile.closing();
       if (recordsFile.failing()) g.saveRecords();

@@ -78,7 +78,7 @@ nlohmann::json dumpObjects(Engine& engine) {
 
 nlohmann::json dumpPopups(Engine& engine) {
   nlohmann::json out = nlohmann::json::array();
-  for (const Popups::Shown& p : engine.shown().popups().shown()) out.push_back({{"share", p.isShare}, {"buttons", p.buttons}});
+  for (const Popups::Shown& p : engine.popups().shown()) out.push_back({{"share", p.isShare}, {"buttons", p.buttons}});
   return out;
 }
 

@@ -139,7 +139,7 @@ bool OnlineProfile::addScore(const std::string& board, long long value, double t
 
 bool OnlineProfile::addRecordedScore(const std::string& board, long long value, double timeMs,
                                      const std::string& record) {
-  bool kept = local_.addScore(board, value, timeMs);
+  bool kept = local_.addRecordedScore(board, value, timeMs, record);
   // The server takes no score it cannot play again.
   if (record.empty()) return kept;
   enqueue("score", board, value, record);

@@ -69,6 +69,7 @@ class OnlineProfile : public ServicesBackend {
   bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record) override;
   bool unlock(const std::string& id, double timeMs) override;
   std::vector<ScoreEntry> best(const std::string& board, int n) const override;
+  std::string bestRecord(const std::string& board) const override { return local_.bestRecord(board); }
   std::map<std::string, double> unlocked() const override;
 
   bool shared() const override { return true; }

@@ -107,6 +107,9 @@ class GameServices {
   bool viewOpen() const;
   /// Closes the open view, as its CLOSE control does; false when none is open.
   bool closeView();
+  /// Shows a round's record played again (the game's, which the engine cannot build); with
+  /// one, the leaderboard view offers each board's best round kept to watch.
+  void setRoundWatcher(std::function<void(const std::string& record)> watch) { watchRound_ = std::move(watch); }
 
   /// The ticket for the round starting now (see ServicesBackend::takeTicket); none offline.
   std::optional<Ticket> takeTicket() { return backend_ && online_ ? backend_->takeTicket() : std::nullopt; }
@@ -165,6 +168,7 @@ class GameServices {
   BoardScope scope_ = BoardScope::AllTime;
   TimerId pump_{};
   std::vector<std::pair<Tie, std::function<void()>>> watchers_;
+  std::function<void(const std::string&)> watchRound_;
 };
 
 }  // namespace engine

@@ -68,6 +68,12 @@ class ServicesBackend {
     (void)record;
     return addScore(board, value, timeMs);
   }
+  /// The record of the round that made the board's best score, kept so that the player can
+  /// watch it; empty when none is kept.
+  virtual std::string bestRecord(const std::string& board) const {
+    (void)board;
+    return {};
+  }
   /// Unlocks an achievement; unlocking one already unlocked keeps its first time and succeeds.
   virtual bool unlock(const std::string& id, double timeMs) = 0;
   /// The n best scores of a board, best first; of equal scores the earlier first.

@@ -250,6 +250,20 @@ float GameServices::fillLocalBoard(Group& content, float w, const LeaderboardInf
     rightText(content, dateOf(e.timeMs), small, e.latest ? c.mark : c.dimText, right - 10, cy);
     y += rowH;
   }
+  // The best round, kept with its record, can be watched offline.
+  std::string record = watchRound_ && backend_ && !best.empty() ? backend_->bestRecord(board.id) : std::string();
+  if (!record.empty()) {
+    Group& watch = content.addGroup();
+    watch.setPosition(w / 2, y + 10 + 37);
+    watch.addRect(std::min(370.0f, w - 2 * margin), 64, c.bar);
+    watch.addText("WATCH THE BEST ROUND", {c.titleFont, 24, 0, TextStyle::Align::Center}, c.text);
+    watch.focusable = true;
+    watch.onTouch = [this, record](const TouchEvent& e) {
+      // A tap, not a scroll of the list.
+      if (e.phase == TouchEvent::Phase::Ended && std::abs(e.y - e.yStart) <= 20 && watchRound_) watchRound_(record);
+    };
+    y += 10 + 74;
+  }
   return y + 30;
 }
 

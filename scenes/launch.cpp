@@ -2,6 +2,9 @@
 
 #include "app/startup.h"
 #include "scenes/registry.h"
+#include "scenes/watch.h"
+
+#include <iostream>
 
 namespace dolve {
 
@@ -9,6 +12,15 @@ void assembleGame(engine::Engine& engine, Globals& globals, RecordsFile& records
   globals.modes = options.modes;
   registerScenes(engine.scenes(), globals, options.withoutScenes);
   startUp(engine, globals, recordsFile, {.firstScene = options.firstScene, .saves = options.saves});
+  // A round kept with its record is watched over whatever is on screen.
+  engine::Engine* host = &engine;
+  engine.services().setRoundWatcher([host](const std::string& record) {
+    std::string why;
+    if (auto watch = Watch::open(record, *host, why))
+      host->showGuest(std::move(watch));
+    else
+      std::cerr << "dolve: the round cannot be watched: " << why << "\n";
+  });
 }
 
 Game::Game(engine::Engine& engine, std::ostream& warnings, const std::string& firstScene)

@@ -32,6 +32,10 @@ const char* schema = R"sql(
     value INTEGER NOT NULL CHECK (value >= 0),
     time_ms REAL NOT NULL CHECK (time_ms BETWEEN 0 AND 253402300799999)) STRICT;
   CREATE INDEX IF NOT EXISTS scores_by_board ON scores (board, value DESC, seq);
+  CREATE TABLE IF NOT EXISTS best_rounds (
+    board TEXT PRIMARY KEY NOT NULL,
+    value INTEGER NOT NULL CHECK (value >= 0),
+    record TEXT NOT NULL) STRICT;
 )sql";
 
 // A row as the game writes it.
@@ -278,6 +282,32 @@ bool SqliteProfile::addScore(const std::string& board, long long value, double t
   if (value < 0 || !goodTime(timeMs)) return false;
   waiting_.push_back({.score = true, .text = board, .value = value, .timeMs = timeMs});
   return keepOrDrop();
+}
+
+bool SqliteProfile::addRecordedScore(const std::string& board, long long value, double timeMs,
+                                     const std::string& record) {
+  bool kept = addScore(board, value, timeMs);
+  if (record.empty() || !db_) return kept;
+  // Only a higher score replaces the round kept: of equal ones the first stays.
+  Statement s(db_,
+              "INSERT INTO best_rounds (board, value, record) VALUES (?1, ?2, ?3) ON CONFLICT (board) DO UPDATE SET "
+              "value = excluded.value, record = excluded.record WHERE excluded.value > best_rounds.value");
+  if (!s) return kept;
+  sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(s.get(), 2, value);
+  sqlite3_bind_text(s.get(), 3, record.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_step(s.get());
+  return kept;
+}
+
+std::string SqliteProfile::bestRecord(const std::string& board) const {
+  flush();
+  if (!db_) return {};
+  Statement s(db_, "SELECT record FROM best_rounds WHERE board = ?1 AND typeof(record) = 'text'");
+  if (!s) return {};
+  sqlite3_bind_text(s.get(), 1, board.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return {};
+  return reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
 }
 
 bool SqliteProfile::unlock(const std::string& id, double timeMs) {

@@ -48,6 +48,9 @@ class SqliteProfile : public ServicesBackend {
   /// True when written to the file now; false when kept to be written later (or refused: a
   /// negative score or a time outside the calendar).
   bool addScore(const std::string& board, long long value, double timeMs) override;
+  /// The score, and its round's record when it beats the board's best round kept.
+  bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record) override;
+  std::string bestRecord(const std::string& board) const override;
   bool unlock(const std::string& id, double timeMs) override;
   std::vector<ScoreEntry> best(const std::string& board, int n) const override;
   std::map<std::string, double> unlocked() const override;

@@ -155,6 +155,37 @@ TEST(SqliteProfile, ABoardKeepsItsBestAndItsLatestWhateverThePlayerSubmits) {
   EXPECT_EQ(p.best("B2", 100 * kept).size(), 6u);
 }
 
+TEST(SqliteProfile, EachBoardKeepsTheRecordOfItsBestRoundForLaterLaunches) {
+  TempDir dir;
+  std::ostringstream warnings;
+  struct Step {
+    const char* board;
+    long long value;
+    const char* record;
+    const char* keptOnB1;  ///< the best round of B1 after the step
+  };
+  // Of equal scores the first round stays; a round without a record (one that cannot be
+  // played again) changes nothing; each board keeps its own.
+  const Step steps[] = {
+      {"B1", 50, "r50", "r50"},  {"B1", 40, "r40", "r50"}, {"B1", 90, "r90", "r90"},
+      {"B1", 90, "r90b", "r90"}, {"B1", 200, "", "r90"},   {"B2", 500, "s500", "r90"},
+  };
+  {
+    SqliteProfile p(dir.path(), "ada", warnings);
+    EXPECT_EQ(p.bestRecord("B1"), "") << "nothing kept yet";
+    double t = 1000;
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.record);
+      EXPECT_TRUE(p.addRecordedScore(s.board, s.value, t += 1000, s.record));
+      EXPECT_EQ(p.bestRecord("B1"), s.keptOnB1);
+    }
+  }
+  SqliteProfile again(dir.path(), "ada", warnings);
+  EXPECT_EQ(again.bestRecord("B1"), "r90");
+  EXPECT_EQ(again.bestRecord("B2"), "s500");
+  EXPECT_EQ(warnings.str(), "");
+}
+
 TEST(SqliteProfile, AFileThatIsNoDatabaseIsSetAside) {
   TempDir dir;
   const std::string junk = "these are not the tables you are looking for\n";

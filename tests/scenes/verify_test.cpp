@@ -39,6 +39,9 @@ class Verify : public testing_support::GameScreenTest {
     dolve::Grid first{0, 0};  ///< the board as the round began
   };
 
+  /// The phone the rounds are played on.
+  engine::Platform platform = engine::Platform::Other;
+
   /// What may happen before a move: a pause, a lost focus, a drag with many moves a frame.
   using Extra = std::function<void(int move)>;
 
@@ -49,6 +52,7 @@ class Verify : public testing_support::GameScreenTest {
   Played play(const std::string& scene, int maxMoves, const Extra& extra = nullptr,
               std::optional<engine::Ticket> ticket = std::nullopt, double startMs = 1'766'000'000'000) {
     testing_support::HarnessOptions o;
+    o.platform = platform;
     o.firstScene = ticket ? "blank" : scene;
     o.startMs = startMs;  // a wall-clock start, as a window's
     startGame(o);
@@ -434,10 +438,17 @@ TEST_F(Watching, AWatchedRoundOfEveryModeShowsTheOriginalAtEveryMoveAndChangesNo
     const char* scene;
     int maxMoves;
     int speed;
+    engine::Platform platform = engine::Platform::Other;
   };
-  const Case cases[] = {{"dolve", 40, 1}, {"dolve-timed", 200, 2}, {"dolve-speed", 25, 4}};
+  // On Android the launch's start (in the record: the round opened first) signs in to the
+  // game services, which are no part of the round: the watch must not show their answer.
+  const Case cases[] = {{"dolve", 40, 1},
+                        {"dolve-timed", 200, 2},
+                        {"dolve-speed", 25, 4},
+                        {"dolve", 40, 2, engine::Platform::Android}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.scene);
+    SCOPED_TRACE(c.scene + std::string(c.platform == engine::Platform::Android ? " on android" : ""));
+    platform = c.platform;
     std::vector<Moment> moments;
     Played round = play(c.scene, c.maxMoves, [&](int) {
       moments.push_back({eng().now(), engine::dumpObjects(eng())});
@@ -507,6 +518,28 @@ TEST_F(Watching, TheControlsBarClosesChangesSpeedAndPausesWithoutTouchingTheRoun
   EXPECT_EQ(eng().guest(), nullptr);
 }
 
+TEST_F(Watching, TheGamesAlertsStayListedAndReachableUnderAWatch) {
+  Played round = play("dolve", 40);
+  std::string error;
+  std::unique_ptr<dolve::Watch> opened = dolve::Watch::open(round.record, eng(), error);
+  ASSERT_TRUE(opened) << error;
+  eng().showGuest(std::move(opened));
+  // The game goes on behind the watch: an alert of its own comes up there.
+  int pressed = 0;
+  eng().popups().alert(eng().tie(), "Connection Failed", "Could not connect.", {"OK"},
+                       [&pressed](int button) { pressed = button; });
+  game->wait(500);
+  const nlohmann::json alertShown = nlohmann::json::parse(R"([{"share": false, "buttons": 1}])");
+  EXPECT_EQ(engine::dumpState(eng())["popups"], alertShown) << "a script sees the alert it can answer";
+  EXPECT_EQ(engine::dumpState(eng())["scene"], "dolve") << "the watched round is what is shown";
+  // Closed, the watch leaves the alert where it was, to be answered.
+  eng().keyPressed({engine::Key::Escape});
+  ASSERT_EQ(eng().guest(), nullptr);
+  EXPECT_EQ(engine::dumpState(eng())["popups"], alertShown);
+  EXPECT_TRUE(eng().popups().pressAlert(1));
+  EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(Watching, ARecordThatCannotBePlayedIsNotOpened) {
   Played round = play("dolve", 40);
   RoundRecord other = read(round.record);
@@ -521,4 +554,30 @@ TEST_F(Watching, ARecordThatCannotBePlayedIsNotOpened) {
     EXPECT_EQ(dolve::Watch::open(text, eng(), error), nullptr);
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST_F(Watching, TheBestRoundOfALocalBoardIsWatchedFromItsBoardAndChangesNoFile) {
+  Played round = play("dolve", 40);
+  // Evaluated as the round's end does: its score kept with its record.
+  dolve::evaluateRound(g(), *dolve::modeNamed(g().modes, *g().gameMode));
+  game->wait(500);
+  eng().services().showLeaderboards(std::nullopt);
+  settle();
+  auto before = folder();  // the profile as the open board has read it
+  // Only the board that has a round kept offers one.
+  std::vector<nlohmann::json> offers;
+  for (const nlohmann::json& o : engine::dumpObjects(eng()))
+    if (o.value("text", "") == "WATCH THE BEST ROUND") offers.push_back(o);
+  ASSERT_EQ(offers.size(), 1u);
+  game->tap(offers[0]["x"].get<float>(), offers[0]["y"].get<float>());
+  auto* w = dynamic_cast<dolve::Watch*>(eng().guest());
+  ASSERT_NE(w, nullptr) << "the tap opened the watch";
+  w->setSpeed(4);
+  for (int i = 0; i < 600 && !w->finished(); ++i) game->wait(1000);
+  EXPECT_TRUE(w->finished());
+  EXPECT_EQ(w->round().globals().roundRecord, round.record) << "the board's best round is the one played";
+  eng().keyPressed({engine::Key::Escape});
+  EXPECT_EQ(eng().guest(), nullptr);
+  EXPECT_TRUE(eng().services().viewOpen()) << "closing the watch goes back to the board";
+  EXPECT_TRUE(folder() == before) << "watching changed a file of the data folder";
 }
