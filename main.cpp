@@ -28,7 +28,8 @@ const char* usage =
     "usage: dolve [--headless --script FILE] [--data-dir DIR] [--platform android|ios|other]\n"
     "             [--seed N] [--size WxH] [--scale S] [--scene NAME] [--services online|offline]\n"
     "             [--services-url URL] [--touch-only] [--watch FILE] [--help] [--version]\n"
-    "       dolve --verify FILE|-\n";
+    "       dolve --verify FILE|-\n"
+    "       dolve --boards\n";
 
 const char* help =
     "Dolve: mix colours and clear blocks, a portrait puzzle game.\n"
@@ -60,6 +61,9 @@ const char* help =
     "                      when every record was accepted, 1 otherwise\n"
     "  --watch FILE        shows the round of the record in FILE as it was played, above the\n"
     "                      game: 1, 2, 4 choose the speed, Space pauses, Escape closes it\n"
+    "  --boards            prints the leaderboards of the modes as JSON and exits: each\n"
+    "                      identifier with its mode and the lowest and highest result a\n"
+    "                      round can reach (the game's server takes its boards so)\n"
     "  --help              prints this and exits\n"
     "  --version           prints the version and exits\n"
     "\n"
@@ -157,6 +161,8 @@ std::string parse(int argc, char** argv, Options& o) {
       return "help";
     } else if (a == "--version") {
       return "version";
+    } else if (a == "--boards") {
+      return "boards";
     } else {
       return "unknown option " + a;
     }
@@ -189,6 +195,10 @@ int main(int argc, char** argv) {
   if (error == "version") {
     // The build's name (release and commit): the one a round's record names.
     std::cout << "dolve " << dolve::buildName() << "\n";
+    return 0;
+  }
+  if (error == "boards") {
+    std::cout << dolve::boardsOf(dolve::allModes()).dump() << "\n";
     return 0;
   }
   if (!error.empty()) {

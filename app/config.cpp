@@ -8,9 +8,6 @@ const GameConfig& gameConfig() {
   static const GameConfig config{
       .androidAnalyticsKey = "DV7K2M9Q4XR8T1B6N3PA",
       .iosAnalyticsKey = "DV3H8J5W2LC9F6Z1Y4QE",
-      .highscoreID = "CgkDolveBoard001",
-      .timedscoreID = "CgkDolveBoard002",
-      .speedscoreID = "CgkDolveBoard003",
       .achievementIDs =
           {
               {"firstgame", "CgkDolveAchv0001"},

@@ -1,6 +1,6 @@
 #pragma once
-/// Settings supplied with the game: service keys and identifiers, the game's web address and
-/// its store pages. They are data, kept in one place, not scattered through the code.
+/// Settings supplied with the game: service keys and the achievements' identifiers (the
+/// leaderboards' are in the modes' rows), the game's web address and its store pages. They are data, kept in one place, not scattered through the code.
 
 #include <map>
 #include <string>
@@ -13,7 +13,6 @@ namespace dolve {
 struct GameConfig {
   std::string androidAnalyticsKey;  ///< 20 upper-case letters and digits
   std::string iosAnalyticsKey;
-  std::string highscoreID, timedscoreID, speedscoreID;  ///< leaderboards
   /// The achievements' identifiers on the game services, by their records key ("combo5");
   /// the achievement table reads them.
   std::map<std::string, std::string, std::less<>> achievementIDs;

@@ -9,6 +9,7 @@
 /// queue, theme, event sounds, function slots.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -34,7 +35,9 @@ struct Globals {
   std::optional<std::string> gameMode;        ///< "moves", "timed" or "speed"; unset before the first game
   int totalScore = 0;                         ///< points; in speed mode the level reached
   int bestCombo = 0;                          ///< the largest group of the game
-  int currentHighScore = 0, currentTimedScore = 0, currentSpeedScore = 0;  ///< bests as the results screens show them
+  /// Each mode's best as its results screen shows it, by gameMode: the run's copy of the stored
+  /// best, loaded at start-up and raised by that screen alone.
+  std::map<std::string, int> shownBests;
   int totalPaint = 0, totalExtend = 0;  ///< stock; a round's changes reach the records with the round kept
   int gamesPlayed = 0;
   std::string roundRecord;     ///< the record of the round last ended (round_record.h); empty while one is played
@@ -59,8 +62,7 @@ struct Globals {
 
   // Game services and sharing, each made at start-up; a test may put its own.
   std::unique_ptr<Services> services;
-  std::unique_ptr<Sharing> sharing;                     ///< the share controls and the rating prompt
-  std::string highscoreID, timedscoreID, speedscoreID;  ///< leaderboards; the achievements' are in their table
+  std::unique_ptr<Sharing> sharing;  ///< the share controls and the rating prompt
 
   AchievementQueue achievementQueue;  ///< the achievement screens still to show after a round
 

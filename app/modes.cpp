@@ -1,8 +1,23 @@
 #include "app/modes.h"
 
-#include "app/globals.h"
-
 namespace dolve {
+
+namespace {
+
+// The highest result the server takes on a board follows from the mode's rules. A clear of n
+// blocks scores n up to 3 and 2n - 3 beyond; the board holds 6 x 7 = 42 blocks, so one clear is
+// worth at most 81 points.
+//  - moves: every clear costs a move; 20 moves and one extend of +5 give at most 25 clears.
+//  - timed: 60 s and one extend of +10 s give 70 s. After a clear the board stays locked until
+//    the refill is shown, 1 ms + 100 ms later, so clears are at least 101 ms apart: at most
+//    70000 / 101 + 1 clears.
+//  - speed: the result is the level reached, from 1. Each level restores the blocks to full
+//    size, so the rules set no last level; a level L needs L + 4 points and at least one clear,
+//    and the cap is a sanity bound far beyond any human round (the replay of the round's record
+//    decides it exactly).
+constexpr int maxClearPoints = 2 * 6 * 7 - 3;
+
+}  // namespace
 
 const std::vector<ModeRules>& allModes() {
   // One row per mode, every field named.
@@ -10,7 +25,7 @@ const std::vector<ModeRules>& allModes() {
       {
           .mode = "moves",
           .scene = "dolve",
-          .playedFlag = &Records::movesPlayed,
+          .records = {.best = "highscore", .played = "movesPlayed"},
           .startEvent = "Moves Start",
           .endEvent = "Moves End",
           .scoreEvent = "Moves Score",
@@ -25,9 +40,6 @@ const std::vector<ModeRules>& allModes() {
           .extendAmount = 5,
           .blockIsGroup = false,
           .resultsScene = "gamescore",
-          .bestRecord = &Records::highscore,
-          .bestField = &Globals::currentHighScore,
-          .leaderboardID = &Globals::highscoreID,
           .bucketStep = 100,
           .menu = {.label = "MOVES MODE",
                    .normalImage = "button_blue_normal.png",
@@ -38,12 +50,12 @@ const std::vector<ModeRules>& allModes() {
                       .bestLine = "HIGH SCORE: ",
                       .shareBefore = "My best score in Moves mode is ",
                       .shareAfter = ". Can you Dolve better?"},
-          .leaderboard = {.title = "MOVES", .unit = "POINTS"},
+          .leaderboard = {.id = "CgkDolveBoard001", .title = "MOVES", .unit = "POINTS", .min = 0, .max = (20 + 5) * maxClearPoints},
       },
       {
           .mode = "timed",
           .scene = "dolve-timed",
-          .playedFlag = &Records::timedPlayed,
+          .records = {.best = "timedscore", .played = "timedPlayed"},
           .startEvent = "Timed Start",
           .endEvent = "Timed End",
           .scoreEvent = "Timed Score",
@@ -58,9 +70,6 @@ const std::vector<ModeRules>& allModes() {
           .extendAmount = 10,
           .blockIsGroup = false,
           .resultsScene = "gamescore-timed",
-          .bestRecord = &Records::timedscore,
-          .bestField = &Globals::currentTimedScore,
-          .leaderboardID = &Globals::timedscoreID,
           .bucketStep = 100,
           .menu = {.label = "TIMED MODE",
                    .normalImage = "button_purple_normal.png",
@@ -71,12 +80,12 @@ const std::vector<ModeRules>& allModes() {
                       .bestLine = "HIGH SCORE: ",
                       .shareBefore = "My best score in Timed mode is ",
                       .shareAfter = ". Can you Dolve better?"},
-          .leaderboard = {.title = "TIMED", .unit = "POINTS"},
+          .leaderboard = {.id = "CgkDolveBoard002", .title = "TIMED", .unit = "POINTS", .min = 0, .max = (70000 / 101 + 1) * maxClearPoints},
       },
       {
           .mode = "speed",
           .scene = "dolve-speed",
-          .playedFlag = &Records::speedPlayed,
+          .records = {.best = "speedscore", .played = "speedPlayed"},
           .startEvent = "Speed Start",
           .endEvent = "Speed End",
           .scoreEvent = "Speed Score",
@@ -91,9 +100,6 @@ const std::vector<ModeRules>& allModes() {
           .extendAmount = 10,
           .blockIsGroup = true,
           .resultsScene = "gamescore-speed",
-          .bestRecord = &Records::speedscore,
-          .bestField = &Globals::currentSpeedScore,
-          .leaderboardID = &Globals::speedscoreID,
           .bucketStep = 10,
           .menu = {.label = "SPEED MODE",
                    .normalImage = "button_red_normal.png",
@@ -106,7 +112,7 @@ const std::vector<ModeRules>& allModes() {
                       .shareBefore = "My highest level in Speed mode is ",
                       .shareAfter = ". Can you Dolve better?",
                       .startResult = 1},
-          .leaderboard = {.title = "SPEED", .unit = "LEVEL"},
+          .leaderboard = {.id = "CgkDolveBoard003", .title = "SPEED", .unit = "LEVEL", .min = 1, .max = 10000},
       },
   };
   return modes;
@@ -119,6 +125,19 @@ const ModeRules* modeNamed(const std::vector<ModeRules>& modes, const std::strin
 }
 
 const ModeRules* modeNamed(const std::string& mode) { return modeNamed(allModes(), mode); }
+
+std::vector<ModeKeys> modeKeys(const std::vector<ModeRules>& modes) {
+  std::vector<ModeKeys> keys;
+  for (const ModeRules& m : modes) keys.push_back(m.records);
+  return keys;
+}
+
+nlohmann::json boardsOf(const std::vector<ModeRules>& modes) {
+  nlohmann::json boards = nlohmann::json::object();
+  for (const ModeRules& m : modes)
+    boards[m.leaderboard.id] = {{"mode", m.mode}, {"min", m.leaderboard.min}, {"max", m.leaderboard.max}};
+  return boards;
+}
 
 std::string extendGain(const ModeRules& rules) { return "+" + std::to_string(rules.extendAmount); }
 

@@ -1,16 +1,16 @@
 #pragma once
 /// The modes as data: one row per mode, all that differs between them, read by the menu, the
-/// game screen, the end-of-game evaluation, the results screens and the leaderboards. A new
-/// mode is a new row (and, for its own bests, the record and globals fields it names).
+/// game screen, the end-of-game evaluation, the results screens, the leaderboards and the
+/// game's server (`dolve --boards` prints the rows' boards, which the server takes from every
+/// build it replays). A new mode is a new row.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/records.h"
 
 namespace dolve {
-
-struct Globals;
 
 /// What a round spends.
 enum class Budget {
@@ -38,17 +38,22 @@ struct ModeResults {
   int startResult = 0;
 };
 
-/// The mode's leaderboard as the services' view lists it.
+/// The mode's leaderboard: its identifier on the game services, how their view lists it, and
+/// the results the game's server takes on it.
 struct ModeLeaderboard {
+  std::string id;     ///< "CgkDolveBoard001"
   std::string title;  ///< "MOVES"
   std::string unit;   ///< "POINTS"
+  /// The lowest and highest result a round of the mode can reach under its rules; the server
+  /// refuses anything outside before it replays the round.
+  int min = 0, max = 0;
 };
 
 /// One mode's row; rows are written with every field named.
 struct ModeRules {
   std::string mode;                     ///< gameMode: "moves", "timed", "speed"
   std::string scene;                    ///< the game screen, reopened by RESTART
-  bool Records::*playedFlag = nullptr;  ///< first-play flag set when the screen is created
+  ModeKeys records;  ///< its best and its first-play flag (set when the screen is created) in records.json
   std::string startEvent;               ///< logged before "Game Start"
   std::string endEvent;                 ///< logged by the end-of-game evaluation
   std::string scoreEvent;               ///< logged with the score bucket
@@ -63,9 +68,6 @@ struct ModeRules {
   int extendAmount = 0;                ///< what extend adds: moves, seconds, or seconds of shrink
   bool blockIsGroup = false;           ///< blocks are a touch square plus a shrinking image
   std::string resultsScene;            ///< the results screen of the mode
-  int Records::*bestRecord = nullptr;  ///< the stored best
-  int Globals::*bestField = nullptr;   ///< the run's copy of the best
-  std::string Globals::*leaderboardID = nullptr;
   int bucketStep = 100;  ///< analytics score buckets: 100 points or 10 levels wide, the sixth open
   ModeMenu menu;
   ModeResults results;
@@ -78,6 +80,12 @@ const std::vector<ModeRules>& allModes();
 const ModeRules* modeNamed(const std::vector<ModeRules>& modes, const std::string& mode);
 /// The same among every mode of the game.
 const ModeRules* modeNamed(const std::string& mode);
+
+/// The keys of every mode's records, in the order of modes.
+std::vector<ModeKeys> modeKeys(const std::vector<ModeRules>& modes);
+
+/// The leaderboards of modes as the game's server takes them: {"<id>": {"mode", "min", "max"}}.
+nlohmann::json boardsOf(const std::vector<ModeRules>& modes);
 
 /// The gain label of extend: "+5".
 std::string extendGain(const ModeRules& rules);

@@ -16,10 +16,9 @@ struct Key {
   int max = maxCount;
 };
 
+// The modes' own keys (Records::bests and played) come before and after these, as the modes
+// name them.
 const Key keys[] = {
-    {"highscore", &Records::highscore},
-    {"timedscore", &Records::timedscore},
-    {"speedscore", &Records::speedscore},
     {"firstgame", &Records::firstgame},
     {"score100", &Records::score100},
     {"score200", &Records::score200},
@@ -38,9 +37,6 @@ const Key keys[] = {
     {"vibrateEnabled", &Records::vibrateEnabled},
     {"tutorialComplete", &Records::tutorialComplete},
     {"shared", &Records::shared},
-    {"movesPlayed", &Records::movesPlayed},
-    {"timedPlayed", &Records::timedPlayed},
-    {"speedPlayed", &Records::speedPlayed},
 };
 
 // A whole number from lo to hi, written as an integer or as a float without a fraction.
@@ -75,8 +71,9 @@ bool isDefault(const Records& r, const Key& k) {
 
 }  // namespace
 
-Records recordsFromJson(const nlohmann::json& table) {
+Records recordsFromJson(const nlohmann::json& table, const std::vector<ModeKeys>& modes) {
   Records r;
+  for (const ModeKeys& m : modes) r.bests[m.best] = 0, r.played[m.played] = false;
   if (!table.is_object()) return r;
   for (auto& [name, value] : table.items()) {
     if (name == "version") {
@@ -87,6 +84,20 @@ Records recordsFromJson(const nlohmann::json& table) {
     if (name == "round") {
       // Whether it can be carried on is for the reader of kept rounds to say.
       r.round = value;
+      continue;
+    }
+    if (auto best = r.bests.find(name); best != r.bests.end()) {
+      if (auto n = wholeNumber(value, 0, maxCount))
+        best->second = *n;
+      else
+        r.kept[name] = value;
+      continue;
+    }
+    if (auto played = r.played.find(name); played != r.played.end()) {
+      if (value.is_boolean())
+        played->second = value.get<bool>();
+      else
+        r.kept[name] = value;
       continue;
     }
     const Key* key = nullptr;
@@ -109,6 +120,10 @@ Records recordsFromJson(const nlohmann::json& table) {
 
 nlohmann::json recordsToJson(const Records& r) {
   nlohmann::json out = r.unknown.is_object() ? r.unknown : nlohmann::json::object();
+  // A kept value stands in for a mode's key that still holds its default, as for the others.
+  for (auto& [name, best] : r.bests) out[name] = best == 0 && r.kept.contains(name) ? r.kept[name] : nlohmann::json(best);
+  for (auto& [name, played] : r.played)
+    out[name] = !played && r.kept.contains(name) ? r.kept[name] : nlohmann::json(played);
   for (const Key& k : keys) {
     if (r.kept.contains(k.name) && isDefault(r, k))
       out[k.name] = r.kept[k.name];
@@ -130,14 +145,22 @@ nlohmann::json recordsToJson(const Records& r) {
 }
 
 void forgetChangedKept(Records& r) {
+  for (auto& [name, best] : r.bests)
+    if (best != 0) r.kept.erase(name);
   for (const Key& k : keys)
     if (!isDefault(r, k)) r.kept.erase(k.name);
+  for (auto& [name, played] : r.played)
+    if (played) r.kept.erase(name);
 }
 
 std::vector<std::string> keptKeys(const Records& r) {
   std::vector<std::string> out;
+  for (auto& [name, best] : r.bests)
+    if (r.kept.contains(name)) out.push_back(name);
   for (const Key& k : keys)
     if (r.kept.contains(k.name)) out.push_back(k.name);
+  for (auto& [name, played] : r.played)
+    if (r.kept.contains(name)) out.push_back(name);
   return out;
 }
 

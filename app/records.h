@@ -3,6 +3,7 @@
 /// documents folder, the round in progress with them. Keys the game does not know are kept and
 /// written back unchanged.
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -10,10 +11,17 @@
 
 namespace dolve {
 
+/// Where a mode keeps its own records: the keys of its best and of its first-play flag.
+struct ModeKeys {
+  std::string best;    ///< "highscore": the best score, or level
+  std::string played;  ///< "movesPlayed": the mode has been played once
+};
+
 struct Records {
-  int highscore = 0;   ///< best moves-mode score
-  int timedscore = 0;  ///< best timed-mode score
-  int speedscore = 0;  ///< highest speed-mode level
+  /// Each mode's best and first-play flag, by the keys its row names ("highscore",
+  /// "movesPlayed"); a key absent here reads as 0 or false.
+  std::map<std::string, int> bests;
+  std::map<std::string, bool> played;
   bool firstgame = false;
   bool score100 = false;
   bool score200 = false;
@@ -32,9 +40,6 @@ struct Records {
   bool vibrateEnabled = true;
   bool tutorialComplete = false;
   bool shared = false;
-  bool movesPlayed = false;
-  bool timedPlayed = false;
-  bool speedPlayed = false;
   std::optional<double> version;  ///< format version; 18 after every start
   /// The round in progress as the game keeps it to be carried on at the next start
   /// ({"release": ..., "round": {...}}); none when no round is kept. It lives in the records so
@@ -65,10 +70,10 @@ inline int raisedStock(int stock, int by) {
 /// from the int range.
 inline constexpr int maxCount = 1'000'000'000;
 
-/// Reads a decoded records.json. Absent keys, and values that cannot be used (which count as
-/// absent and go to kept), take their defaults. A number key needs a whole number from 0 to
-/// maxStock (the stock) or maxCount (the rest).
-Records recordsFromJson(const nlohmann::json& table);
+/// Reads a decoded records.json, with the keys of the modes played. Absent keys, and values that
+/// cannot be used (which count as absent and go to kept), take their defaults. A number key
+/// needs a whole number from 0 to maxStock (the stock) or maxCount (the rest).
+Records recordsFromJson(const nlohmann::json& table, const std::vector<ModeKeys>& modes);
 /// The file's form: every key of the game plus the unknown ones; a kept value stands in for a
 /// field that still holds its default.
 nlohmann::json recordsToJson(const Records& records);

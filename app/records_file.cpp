@@ -68,8 +68,8 @@ void RecordsFile::takeInOldRound(Records& records) {
   }
 }
 
-Records RecordsFile::read() {
-  Records records = recordsFromJson(load());
+Records RecordsFile::read(const std::vector<ModeKeys>& modes) {
+  Records records = recordsFromJson(load(), modes);
   std::vector<std::string> kept = keptKeys(records);
   if (!kept.empty()) {
     std::string list;

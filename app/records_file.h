@@ -10,6 +10,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "app/records.h"
 #include "engine/storage.h"
@@ -23,8 +24,9 @@ class RecordsFile {
 
   /// Reads the records; a missing or set-aside file gives the defaults. Says once which of the
   /// game's keys held values it could not use. Records from before the kept round lived in them
-  /// take in round.json, which is removed once they are saved.
-  Records read();
+  /// take in round.json, which is removed once they are saved. modes: the keys of the modes
+  /// played.
+  Records read(const std::vector<ModeKeys>& modes);
   /// Writes them atomically; false when that failed.
   bool save(Records& records);
   /// Puts the kept round of records aside (round.json.bad, ...), saying why once, and forgets it

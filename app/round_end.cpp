@@ -5,7 +5,7 @@ namespace dolve {
 RoundEnd endOfRound(const Records& before, const ModeRules& rules, const RoundResult& result) {
   RoundEnd end{before, {}};
   Records& r = end.records;
-  if (result.score > r.*rules.bestRecord) r.*rules.bestRecord = result.score;
+  if (int& best = r.bests[rules.records.best]; result.score > best) best = result.score;
   auto earn = [&](Tested when) {
     const RoundResults tested{.totalScore = result.score, .bestCombo = result.bestCombo, .gamesPlayed = r.gamesPlayed};
     for (const Achievement& a : achievements()) {

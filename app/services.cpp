@@ -10,7 +10,7 @@ engine::ServicesCatalogue catalogue(const Globals& g) {
   engine::ServicesCatalogue c;
   // The leaderboards in menu order.
   for (const ModeRules& m : g.modes)
-    c.leaderboards.push_back({g.*m.leaderboardID, m.leaderboard.title, m.leaderboard.unit});
+    c.leaderboards.push_back({m.leaderboard.id, m.leaderboard.title, m.leaderboard.unit});
   for (const Achievement& a : achievements())
     c.achievements.push_back(
         {std::string(a.serviceID), std::string(a.name), std::string(a.description), std::string(a.picture)});

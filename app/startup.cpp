@@ -34,10 +34,6 @@ void installNextAchievement(engine::Engine& engine, Globals& g) {
   };
 }
 
-void setIdentifiers(Globals& g, const GameConfig& c) {
-  g.highscoreID = c.highscoreID, g.timedscoreID = c.timedscoreID, g.speedscoreID = c.speedscoreID;
-}
-
 }  // namespace
 
 std::string firstScene(const Globals& g) { return g.records.tutorialComplete ? "menu" : "howtoplay1"; }
@@ -88,7 +84,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   }
 
   // 4 and 5. Load, taking defaults for absent keys (and for values of the wrong type).
-  g.records = options.saves ? recordsFile.read() : Records{};
+  g.records = options.saves ? recordsFile.read(modeKeys(g.modes)) : recordsFromJson({}, modeKeys(g.modes));
   // 6. Files from before version 13 get the power-ups their achievements now give.
   upgradeRecords(g.records);
   // 7. Stamp and save at every start, so the file exists after the first launch.
@@ -102,8 +98,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   g.achievementQueue.clear();
   g.gameMode.reset();
 
-  // 10. Leaderboard identifiers (the achievements' are read from their table).
-  setIdentifiers(g, config);
+  // 10. The leaderboards' identifiers are in the modes' rows, the achievements' in their table.
 
   // 11. Theme and sounds.
   g.theme = makeTheme(g.w);
@@ -116,8 +111,9 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
 
   // 12. In-memory game fields from the records, then the board constants.
   g.totalScore = 0, g.bestCombo = 0;
-  // currentHighScore from highscore, currentTimedScore from timedscore and so on, by the rows.
-  for (const ModeRules& m : g.modes) g.*m.bestField = g.records.*m.bestRecord;
+  // Each mode's shown best from its stored one, by the rows.
+  g.shownBests.clear();
+  for (const ModeRules& m : g.modes) g.shownBests[m.mode] = g.records.bests[m.records.best];
   g.totalPaint = g.records.paintItems;
   g.totalExtend = g.records.extendItems;
   g.vibrateEnabled = g.records.vibrateEnabled;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "app/modes.h"
 #include "app/records.h"
 #include "engine/storage.h"
 
@@ -22,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto loaded = engine::JsonStore::decode(text);
   if (loaded.status != engine::JsonStore::Loaded::Status::Loaded || !loaded.value.is_object()) return 0;
 
-  dolve::Records records = dolve::recordsFromJson(loaded.value);
+  dolve::Records records = dolve::recordsFromJson(loaded.value, dolve::modeKeys(dolve::allModes()));
   for (const std::string& key : dolve::keptKeys(records)) check(loaded.value.contains(key));
   check(records.paintItems >= 0 && records.paintItems <= dolve::maxStock);
   check(records.extendItems >= 0 && records.extendItems <= dolve::maxStock);
-  check(records.gamesPlayed >= 0 && records.highscore >= 0);
+  check(records.gamesPlayed >= 0 && records.bests["highscore"] >= 0);
   dolve::upgradeRecords(records);
   records.version = dolve::recordsVersion;
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto again = engine::JsonStore::decode(first);
   check(again.status == engine::JsonStore::Loaded::Status::Loaded);
-  dolve::Records reread = dolve::recordsFromJson(again.value);
+  dolve::Records reread = dolve::recordsFromJson(again.value, dolve::modeKeys(dolve::allModes()));
   check(reread.version == dolve::recordsVersion && reread.paintItems == records.paintItems &&
         reread.extendItems == records.extendItems && dolve::keptKeys(reread) == dolve::keptKeys(records));
   check(dolve::recordsToJson(reread).dump(2) == first);

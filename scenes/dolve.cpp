@@ -23,8 +23,8 @@ void GameScreen::create() {
     if (resume_ && resume_->mode != rules_.mode) resume_.reset();
   }
   // 1. The first round ever of this mode is remembered, even if it is then quit.
-  if (!(g_.records.*rules_.playedFlag)) {
-    g_.records.*rules_.playedFlag = true;
+  if (bool& played = g_.records.played[rules_.records.played]; !played) {
+    played = true;
     g_.saveRecords();
   }
   // 2. Analytics: a resumed round is no new game.

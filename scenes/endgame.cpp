@@ -16,7 +16,7 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
 
   // Every finished game goes to the leaderboard, a new best or not; the services keep the best.
   // The score travels with its round's record, so a server can play the round again.
-  if (g.services->isGameNetwork()) g.services->submitHighscore(g.*rules.leaderboardID, g.totalScore, g.roundRecord);
+  if (g.services->isGameNetwork()) g.services->submitHighscore(rules.leaderboard.id, g.totalScore, g.roundRecord);
   // What the round changes is decided from the records, with the stock as the round left it,
   // and its result alone; the queue and the services hear of its achievements.
   Records before = g.records;

@@ -36,13 +36,13 @@ void ResultsScreen::build() {
   const bool android = engine().platform() == engine::Platform::Android;
   addMenuButton();
   addButton("LEADERBOARD", "button_normal.png", "button_over.png", -100,
-            [this] { g_.services->showLeaderboards(g_.*rules_.leaderboardID); });
+            [this] { g_.services->showLeaderboards(rules_.leaderboard.id); });
   addButton("PLAY AGAIN", "button_hot_normal.png", "button_hot_over.png", android ? -300 : -200,
             [this] { playAgain(); });
 
   // The best as this run shows it is raised here, so a second showing for the same round shows
   // the round's result as the best, and the share text names the new best at once.
-  int& best = g_.*rules_.bestField;
+  int& best = g_.shownBests[rules_.mode];
   bool newBest = g_.totalScore > best && g_.totalScore > rules_.results.startResult;
   best = std::max(best, g_.totalScore);
   buildResult(best, newBest);

@@ -215,7 +215,7 @@ void Menu::chooseMode(std::size_t mode) {
   // the finger as it slides away) is ignored.
   if (introShown_ >= 0) return;
   const ModeRules& rules = g_.modes[mode];
-  if (g_.records.*rules.playedFlag)
+  if (g_.records.played[rules.records.played])
     leaving_.leaveTo(rules.scene);
   else
     showIntro(mode);

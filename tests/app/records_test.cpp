@@ -94,9 +94,9 @@ TEST(Records, StoredValuesWinOverDefaultsAndSeedGlobals) {
   EXPECT_FALSE(game.globals.soundEnabled);
   EXPECT_FALSE(game.globals.vibrateEnabled);
   EXPECT_EQ(game.globals.totalPaint, 0);
-  EXPECT_EQ(game.globals.currentHighScore, 250);
-  EXPECT_EQ(game.globals.currentTimedScore, 40);
-  EXPECT_EQ(game.globals.currentSpeedScore, 7);
+  EXPECT_EQ(game.globals.shownBests["moves"], 250);
+  EXPECT_EQ(game.globals.shownBests["timed"], 40);
+  EXPECT_EQ(game.globals.shownBests["speed"], 7);
   EXPECT_EQ(game.globals.gamesPlayed, 9);
 }
 
@@ -106,7 +106,7 @@ TEST(Records, UnknownKeysSurviveStartAndLaterSaves) {
   EXPECT_EQ(stored["cloudId"], "abc");
   EXPECT_EQ(stored["nested"], (json{{"a", {1, 2}}}));
 
-  game.globals.records.highscore = 99;
+  game.globals.records.bests["highscore"] = 99;
   game.globals.saveRecords();
   stored = game.storedRecords();
   EXPECT_EQ(stored["highscore"], 99);
@@ -119,14 +119,14 @@ TEST(Records, UnusableValuesServeAsDefaultsButStayInTheFileUntilTheGameWritesThe
                                     "gamesPlayed": null, "combo5": "yes", "timedscore": 14.0, "speedscore": -3})");
   json stored = startWith(game, file.dump());
   // In memory the defaults serve; a whole number written as a float is still a number.
-  EXPECT_EQ(game.globals.currentHighScore, 0);
+  EXPECT_EQ(game.globals.shownBests["moves"], 0);
   EXPECT_EQ(game.globals.totalPaint, 2);
   EXPECT_EQ(game.globals.totalExtend, 2);
   EXPECT_TRUE(game.globals.soundEnabled);
   EXPECT_EQ(game.globals.gamesPlayed, 0);
   EXPECT_FALSE(game.globals.records.combo5);
-  EXPECT_EQ(game.globals.currentTimedScore, 14);
-  EXPECT_EQ(game.globals.currentSpeedScore, 0);
+  EXPECT_EQ(game.globals.shownBests["timed"], 14);
+  EXPECT_EQ(game.globals.shownBests["speed"], 0);
   // The file keeps each unusable value exactly as it was.
   for (const char* key :
        {"highscore", "paintItems", "soundEnabled", "extendItems", "gamesPlayed", "combo5", "speedscore"})
@@ -143,7 +143,7 @@ TEST(Records, UnusableValuesServeAsDefaultsButStayInTheFileUntilTheGameWritesThe
 
   // Once the game writes a field, its value replaces the kept one for good, even when it is
   // later set back to the default.
-  game.globals.records.highscore = 50;
+  game.globals.records.bests["highscore"] = 50;
   game.globals.records.soundEnabled = false;
   game.globals.saveRecords();
   game.globals.records.soundEnabled = true;
@@ -351,19 +351,19 @@ TEST(Records, SavingWarnsOnceWhenItStartsToFailAndOnceWhenItWorksAgain) {
   std::filesystem::rename(game.recordsPath(), aside);
   std::filesystem::create_directory(game.recordsPath());
   for (int score : {10, 20, 30}) {
-    game.globals.records.highscore = score;
+    game.globals.records.bests["highscore"] = score;
     game.globals.saveRecords();
   }
   std::string failing = game.warnings.str();
   EXPECT_EQ(std::count(failing.begin(), failing.end(), '\n'), 1) << failing;
   EXPECT_NE(failing.find("could not save"), std::string::npos) << failing;
-  EXPECT_EQ(game.globals.records.highscore, 30);
+  EXPECT_EQ(game.globals.records.bests["highscore"], 30);
 
   std::filesystem::remove(game.recordsPath());
   std::filesystem::rename(aside, game.recordsPath());
   EXPECT_EQ(game.storedRecords()["highscore"], 0);
   for (int score : {40, 50}) {
-    game.globals.records.highscore = score;
+    game.globals.records.bests["highscore"] = score;
     game.globals.saveRecords();
   }
   std::string working = game.warnings.str().substr(failing.size());
@@ -378,11 +378,11 @@ TEST(Records, SavingWarnsOnceWhenItStartsToFailAndOnceWhenItWorksAgain) {
   options.dataDir = temp.file("plain-file") + "/data";
   GameHarness nowhere(options);
   nowhere.start();
-  nowhere.globals.records.highscore = 40;
+  nowhere.globals.records.bests["highscore"] = 40;
   nowhere.globals.saveRecords();
   std::string all = nowhere.warnings.str();
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1) << all;
-  EXPECT_EQ(nowhere.globals.records.highscore, 40);
+  EXPECT_EQ(nowhere.globals.records.bests["highscore"], 40);
   EXPECT_EQ(nowhere.engine->scenes().currentName(), "dolve");
 }
 
@@ -393,7 +393,7 @@ TEST(Records, AFolderRemovedDuringTheSessionIsMadeAgainByTheNextSave) {
   GameHarness game(options);
   game.start();
   std::filesystem::remove_all(options.dataDir);
-  game.globals.records.highscore = 40;
+  game.globals.records.bests["highscore"] = 40;
   game.globals.saveRecords();
   EXPECT_EQ(game.storedRecords()["highscore"], 40) << "the session's progress is on disk again";
   EXPECT_EQ(game.warnings.str(), "");

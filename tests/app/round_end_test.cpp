@@ -30,7 +30,7 @@ Records with(void (*set)(Records&)) {
 }
 
 Records veteran() {
-  Records r = with([](Records& x) { x.gamesPlayed = 120, x.highscore = 300, x.timedscore = 250, x.speedscore = 9; });
+  Records r = with([](Records& x) { x.gamesPlayed = 120, x.bests = {{"highscore", 300}, {"timedscore", 250}, {"speedscore", 9}}; });
   for (const dolve::Achievement& a : dolve::achievements()) r.*a.record = true;
   return r;
 }
@@ -43,7 +43,7 @@ TEST(RoundEnd, EachRoundCountsOnceWithItsBestsAchievementsAndAwards) {
        with([](Records& r) { r.firstgame = true, r.gamesPlayed = 3; }), "moves", {.score = 230, .bestCombo = 12}, 4,
        230, 2, 2, {"achievement-combo5", "achievement-combo10", "achievement-score100", "achievement-score200"}},
       {"the twenty-fifth game, counted before it is tested",
-       with([](Records& r) { r.firstgame = true, r.gamesPlayed = 24, r.highscore = 90; }), "moves",
+       with([](Records& r) { r.firstgame = true, r.gamesPlayed = 24, r.bests["highscore"] = 90; }), "moves",
        {.score = 30, .bestCombo = 3}, 25, 90, 0, 1, {"achievement-games25"}},
       {"a score below the best leaves the best", veteran(), "moves", {.score = 299, .bestCombo = 20}, 121, 300, 0, 0,
        {}},
@@ -60,7 +60,7 @@ TEST(RoundEnd, EachRoundCountsOnceWithItsBestsAchievementsAndAwards) {
     before.round = nlohmann::json{{"release", "1.0.0"}, {"round", nlohmann::json::object()}};
     dolve::RoundEnd end = dolve::endOfRound(before, rules, c.result);
     EXPECT_EQ(end.records.gamesPlayed, c.gamesPlayed);
-    EXPECT_EQ(end.records.*rules.bestRecord, c.best);
+    EXPECT_EQ(end.records.bests.at(rules.records.best), c.best);
     EXPECT_EQ(end.records.paintItems, c.paint);
     EXPECT_EQ(end.records.extendItems, c.extend);
     std::vector<std::string> earned;
@@ -73,7 +73,7 @@ TEST(RoundEnd, EachRoundCountsOnceWithItsBestsAchievementsAndAwards) {
     EXPECT_FALSE(end.records.round) << "the counted round is kept no more";
     // The other modes' bests stand.
     for (const dolve::ModeRules& m : dolve::allModes())
-      if (m.mode != rules.mode) EXPECT_EQ(end.records.*m.bestRecord, c.before.*m.bestRecord) << m.mode;
+      if (m.mode != rules.mode) EXPECT_EQ(end.records.bests[m.records.best], before.bests[m.records.best]) << m.mode;
   }
 }
 

@@ -149,7 +149,7 @@ TEST(Services, SignedOutViewsOnAndroidOfferASignIn) {
     std::function<void(dolve::Globals&)> ask;
   };
   const Case cases[] = {
-      {"Leaderboard Unavailable", [](dolve::Globals& g) { g.services->showLeaderboards(g.timedscoreID); }},
+      {"Leaderboard Unavailable", [](dolve::Globals& g) { g.services->showLeaderboards(dolve::modeNamed("timed")->leaderboard.id); }},
       {"Achievements Unavailable", [](dolve::Globals& g) { g.services->showAchievements(); }},
   };
   for (const Case& c : cases) {
@@ -234,7 +234,7 @@ struct ViewGame {
       std::vector<testing_support::Control> controls = {
           {"LEADERBOARD",
            [g](const engine::TouchEvent& t) {
-             if (t.phase == engine::TouchEvent::Phase::Ended) g->services->showLeaderboards(g->highscoreID);
+             if (t.phase == engine::TouchEvent::Phase::Ended) g->services->showLeaderboards(dolve::modeNamed("moves")->leaderboard.id);
            }},
           {"TROPHY",
            [g](const engine::TouchEvent& t) {
@@ -266,8 +266,8 @@ TEST(ServicesViews, AScoreOfOneLaunchIsInTheNextLaunchsLeaderboard) {
   testing_support::TempDir keep;
   {
     ViewGame first(keep.path());
-    first.game.globals.services->submitHighscore(first.game.globals.highscoreID, 137, "");
-    first.game.globals.services->submitHighscore(first.game.globals.speedscoreID, 12, "");
+    first.game.globals.services->submitHighscore(dolve::modeNamed("moves")->leaderboard.id, 137, "");
+    first.game.globals.services->submitHighscore(dolve::modeNamed("speed")->leaderboard.id, 12, "");
     first.game.wait(100);
   }
   ViewGame next(keep.path());
@@ -300,14 +300,10 @@ TEST(ServicesViews, AchievementsShowUnlockedAndLocked) {
 TEST(ServicesViews, RowsTheGameNeverWroteShowNeitherAsScoresNorAsDates) {
   // A profile of an earlier release whose tables let in anything (a tool, a hand edit).
   testing_support::TempDir keep;
-  dolve::Globals ids;
-  {
-    ViewGame first(keep.path());
-    ids.highscoreID = first.game.globals.highscoreID;
-  }
+  { ViewGame first(keep.path()); }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((keep.path() + "/services.db").c_str(), &db), SQLITE_OK);
-  std::string board = ids.highscoreID, combo = idOf(&dolve::Records::combo10);
+  std::string board = dolve::modeNamed("moves")->leaderboard.id, combo = idOf(&dolve::Records::combo10);
   std::string sql =
       "DROP TABLE achievements; DROP TABLE scores;"
       "CREATE TABLE achievements (id TEXT PRIMARY KEY, unlocked_ms REAL NOT NULL);"

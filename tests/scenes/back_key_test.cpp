@@ -64,7 +64,7 @@ TEST_F(BackKey, EscapeIsTheWayBackThatEachScreenOrOverlayOffers) {
          EXPECT_EQ(menu().introGroup(0).x, g().w + 10);
          EXPECT_EQ(menu().buttonGroup().x, 0);
          EXPECT_EQ(menu().logo().x, g().w / 2);
-         EXPECT_FALSE(g().records.movesPlayed) << "nothing is saved";
+         EXPECT_FALSE(g().records.played["movesPlayed"]) << "nothing is saved";
        }},
       {"a panel while the menu leaves for its game",
        Platform::Other,

@@ -80,8 +80,8 @@ TEST_F(EndGame, TheFirstGameEverEarnsFourAchievementsAndSavesOnce) {
     EXPECT_EQ(g().totalPaint, paint + 2);
     EXPECT_EQ(g().totalExtend, extend + 1);
     EXPECT_EQ(g().gamesPlayed, 1);
-    EXPECT_EQ(g().currentHighScore, 0) << "the results screen raises the run's copy";
-    EXPECT_EQ(submittedScores(), c.signedIn ? Strings{g().highscoreID + " 120 record120"} : Strings{});
+    EXPECT_EQ(g().shownBests["moves"], 0) << "the results screen raises the run's copy";
+    EXPECT_EQ(submittedScores(), c.signedIn ? Strings{dolve::modeNamed("moves")->leaderboard.id + " 120 record120"} : Strings{});
     EXPECT_EQ(unlocked(), c.signedIn ? idsOf(queue) : Strings{});
 
     EXPECT_EQ(saves, 1);
@@ -128,13 +128,13 @@ TEST_F(EndGame, ScoreBucketsTheBestAndTheScoreAchievementsAtTheirBounds) {
     services->signedIn = true;
     g().records.firstgame = true;
     const dolve::ModeRules& rules = *dolve::modeNamed(c.mode);
-    g().records.*rules.bestRecord = c.storedBest;
+    g().records.bests[rules.records.best] = c.storedBest;
     finish(c.mode, c.score);
     std::string end = std::string(rules.endEvent);
     EXPECT_EQ(analyticsWithPoints(), (Strings{end, c.scoreEvent, "Game End"}));
-    EXPECT_EQ(g().records.*rules.bestRecord, c.bestAfter);
+    EXPECT_EQ(g().records.bests[rules.records.best], c.bestAfter);
     EXPECT_EQ(submittedScores(),
-              Strings{g().*rules.leaderboardID + " " + std::to_string(c.score) + " record" + std::to_string(c.score)})
+              Strings{rules.leaderboard.id + " " + std::to_string(c.score) + " record" + std::to_string(c.score)})
         << "sent after every game, a new best or not";
     EXPECT_EQ(g().achievementQueue.achievementsList(), c.queue);
   }

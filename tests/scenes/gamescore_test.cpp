@@ -29,9 +29,7 @@ class ResultsScreen : public testing_support::ScreenTest {
     g().totalScore = score;
     bestOf(mode) = best;
   }
-  int& bestOf(const std::string& mode) {
-    return mode == "moves" ? g().currentHighScore : mode == "timed" ? g().currentTimedScore : g().currentSpeedScore;
-  }
+  int& bestOf(const std::string& mode) { return g().shownBests[mode]; }
 
   /// The services views asked for.
   const Strings& views() const { return services->views; }
@@ -81,7 +79,7 @@ TEST_F(ResultsScreen, ShowsTheResultAndANewBestOrTheBestSoFar) {
     EXPECT_EQ(textShowing(std::to_string(c.score))->style().font, g().theme.endScoreFont);
     EXPECT_EQ(textShowing(std::to_string(c.score))->style().size, 140);
     EXPECT_EQ(bestOf(c.mode), std::max(c.score, c.best));
-    EXPECT_EQ(g().records.highscore, 0) << "the stored best is the evaluation's business";
+    EXPECT_EQ(g().records.bests["highscore"], 0) << "the stored best is the evaluation's business";
 
     press("share_twitter.png");
     press("share_facebook.png");
@@ -177,10 +175,10 @@ TEST_F(ResultsScreen, TheControlsAndWhereTheyRestByPlatform) {
 }
 
 TEST_F(ResultsScreen, LeaderboardOpensTheModesBoardAndTheScreenStays) {
-  const std::pair<const char*, std::string dolve::Globals::*> modes[] = {
-      {"moves", &dolve::Globals::highscoreID},
-      {"timed", &dolve::Globals::timedscoreID},
-      {"speed", &dolve::Globals::speedscoreID},
+  const std::pair<const char*, std::string> modes[] = {
+      {"moves", "CgkDolveBoard001"},
+      {"timed", "CgkDolveBoard002"},
+      {"speed", "CgkDolveBoard003"},
   };
   for (auto [mode, id] : modes) {
     SCOPED_TRACE(mode);
@@ -189,8 +187,7 @@ TEST_F(ResultsScreen, LeaderboardOpensTheModesBoardAndTheScreenStays) {
     show(dolve::modeNamed(mode)->resultsScene);
     press("LEADERBOARD");
     game->wait(600);
-    EXPECT_EQ(views(), Strings{"leaderboards:" + g().*id});
-    EXPECT_FALSE(g().*id == std::string());
+    EXPECT_EQ(views(), Strings{"leaderboards:" + id});
     EXPECT_EQ(current(), dolve::modeNamed(mode)->resultsScene);
     EXPECT_EQ(clicks(), 1);
   }

@@ -86,22 +86,22 @@ TEST_F(MenuTest, SlidesInToItsRestingPlaces) {
 struct ModeCase {
   int button;
   std::string scene;
-  bool dolve::Records::*played;
+  std::string played;  ///< its first-play key
   std::vector<std::string> texts;
 };
 
 const ModeCase modeCases[] = {
     {0,
      "dolve",
-     &dolve::Records::movesPlayed,
+     "movesPlayed",
      {"MOVES MODE", "Score as many points as you can in 20 moves. Dolves don't count as moves."}},
     {1,
      "dolve-timed",
-     &dolve::Records::timedPlayed,
+     "timedPlayed",
      {"TIMED MODE", "Play Dolve against the clock. Score as many points as you can in 60 seconds."}},
     {2,
      "dolve-speed",
-     &dolve::Records::speedPlayed,
+     "speedPlayed",
      {"SPEED MODE",
       "Score enough points before the shrinking blocks disappear to reach the next level and keep your game going."}},
 };
@@ -144,7 +144,7 @@ TEST_F(MenuTest, EachModeIsIntroducedUntilItHasBeenPlayedThenOpensDirectly) {
     EXPECT_EQ(eng().scenes().currentName(), "menu");
     game->wait(4);
     EXPECT_EQ(eng().scenes().currentName(), c.scene);
-    EXPECT_TRUE(g().records.*c.played);
+    EXPECT_TRUE(g().records.played[c.played]);
 
     // Back at the menu the button opens the game without its introduction.
     reopenMenu();
@@ -156,7 +156,7 @@ TEST_F(MenuTest, EachModeIsIntroducedUntilItHasBeenPlayedThenOpensDirectly) {
 }
 
 TEST_F(MenuTest, APressWhileLeavingIsIgnored) {
-  g().records.movesPlayed = g().records.timedPlayed = true;
+  g().records.played["movesPlayed"] = g().records.played["timedPlayed"] = true;
   press(modeButton(0));
   int clicks = sounds();
   game->wait(200);
@@ -300,7 +300,7 @@ TEST_F(SignInIcon, SigningInShowsTheSignedInLookOnlyOnSuccess) {
 TEST_F(SignInIcon, ASuccessWhileNoMenuExistsChangesNothingOnScreenButTheNextMenuShowsIt) {
   start(false);
   EXPECT_TRUE(g().googleGamesIcon.set());
-  g().records.movesPlayed = true;
+  g().records.played["movesPlayed"] = true;
   press(modeButton(0));
   game->wait(600);
   EXPECT_EQ(eng().scenes().currentName(), "dolve");

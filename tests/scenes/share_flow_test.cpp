@@ -15,7 +15,7 @@ class ShareFlow : public testing_support::ScreenTest {
     startGame(engine::Platform::iOS);
     g().gameMode = "moves";
     g().totalScore = 250;
-    g().currentHighScore = 240;
+    g().shownBests["moves"] = 240;
   }
   /// Posts a tweet from the screen on display, as the player does.
   void tweet() {
