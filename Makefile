@@ -157,13 +157,13 @@ server: server-setup
 server-test: build server-setup
 	@scripts/setup.sh web-test
 	@$(MAKE) --no-print-directory web
-	python3 tests/server/server_test.py --dolve build/dolve --site build-web --record-edit build/tests/server/record_edit
+	python3 tests/server/server_test.py --dolve build/dolve --site build-web --record-edit build/tests/server/record_edit --fourth-mode build/dolve-fourth-mode
 	python3 tests/server/units_test.py --dolve build/dolve --build build
 
 # 1,000 simulated players against one Parse Server and one PostgreSQL; prints the figures and
 # checks every rank against the table. Not part of make test or CI: it takes minutes.
 server-load: build server-setup
-	python3 tests/server/load_test.py --dolve build/dolve --record-edit build/tests/server/record_edit
+	python3 tests/server/load_test.py --dolve build/dolve --record-edit build/tests/server/record_edit --fourth-mode build/dolve-fourth-mode
 
 clean:
 	rm -rf build build-asan build-fuzz build-emscripten build-web build-web-dist build-web-test

@@ -19,9 +19,9 @@ constexpr int maxClearPoints = 2 * 6 * 7 - 3;
 
 }  // namespace
 
-const std::vector<ModeRules>& allModes() {
+std::vector<ModeRules> gameModes() {
   // One row per mode, every field named.
-  static const std::vector<ModeRules> modes = {
+  return {
       {
           .mode = "moves",
           .scene = "dolve",
@@ -115,7 +115,6 @@ const std::vector<ModeRules>& allModes() {
           .leaderboard = {.id = "CgkDolveBoard003", .title = "SPEED", .unit = "LEVEL", .min = 1, .max = 10000},
       },
   };
-  return modes;
 }
 
 const ModeRules* modeNamed(const std::vector<ModeRules>& modes, const std::string& mode) {

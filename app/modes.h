@@ -74,7 +74,10 @@ struct ModeRules {
   ModeLeaderboard leaderboard;
 };
 
-/// Every mode of the game, in menu order.
+/// The game's modes, the rows of app/modes.cpp, in menu order.
+std::vector<ModeRules> gameModes();
+/// Every mode the game is built with, in menu order: gameModes(). It is alone in its file, so a
+/// program may be linked with a table of its own instead (the server test's fourth mode).
 const std::vector<ModeRules>& allModes();
 /// The mode of a gameMode value among modes; null when there is none.
 const ModeRules* modeNamed(const std::vector<ModeRules>& modes, const std::string& mode);

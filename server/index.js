@@ -3,7 +3,8 @@
 // The database's address holds its password, so it comes in the environment, which only the
 // server's own user can read, rather than on the command line, which every user's ps shows.
 // The replayers folder (DIR/replayers unless given) holds the game's builds whose rounds the
-// server accepts, as <build name>/dolve (see cloud/replay.js).
+// server accepts, as <build name>/dolve (see cloud/replay.js); their leaderboards are the
+// server's (cloud/rules.js).
 // The master key is made at the first start and kept in DIR/master.key (readable by its owner
 // only); it never leaves the server. Prints "dolve-server: ready at URL" when clients can call.
 
@@ -19,6 +20,7 @@ const { SchemaController } = require('parse-server/lib/Controllers/SchemaControl
 const { LoggerAdapter } = require('parse-server/lib/Adapters/Logger/LoggerAdapter');
 const limits = require('./cloud/limits');
 const replay = require('./cloud/replay');
+const rules = require('./cloud/rules');
 const store = require('./cloud/store');
 
 function option(name, fallback) {
@@ -244,6 +246,12 @@ async function main() {
     limits.useRedis(client);
   }
   replay.setFolder(path.resolve(option('replayers', path.join(dataDir, 'replayers'))));
+  // The leaderboards are those of the builds it replays, each build saying its own.
+  for (const build of replay.acceptedBuilds()) {
+    const said = replay.boardsOf(build);
+    if (said) rules.takeBoards(said);
+    else console.error(`dolve-server: build ${build} does not say its leaderboards (dolve --boards); it opens none`);
+  }
 
   const server = new ParseServer({
     appId,
@@ -300,6 +308,7 @@ async function main() {
   await ensureSchema(serverURL, appId, masterKey);
   schemaSet = true;
   console.log(`dolve-server: takes rounds of ${replay.acceptedBuilds().join(', ') || 'no build (no score can be kept)'}`);
+  console.log(`dolve-server: leaderboards ${Object.keys(rules.boards).join(', ') || 'none'}`);
   if (publicURL !== serverURL) console.log(`dolve-server: players reach it at ${publicURL}`);
   console.log(`dolve-server: ready at ${serverURL}`);
   const stop = () => {

@@ -11,7 +11,7 @@
 // else's. The queues are what a process behind a load balancer would share (each account's
 // turn), and the pool is per machine.
 
-const { spawn } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const { EventEmitter } = require('events');
 const fs = require('fs');
 const net = require('net');
@@ -132,6 +132,29 @@ function acceptedBuilds() {
   } catch {
     return [];
   }
+}
+
+// The boards a build plays, as `dolve --boards` prints them: { id: { mode, min, max } }, or null
+// when the build says nothing usable (it is then still replayed, but opens no board). The build
+// reads nothing from outside for this, so it runs as the server's own user, once per start.
+function boardsOf(build) {
+  const binary = path.join(folder, build, 'dolve');
+  let said;
+  try {
+    const out = execFileSync(binary, ['--boards'], { env: {}, cwd: path.dirname(binary), timeout: replayTimeoutMs,
+      maxBuffer: 64 * 1024, stdio: ['ignore', 'pipe', 'ignore'] });
+    said = JSON.parse(out.toString('utf8'));
+  } catch {
+    return null;
+  }
+  if (said === null || typeof said !== 'object' || Array.isArray(said)) return null;
+  const boards = {};
+  for (const [id, b] of Object.entries(said)) {
+    if (!/^[A-Za-z0-9_-]{1,64}$/.test(id) || b === null || typeof b !== 'object' || typeof b.mode !== 'string' ||
+        !Number.isSafeInteger(b.min) || !Number.isSafeInteger(b.max) || b.min > b.max) return null;
+    boards[id] = { mode: b.mode, min: b.min, max: b.max };
+  }
+  return boards;
 }
 
 // One process, one record at a time.
@@ -331,5 +354,5 @@ function stopAll() {
 }
 
 module.exports = {
-  setFolder, replay, buildOf, acceptedBuilds, stopAll, Unavailable, maxRecordChars,
+  setFolder, replay, buildOf, acceptedBuilds, boardsOf, stopAll, Unavailable, maxRecordChars,
 };

@@ -1,25 +1,20 @@
 // What the server accepts from a client: the boards and their score bounds, the achievements,
-// the display names. Every bound comes from the game's rules; see bounds below.
+// the display names.
 
-// The three leaderboards, by the identifiers the game is built with.
-//
-// A clear of n blocks scores n up to 3 and 2n - 3 beyond; the board holds 6 x 7 = 42 blocks, so
-// one clear is worth at most 2 * 42 - 3 = 81 points.
-//  - moves: every clear costs a move; 20 moves and one extend of +5 give at most 25 clears,
-//    25 * 81 = 2025.
-//  - timed: 60 s and one extend of +10 s give 70 s. After a clear the board stays locked until
-//    the refill is shown, 1 ms + 100 ms later, so clears are at least 101 ms apart: at most
-//    floor(70000 / 101) + 1 = 694 clears, 694 * 81 = 56214.
-//  - speed: the result is the level reached, from 1. Each level restores the blocks to full
-//    size, so the rules set no last level; a level L needs L + 4 points and at least one clear,
-//    and the cap below is a sanity bound far beyond any human round (the round's record, once it
-//    is sent and replayed, will decide it exactly).
-const maxClearPoints = 2 * 42 - 3;
-const boards = {
-  CgkDolveBoard001: { mode: 'moves', min: 0, max: 25 * maxClearPoints },
-  CgkDolveBoard002: { mode: 'timed', min: 0, max: (Math.floor(70000 / 101) + 1) * maxClearPoints },
-  CgkDolveBoard003: { mode: 'speed', min: 1, max: 10000 },
-};
+// The leaderboards, by their identifiers: { mode, min, max }. They are the game's own, from the
+// table of modes of every build the server replays (`dolve --boards`, read by replay.js at the
+// start), so a board is open exactly while a build that plays it is accepted. Each bound follows
+// from the mode's rules (app/modes.cpp says how); two builds that bound one board differently
+// (a release that changed the mode) give it the widest, as rounds of both are replayed.
+const boards = {};
+
+// Takes the boards builds said; a board named again widens its bounds.
+function takeBoards(said) {
+  for (const [id, b] of Object.entries(said)) {
+    const had = Object.hasOwn(boards, id) ? boards[id] : null;
+    boards[id] = had ? { mode: had.mode, min: Math.min(had.min, b.min), max: Math.max(had.max, b.max) } : { ...b };
+  }
+}
 
 // What earns each achievement, as the server can see it: one round (the replay of a kept round
 // of the player's says which it earned: the first game, the combos, the scores), a number of
@@ -77,4 +72,4 @@ function weekOf(ms) {
   return 'w' + new Date(monday).toISOString().slice(0, 10);
 }
 
-module.exports = { boards, boardNamed, achievements, achievementRules, checkName, checkScore, weekOf, maxNameLength };
+module.exports = { boards, takeBoards, boardNamed, achievements, achievementRules, checkName, checkScore, weekOf, maxNameLength };

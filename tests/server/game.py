@@ -131,12 +131,12 @@ def next_move(board):
     return tap_on(board) or mix_on(board)
 
 
-def to_results(game):
-    """From a round's end through endgame and any achievement screens to the results screen;
-    returns its dump."""
+def to_results(game, results="gamescore"):
+    """From a round's end through endgame and any achievement screens to the results screen
+    (results, the mode's); returns its dump."""
     for _ in range(20):
         state = game.dump()
-        if state["scene"] == "gamescore":
+        if state["scene"] == results:
             return state
         if state["scene"].startswith("achievement"):
             game.tap_text(state, "CLOSE")
@@ -144,12 +144,13 @@ def to_results(game):
     raise RuntimeError("the round did not reach its results screen (at %s)" % state["scene"])
 
 
-def play_moves_round(game, max_steps=120):
-    """Plays a moves round to its end; returns the score the results screen shows."""
+def play_moves_round(game, max_steps=120, scene="dolve", results="gamescore"):
+    """Plays a round of a mode that spends moves (by default the moves mode: its game screen and
+    its results screen) to its end; returns the score it submitted."""
     game.run("wait 1500")
     for _ in range(max_steps):
         state = game.dump()
-        if state["scene"] != "dolve":
+        if state["scene"] != scene:
             break
         move = next_move(blocks(state))
         if move is None:
@@ -158,7 +159,7 @@ def play_moves_round(game, max_steps=120):
             continue
         game.run(move)
         game.run("wait 700")
-    state = to_results(game)
+    state = to_results(game, results)
     return [e for e in game.events(state, "submitScore")][-1]["value"]
 
 

@@ -35,6 +35,7 @@ from rounds import own_rounds, page_round, page_tickets, replayed_rounds, round_
 import attacks as attacked  # noqa: E402
 
 MOVES, TIMED, SPEED = "CgkDolveBoard001", "CgkDolveBoard002", "CgkDolveBoard003"
+SHORT = "CgkDolveBoard004"  # the fourth mode's, of dolve-fourth-mode alone
 FIRSTGAME = "CgkDolveAchv0001"
 
 failures = []
@@ -741,6 +742,41 @@ def identity_at(url):
     return answer.get("result", {}).get("server") if status == 200 else None
 
 
+def fourth_mode(servers, dolve, fourth, work):
+    """A mode added as one row of the table (the build dolve-fourth-mode) is played from the menu
+    to its results and ranks on its own board. The server's boards are those of the builds it
+    replays: none knew that board until the build with the row was accepted."""
+    rest = Rest(servers.url)
+    probe = rest.sign_up("fourth-mode-probe")["sessionToken"]
+    status, answer = rest.call("leaderboard", {"board": SHORT, "scope": "all"}, probe)
+    check(status == 400 and "unknown leaderboard" in answer.get("error", ""),
+          "a board no accepted build plays is unknown to the server (%s)" % answer)
+    servers.accept_build(fourth)
+    servers.stop_parse()
+    servers.start_parse(same_port=True)
+    game = Game(fourth, os.path.join(work, "fourth"), servers.url, seed=4004, scene="menu")
+    try:
+        game.run("wait 1500")  # the menu's buttons in place
+        check("SHORT MODE" in game.texts(), "the menu offers the fourth mode")
+        start_mode(game, "SHORT MODE")
+        score = play_moves_round(game, scene="dolve-short", results="gamescore-short")
+        state = game.sync()
+        check(state["scene"] == "gamescore-short" and str(score) in game.texts(state),
+              "its round ends on its own results screen, with its score (%d)" % score)
+        session, name = account_of(game.data_dir, servers.url)
+        status, answer = rest.call("leaderboard", {"board": SHORT, "scope": "all"}, session)
+        me = answer.get("result", {}).get("me") or {}
+        check(status == 200 and me.get("name") == name and me.get("value") == score and me.get("rank") == 1,
+              "and it ranks on the fourth mode's board (%s)" % answer)
+        status, answer = rest.call("leaderboard", {"board": MOVES, "scope": "all"}, session)
+        check(status == 200 and not answer["result"].get("me"), "and on no other board")
+    finally:
+        check(game.quit() == 0, "the game with a fourth mode ended cleanly")
+        servers.accept_build(dolve)
+        servers.stop_parse()
+        servers.start_parse(same_port=True)
+
+
 def make_server(work):
     """make server's way: both servers on loopback as an unprivileged user (when run as root),
     the address printed, the master key in a file only that user reads, and Ctrl+C stops both.
@@ -921,6 +957,7 @@ def main():
     parser.add_argument("--dolve", default="build/dolve")
     parser.add_argument("--site", default="build-web", help="the page (make web)")
     parser.add_argument("--record-edit", default="build/tests/server/record_edit")
+    parser.add_argument("--fourth-mode", default="build/dolve-fourth-mode", help="the game with a fourth mode")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     parser.add_argument("--only-attacks", action="store_true",
                         help="only an honest round and the attacks (no page, no window, no make server)")
@@ -954,6 +991,7 @@ def main():
             week_starts()
             make_server(work)
             page_round(servers, args.site, check)
+            fourth_mode(servers, dolve, os.path.abspath(args.fourth_mode), work)
         record_edit = os.path.abspath(args.record_edit)
         honest = replayed_rounds(servers, dolve, record_edit, work, check)
         own_rounds(servers, dolve, record_edit, work, honest, check)
