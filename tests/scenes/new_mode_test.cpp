@@ -19,10 +19,11 @@ namespace {
 using dolve::Budget;
 using dolve::ModeRules;
 
-// Two modes the game does not have, each borrowing an existing mode's records for its bests.
+// Two modes the game does not have, each with records keys and a board of its own.
 ModeRules quickMode() {
   ModeRules m = *dolve::modeNamed("timed");
   m.mode = "quick", m.scene = "dolve-quick", m.resultsScene = "gamescore-quick";
+  m.records = {.best = "quickscore", .played = "quickPlayed"};
   m.startEvent = "Quick Start", m.endEvent = "Quick End", m.scoreEvent = "Quick Score";
   m.startBudget = 30, m.extendAmount = 7, m.budgetLabel = "CLOCK";
   m.menu = {.label = "QUICK MODE",
@@ -31,13 +32,14 @@ ModeRules quickMode() {
             .icon = "icon_timed.png",
             .text = "Half a minute on the clock."};
   m.results = {.newBestLine = "NEW QUICK BEST!", .bestLine = "QUICK BEST: ", .shareBefore = "", .shareAfter = ""};
-  m.leaderboard = {.title = "QUICK", .unit = "POINTS"};
+  m.leaderboard = {.id = "BoardQuick", .title = "QUICK", .unit = "POINTS", .min = 0, .max = 100000};
   return m;
 }
 
 ModeRules shortMode() {
   ModeRules m = *dolve::modeNamed("moves");
   m.mode = "short", m.scene = "dolve-short", m.resultsScene = "gamescore-short";
+  m.records = {.best = "shortscore", .played = "shortPlayed"};
   m.startEvent = "Short Start", m.endEvent = "Short End", m.scoreEvent = "Short Score";
   m.startBudget = 3, m.extendAmount = 2;
   m.menu = {.label = "SHORT MODE",
@@ -46,7 +48,7 @@ ModeRules shortMode() {
             .icon = "icon_moves.png",
             .text = "Three moves, make them count."};
   m.results = {.newBestLine = "NEW SHORT BEST!", .bestLine = "SHORT BEST: ", .shareBefore = "", .shareAfter = ""};
-  m.leaderboard = {.title = "SHORT", .unit = "POINTS"};
+  m.leaderboard = {.id = "BoardShort", .title = "SHORT", .unit = "POINTS", .min = 0, .max = 1000};
   return m;
 }
 
@@ -55,6 +57,8 @@ ModeRules extraMode(int n) {
   ModeRules m = quickMode();
   std::string name = "extra" + std::to_string(n);
   m.mode = name, m.scene = "dolve-" + name, m.resultsScene = "gamescore-" + name;
+  m.records = {.best = name + "score", .played = name + "Played"};
+  m.leaderboard.id = "Board" + name;
   m.menu.label = "EXTRA " + std::to_string(n);
   m.menu.text = "The extra mode number " + std::to_string(n) + ".";
   return m;
@@ -148,9 +152,12 @@ TEST_F(NewMode, ARowAddedToTheTableIsPlayedFromTheMenuToItsResults) {
       EXPECT_TRUE(textShowing(row.results.newBestLine));
     else
       EXPECT_TRUE(textShowing(row.results.bestLine + "0"));
+    // Under its own keys, the other modes' records untouched.
     auto stored = game->storedRecords();
-    EXPECT_EQ(stored[row.mode == "quick" ? "timedscore" : "highscore"], c.score);
-    EXPECT_EQ(stored[row.mode == "quick" ? "timedPlayed" : "movesPlayed"], true);
+    EXPECT_EQ(stored[row.records.best], c.score);
+    EXPECT_EQ(stored[row.records.played], true);
+    for (const char* other : {"highscore", "timedscore", "speedscore"}) EXPECT_EQ(stored[other], 0) << other;
+    for (const char* other : {"movesPlayed", "timedPlayed", "speedPlayed"}) EXPECT_EQ(stored[other], false) << other;
     auto logged = analytics();
     EXPECT_NE(std::find(logged.begin(), logged.end(), row.endEvent), logged.end());
 

@@ -41,7 +41,7 @@ sys.path.insert(0, HERE)
 import cluster  # noqa: E402
 from rounds import round_on_ticket  # noqa: E402
 
-BOARDS = {"CgkDolveBoard001": (0, 2025), "CgkDolveBoard002": (0, 56214), "CgkDolveBoard003": (1, 10000)}
+BOARDS = {}  # id: (lowest, highest), as the build under test says them (dolve --boards); filled by main
 
 
 class Client:
@@ -463,6 +463,8 @@ def main():
     parser.add_argument("--sizes", default="10000,1000000")
     parser.add_argument("--record-edit", default="build/tests/server/record_edit")
     args = parser.parse_args()
+    said = json.loads(subprocess.run([args.dolve, "--boards"], check=True, capture_output=True, text=True).stdout)
+    BOARDS.update({board: (b["min"], b["max"]) for board, b in said.items()})
     work = tempfile.mkdtemp(prefix="dolve-server-load-")
     os.chmod(work, 0o711)
     servers = cluster.Servers(os.path.join(work, "server"))
