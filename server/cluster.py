@@ -267,6 +267,8 @@ class Servers:
         self.postgres = None
         self.url = None
         self.database_uri = None
+        # A test's clock for Parse Server: its time starts here (ms since 1970) at each start.
+        self.test_clock_ms = None
         if os.geteuid() == 0:
             user = pwd.getpwnam("nobody")
             self.uid, self.gid = user.pw_uid, user.pw_gid
@@ -451,9 +453,10 @@ class Servers:
         if self.processes > 1 and "DOLVE_REPLAYERS" not in env:
             # The replayers of all the processes together: one a core but one.
             env["DOLVE_REPLAYERS"] = str(max(1, ((os.cpu_count() or 2) - 1) // self.processes))
+        clock = [] if self.test_clock_ms is None else ["--test-clock", str(int(self.test_clock_ms))]
         child = subprocess.Popen(
             ["node", os.path.join(HERE, "index.js"), "--data", self.parse_dir, "--port", str(self.parse_ports[i]),
-             "--replayers", self.replayers_dir],
+             "--replayers", self.replayers_dir] + clock,
             preexec_fn=self._as_user(), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT, text=True, errors="replace", start_new_session=True)
         ready = threading.Event()

@@ -1,10 +1,13 @@
 // Starts Parse Server for the game on 127.0.0.1 with the cloud functions of cloud/main.js.
 //   DOLVE_DATABASE_URI=URI node index.js --data DIR --port PORT [--replayers DIR] [--public-url URL]
+//     [--test-clock MS]
 // The database's address holds its password, so it comes in the environment, which only the
 // server's own user can read, rather than on the command line, which every user's ps shows.
 // The replayers folder (DIR/replayers unless given) holds the game's builds whose rounds the
 // server accepts, as <build name>/dolve (see cloud/replay.js); their leaderboards are the
 // server's (cloud/rules.js).
+// --test-clock is for tests alone: the server's clock, which names the day's board, starts at MS
+// (ms since 1970) instead of the machine's time (cloud/clock.js).
 // The master key is made at the first start and kept in DIR/master.key (readable by its owner
 // only); it never leaves the server. Prints "dolve-server: ready at URL" when clients can call.
 
@@ -18,6 +21,7 @@ const RestWrite = require('parse-server/lib/RestWrite');
 const batch = require('parse-server/lib/batch');
 const { SchemaController } = require('parse-server/lib/Controllers/SchemaController');
 const { LoggerAdapter } = require('parse-server/lib/Adapters/Logger/LoggerAdapter');
+const clock = require('./cloud/clock');
 const limits = require('./cloud/limits');
 const replay = require('./cloud/replay');
 const rules = require('./cloud/rules');
@@ -56,6 +60,7 @@ const classes = {
   Unlock: { user: pointer, achievement: { type: 'String' }, unlockedAt: { type: 'Date' } },
   Ticket: { user: pointer, seed: { type: 'Number' }, week: { type: 'String' }, expiresAt: { type: 'Date' },
     used: { type: 'Boolean' } },
+  Daily: { day: { type: 'String' }, seed: { type: 'Number' } },
   Transfer: { code: { type: 'String' }, user: pointer, expiresAt: { type: 'Date' }, used: { type: 'Boolean' } },
 };
 
@@ -227,6 +232,15 @@ async function main() {
   const serverURL = `http://127.0.0.1:${port}/parse`;
   // The address players are given, where a web server in front carries https to this one.
   const publicURL = option('public-url', serverURL);
+  const testClock = option('test-clock', '');
+  if (testClock !== '') {
+    if (!/^\d{1,15}$/.test(testClock)) {
+      console.error('dolve-server: --test-clock takes ms since 1970');
+      process.exit(2);
+    }
+    clock.setStart(Number(testClock));
+    console.log(`dolve-server: a test's clock, started at ${new Date(clock.now()).toISOString()}`);
+  }
   // Each process's share of PostgreSQL's connections: Parse's own pool and the game's queries'.
   const pool = Math.max(2, Number(process.env.DOLVE_DATABASE_POOL || 30));
   const queries = Math.ceil((pool * 2) / 3);

@@ -1,9 +1,10 @@
-// The only calls a client can make: server, tickets, submitScore, unlock, leaderboard, rename, profile,
-// transferCode and redeemTransfer. Every class is shut to clients by its class-level
+// The only calls a client can make: server, tickets, daily, submitScore, unlock, leaderboard, rename,
+// profile, transferCode and redeemTransfer. Every class is shut to clients by its class-level
 // permissions, so these functions, with the master connection, are the one way in; each checks
 // its input first and changes nothing when it refuses.
 
 const crypto = require('crypto');
+const clock = require('./clock');
 const limits = require('./limits');
 const replay = require('./replay');
 const rules = require('./rules');
@@ -85,6 +86,10 @@ define('tickets', async (req) => {
   return { tickets: await store.issueTickets(req.user.id, holding, rules.weekOf(Date.now())) };
 });
 
+// The day's board (store.js): its ticket, shared by every account, whether the account has
+// played it, its place and its streak.
+define('daily', async (req) => store.daily(req.user.id, clock.now()));
+
 // Which server this is: kept in its database, so a client keeps its account here when the
 // server moves to another address, and never sends one server's queue to another.
 define('server', () => ({ server: store.identity() }), { perAddress: true });
@@ -95,6 +100,15 @@ define('submitScore', async (req) => {
   if (checked.error) fail(checked.error);
   if (typeof key !== 'string' || !keyPattern.test(key)) fail('the submission needs a key of 8 to 64 letters, digits, - or _');
   const round = await replayedRound(req.params, checked.board, req.user.id);
+  if (checked.board.daily) {
+    if (!round.ticket) fail('the round was not played on a day\'s board of this server');
+    const r = await store.submitDaily({
+      user: req.user.id, value: round.score, key, ticket: round.ticket, seed: round.seed, startMs: round.startMs,
+      record: round, nowMs: clock.now(),
+    });
+    if (r.refused) fail(r.refused);
+    return { accepted: true, ...r };
+  }
   if (!round.ticket) fail('the round was played without a ticket of this server, so it ranks nowhere');
   const r = await store.submitScore({
     user: req.user.id, board, value: round.score, key, ticket: round.ticket, seed: round.seed, record: round,
@@ -113,7 +127,15 @@ define('unlock', async (req) => {
 
 define('leaderboard', async (req) => {
   const { board, scope } = req.params;
-  if (!rules.boardNamed(board)) fail('unknown leaderboard');
+  const b = rules.boardNamed(board);
+  if (!b) fail('unknown leaderboard');
+  if (b.daily) {
+    // The day's board has one period, today.
+    if (scope !== 'today') fail('the day\'s board\'s scope is today');
+    const today = clock.dayOf(clock.now());
+    const standing = await store.leaderboard(req.user.id, board, today);
+    return { board, scope, period: today, ...standing, streak: await store.streak(store.db(), req.user.id, today) };
+  }
   if (scope !== 'all' && scope !== 'week') fail('scope is all or week');
   const period = scope === 'all' ? 'all' : rules.weekOf(Date.now());
   return { board, scope, period, ...(await store.leaderboard(req.user.id, board, period)) };

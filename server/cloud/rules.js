@@ -7,12 +7,20 @@
 // from the mode's rules (app/modes.cpp says how); two builds that bound one board differently
 // (a release that changed the mode) give it the widest, as rounds of both are replayed.
 const boards = {};
+const dailyBoard = 'CgkDolveDaily001';
 
 // Takes the boards builds said; a board named again widens its bounds.
 function takeBoards(said) {
   for (const [id, b] of Object.entries(said)) {
     const had = Object.hasOwn(boards, id) ? boards[id] : null;
     boards[id] = had ? { mode: had.mode, min: Math.min(had.min, b.min), max: Math.max(had.max, b.max) } : { ...b };
+  }
+  // The day's board is the server's own: a moves round on the day's seed, bounded as the
+  // builds bound their moves rounds.
+  const moves = Object.entries(boards).filter(([id, b]) => b.mode === 'moves' && id !== dailyBoard).map(([, b]) => b);
+  if (moves.length) {
+    boards[dailyBoard] = { mode: 'moves', min: Math.min(...moves.map((b) => b.min)),
+      max: Math.max(...moves.map((b) => b.max)), daily: true };
   }
 }
 
@@ -72,4 +80,4 @@ function weekOf(ms) {
   return 'w' + new Date(monday).toISOString().slice(0, 10);
 }
 
-module.exports = { boards, takeBoards, boardNamed, achievements, achievementRules, checkName, checkScore, weekOf, maxNameLength };
+module.exports = { boards, dailyBoard, takeBoards, boardNamed, achievements, achievementRules, checkName, checkScore, weekOf, maxNameLength };

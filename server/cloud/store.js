@@ -6,7 +6,8 @@
 const crypto = require('crypto');
 const pgp = require('pg-promise')({ capSQL: true });
 const tree = require('./tree');
-const { boards } = require('./rules');
+const clock = require('./clock');
+const { boards, dailyBoard } = require('./rules');
 
 let db = null;
 let identity = null;
@@ -36,6 +37,9 @@ async function prepare() {
     CREATE UNIQUE INDEX IF NOT EXISTS transfer_code ON "Transfer" (code);
     CREATE INDEX IF NOT EXISTS ticket_by_user_time ON "Ticket" ("user", "createdAt");
     CREATE UNIQUE INDEX IF NOT EXISTS score_ticket_once ON "Score" (ticket);
+    CREATE UNIQUE INDEX IF NOT EXISTS daily_one_a_day ON "Daily" (day);
+    -- An account's first round of a day's board is its one score there.
+    CREATE UNIQUE INDEX IF NOT EXISTS daily_score_once ON "Score" ("user", week) WHERE board = '${dailyBoard}';
     -- Parse finds a session by its token at every call whose session it has not cached, and an
     -- account's sessions when it signs in or out.
     CREATE UNIQUE INDEX IF NOT EXISTS session_by_token ON "_Session" ("sessionToken");
@@ -170,6 +174,94 @@ async function submitScore({ user, board, value, key, ticket, seed, record }) {
 }
 
 
+
+// The day's board: from 00:00 UTC a seed the server chose for the day, the same for every
+// account, and an id that serves as every account's ticket for it. An account's first finished
+// round of it is its score for the day; later ones count nowhere. A round sent late (played
+// offline) still counts for its day, for as long as a ticket would be good.
+async function dayBoard(day) {
+  await db.none(
+    `INSERT INTO "Daily" ("objectId", "createdAt", "updatedAt", day, seed) VALUES ($1, now(), now(), $2, $3)
+     ON CONFLICT (day) DO NOTHING`,
+    [newId() + newId(), day, crypto.randomInt(0, 2 ** 32)]);
+  const row = await db.one('SELECT "objectId", seed FROM "Daily" WHERE day = $1', [day]);
+  const start = clock.dayStart(day);
+  return { id: row.objectId, seed: Number(row.seed), day, startsAtMs: start, endsAtMs: start + clock.dayMs,
+    expiresAtMs: start + clock.dayMs + ticketDays * clock.dayMs };
+}
+
+// Days in a row with a round of the day's board, up to today (or to yesterday while today's
+// is still to play).
+async function streak(t, user, today) {
+  const rows = await t.any(
+    `SELECT period FROM "Best" WHERE "user" = $1 AND board = $2 AND period <= $3 ORDER BY period DESC LIMIT 1000`,
+    [user, dailyBoard, today]);
+  const played = new Set(rows.map((r) => r.period));
+  let day = clock.dayStart(today);
+  if (!played.has(today)) day -= clock.dayMs;
+  let n = 0;
+  while (played.has(clock.dayOf(day))) {
+    n += 1;
+    day -= clock.dayMs;
+  }
+  return n;
+}
+
+// The account's place on a day's board (1 + the players above its score), or null.
+async function dayPlace(t, user, day) {
+  const mine = await t.oneOrNone('SELECT value FROM "Best" WHERE "user" = $1 AND board = $2 AND period = $3',
+    [user, dailyBoard, day]);
+  if (!mine) return null;
+  return { place: 1 + (await playersAbove(t, dailyBoard, day, Number(mine.value))), value: Number(mine.value) };
+}
+
+// What the account knows of the day's board: its ticket, whether it has played it and where it
+// stands, and its streak.
+async function daily(user, nowMs) {
+  const today = clock.dayOf(nowMs);
+  const board = await dayBoard(today);
+  return db.task(async (t) => {
+    const mine = await dayPlace(t, user, today);
+    const players = await playersAbove(t, dailyBoard, today, boards[dailyBoard].min - 1);
+    return { ...board, played: !!mine, place: mine ? mine.place : 0, value: mine ? mine.value : 0, players,
+      streak: await streak(t, user, today) };
+  });
+}
+
+// Keeps an account's round of a day's board: its record must be of the day's seed and begin
+// on that day, and the account must have no round of that day yet. Returns { refused } or
+// the account's place on that day's board and its streak.
+async function submitDaily({ user, value, key, ticket, seed, startMs, record, nowMs }) {
+  return transaction(async (t) => {
+    const sent = 'SELECT week FROM "Score" WHERE "user" = $1 AND "key" = $2';
+    const answer = async (day) => {
+      const mine = await dayPlace(t, user, day);
+      const players = await playersAbove(t, dailyBoard, day, boards[dailyBoard].min - 1);
+      return { day, place: mine ? mine.place : 0, players, streak: await streak(t, user, clock.dayOf(nowMs)) };
+    };
+    const again = await t.oneOrNone(sent, [user, key]);
+    if (again) return { duplicate: true, ...(await answer(again.week)) };
+    const row = await t.oneOrNone('SELECT day, seed FROM "Daily" WHERE "objectId" = $1', [ticket]);
+    if (!row) return { refused: 'the round was not played on a day\'s board of this server' };
+    if (Number(row.seed) !== seed) return { refused: 'the round was not played on its day\'s board' };
+    const start = clock.dayStart(row.day);
+    if (!(startMs >= start && startMs < start + clock.dayMs)) return { refused: 'the round was not played on its board\'s day' };
+    if (nowMs >= start + clock.dayMs + ticketDays * clock.dayMs) return { refused: 'the day\'s board is closed' };
+    // One round of an account's at a time, so two sent at once cannot both be its first.
+    await t.one('SELECT "objectId" FROM "_User" WHERE "objectId" = $1 FOR UPDATE', [user]);
+    if (await t.oneOrNone('SELECT 1 FROM "Score" WHERE "user" = $1 AND board = $2 AND week = $3', [user, dailyBoard, row.day]))
+      return { refused: 'the day\'s board counts an account\'s first round only' };
+    await t.none(
+      `INSERT INTO "Score" ("objectId", "createdAt", "updatedAt", "user", board, value, "key", week, ticket, record)
+       VALUES ($1, now(), now(), $2, $3, $4, $5, $6, NULL, $7)`,
+      [newId(), user, dailyBoard, value, key, row.day, record === undefined ? null : record]);
+    await raiseBest(t, user, dailyBoard, row.day, value);
+    return { duplicate: false, ...(await answer(row.day)) };
+  }).catch((e) => {
+    if (e && e.code === '23505') return { refused: 'the submission\'s key was used for another round' };
+    throw e;
+  });
+}
 
 // Unlocks an achievement once the server holds what earned it (rule, from rules.js): a kept
 // round of the player's whose replay earned it, or as many kept rounds as it asks for.
@@ -315,6 +407,6 @@ async function takeTransferCode(code, signIn) {
 }
 
 module.exports = {
-  connect, prepare, identity: () => identity, issueTickets, submitScore, unlock, ticketsInHand, ticketsPerHour, ticketDays, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
+  connect, prepare, identity: () => identity, issueTickets, submitScore, daily, submitDaily, streak, unlock, ticketsInHand, ticketsPerHour, ticketDays, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
   codeAlphabet, db: () => db,
 };

@@ -33,6 +33,7 @@ from game import Game, Rest, kept_server, page_server, play_moves_round, start_m
 from page_game import PageGame, web_test  # noqa: E402
 from rounds import own_rounds, page_round, page_tickets, replayed_rounds, round_on_ticket, tickets_for  # noqa: E402
 import attacks as attacked  # noqa: E402
+from daily import day_board  # noqa: E402
 
 MOVES, TIMED, SPEED = "CgkDolveBoard001", "CgkDolveBoard002", "CgkDolveBoard003"
 SHORT = "CgkDolveBoard004"  # the fourth mode's, of dolve-fourth-mode alone
@@ -995,6 +996,7 @@ def main():
         record_edit = os.path.abspath(args.record_edit)
         honest = replayed_rounds(servers, dolve, record_edit, work, check)
         own_rounds(servers, dolve, record_edit, work, honest, check)
+        day_board(servers, dolve, work, check)
         attacks(servers, dolve, work, honest)
         played = attacked.Rounds(servers, dolve, work)
         attacked.poisoned_records(servers, played, record_edit, check)
