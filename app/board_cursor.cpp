@@ -137,6 +137,11 @@ void BoardCursor::hide() {
   follow_ = {};
 }
 
+void BoardCursor::setSpacing(float spacing) {
+  spacing_ = spacing;
+  place();
+}
+
 void BoardCursor::place() {
   engine::Group* frame = frame_.get();
   engine::Group* drawIn = drawIn_.get();

@@ -29,6 +29,8 @@ class BoardCursor {
   void hide();
   int col() const { return col_; }
   int row() const { return row_; }
+  /// The cells are now spacing apart (the screen was laid out again).
+  void setSpacing(float spacing);
   /// Where the centre of a cell stands on the screen now.
   Point cellOnScreen(int col, int row) const;
 

@@ -275,6 +275,8 @@ std::string encodeRecord(const RoundRecord& r) {
                      (e.key.alt ? 4u : 0u));
     } else if (e.kind == Kind::App) {
       payload.byte(static_cast<std::uint8_t>(e.app));
+    } else if (e.kind == Kind::Resize) {
+      payload.raw(e.x), payload.raw(e.y);
     }
     w.byte(kind);
     w.varint(static_cast<std::uint64_t>(e.frames - frames));
@@ -344,7 +346,8 @@ DecodedRecord decodeRecord(std::string_view text) {
     return refuse("the round's start does not fall after the frames the record says had run");
   if (paint > 1'000'000 || extend > 1'000'000) return refuse("the record's stock is not one a game can have");
   if (seed > maxSeed) return refuse("the record's board seed is not one a game can have");
-  if (!std::all_of(r.ticket.begin(), r.ticket.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+  if (!std::all_of(r.ticket.begin(), r.ticket.end(),
+                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
     return refuse("the record's ticket is not one the server issues");
   r.seed = static_cast<std::int64_t>(seed);
   r.paint = static_cast<int>(paint), r.extend = static_cast<int>(extend);
@@ -360,7 +363,7 @@ DecodedRecord decodeRecord(std::string_view text) {
     std::uint8_t kind = in.byte();
     std::uint64_t step = in.varint();
     if (!in.ok()) return refuse(cut);
-    if ((kind & 7) > static_cast<std::uint8_t>(Kind::App) || (kind >> 6) != 0)
+    if ((kind & 7) > static_cast<std::uint8_t>(Kind::Resize) || (kind >> 6) != 0)
       return refuse("input " + std::to_string(i + 1) + " is of no known kind");
     if (step > (std::uint64_t{1} << 40))
       return refuse("input " + std::to_string(i + 1) + " is out of time with the clock or the input before it");
@@ -391,6 +394,10 @@ DecodedRecord decodeRecord(std::string_view text) {
       if (app > static_cast<std::uint8_t>(engine::AppEvent::FocusGained))
         return refuse("input " + std::to_string(i + 1) + " is no known application event");
       e.app = static_cast<engine::AppEvent>(app);
+    } else if (e.kind == Kind::Resize) {
+      e.x = in.raw<float>(), e.y = in.raw<float>();
+      if (in.ok() && !(e.x >= 1 && e.x <= 640 && e.y >= 1 && e.y <= 960))
+        return refuse("input " + std::to_string(i + 1) + " resizes the screen to a size no screen shows");
     }
     if (!in.ok()) return refuse(cut);
     if (!finite(e.time) || e.time < last || e.time < engine::Clock::frameTimeOf(r.clockStart, e.frames) ||

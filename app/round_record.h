@@ -12,8 +12,9 @@
 ///   the inputs, each a kind byte, the frames run since the one before (varint), its time
 ///   (exactly a frame's time, a whole millisecond as an offset of a few ms from that frame,
 ///   or the raw double) and its point (whole units as zigzag varint steps from the point
-///   before, or raw floats), or its key, or its application event; the end (frames and
-///   time as an input's) and the score; and a CRC-32 of all of it.
+///   before, or raw floats), or its key, or its application event, or a resize's new width
+///   and height (raw floats); the end (frames and time as an input's) and the score; and a
+///   CRC-32 of all of it.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ struct RoundRecord {
   /// What seeded the board's colours: the ticket's seed, or without one the whole seconds of
   /// the clock at the start.
   std::int64_t seed = 0;
-  int paint = 0, extend = 0;     ///< the stock at the start
+  int paint = 0, extend = 0;  ///< the stock at the start
   std::vector<engine::InputEvent> inputs;
   std::int64_t endFrames = 0;  ///< frames run when the round ended
   double endMs = 0;            ///< clock time at the round's end

@@ -13,8 +13,8 @@ StandardScreen::StandardScreen(engine::Scene& scene, Globals& g, const std::stri
   centerGroup_ = &view.addGroup();
   bottomGroup_ = &view.addGroup();
 
-  engine::Rect& bar = titleGroup_->addRect(g.w, g.theme.titleBarHeight, g.theme.titleBarColor);
-  bar.setPosition(g.w / 2, g.theme.titleBarHeight / 2);
+  bar_ = &titleGroup_->addRect(g.w, g.theme.titleBarHeight, g.theme.titleBarColor);
+  bar_->setPosition(g.w / 2, g.theme.titleBarHeight / 2);
   engine::Text& text =
       titleGroup_->addText(title, {g.theme.titleFontFace, g.theme.titleFontSize, 0, engine::TextStyle::Align::Center},
                            g.theme.titleFontColor);
@@ -23,6 +23,22 @@ StandardScreen::StandardScreen(engine::Scene& scene, Globals& g, const std::stri
   titleGroup_->y = g.theme.titleOffscreen;
   centerGroup_->x = g.w + 100;
   bottomGroup_->y = g.h + 500;
+  scene.onResize([this](engine::Size before) { layOut(before); });
+}
+
+void StandardScreen::layOut(engine::Size before) {
+  engine::Tweens& tweens = scene_.engine().tweens();
+  float dx = (g_.w - before.width) / 2, dy = (g_.h - before.height) / 2;
+  auto same = [](float v) { return v; };
+  auto across = [dx](float v) { return v + dx; };
+  for (engine::Group* layer : {titleGroup_, centerGroup_, bottomGroup_})
+    for (auto& child : layer->children()) tweens.remap(*child, across, same);
+  bar_->width = g_.w;
+  // The layers' own places: in view, and out of view on either side or below.
+  using engine::through;
+  tweens.remap(*centerGroup_, through({{before.width + 100, g_.w + 100}, {0, 0}, {-before.width - 100, -g_.w - 100}}),
+               [dy](float v) { return v + dy; });
+  tweens.remap(*bottomGroup_, same, through({{before.height + 500, g_.h + 500}, {before.height - 100, g_.h - 100}}));
 }
 
 void StandardScreen::slideIn() {

@@ -22,6 +22,8 @@ namespace dolve {
 class StandardScreen {
  public:
   /// Builds the three layers out of view inside the scene, the title bar with its title on top.
+  /// The screen lays out again on a resize: what it holds is centred across (x from w / 2), the
+  /// content layer stands from the middle (h / 2) and the bottom layer from the bottom (h).
   StandardScreen(engine::Scene& scene, Globals& g, const std::string& title);
 
   engine::Group& titleGroup() const { return *titleGroup_; }
@@ -34,11 +36,14 @@ class StandardScreen {
   void slideOut();
 
  private:
+  void layOut(engine::Size before);
+
   engine::Scene& scene_;
   Globals& g_;
   engine::Group* titleGroup_;
   engine::Group* centerGroup_;
   engine::Group* bottomGroup_;
+  engine::Rect* bar_;
 };
 
 /// The text a share control posts, carried by the control (its shareText); the share listeners

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double retrySaveMs = 1000;
 
+/// The distance between neighbouring block centres on a screen w units wide.
+float boardSpacing(float w, int cols) { return static_cast<float>(w * 0.9 / cols); }  // in double: 640 gives 96
+
 void installAnalytics(engine::Engine& engine, Globals& g) {
   g.analyticsEvent = [&engine](const std::string& name) { engine.analytics().log(name); };
   g.analyticsScore = [&engine](const std::string& name, const std::string& bucket) {
@@ -120,7 +123,13 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   g.soundEnabled = g.records.soundEnabled;
   g.gamesPlayed = g.records.gamesPlayed;
   g.cols = 6, g.rows = 7;
-  g.spacing = static_cast<float>(g.w * 0.9 / g.cols);  // in double, so 640 gives exactly 96
+  g.spacing = boardSpacing(g.w, g.cols);
+  // A new visible size reaches the shared sizes first: the scenes lay out again from them.
+  engine.onResize(engine.tie(), [&engine, &g](engine::Size) {
+    g.w = engine.w(), g.h = engine.h();
+    g.theme = makeTheme(g.w);
+    g.spacing = boardSpacing(g.w, g.cols);
+  });
 
   // 13. Shared functions.
   installNextAchievement(engine, g);

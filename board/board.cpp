@@ -31,6 +31,14 @@ Board::Board(engine::Scene& scene, Globals& globals, const ModeRules& rules, eng
   blockGroup_->setPosition(origin.x, origin.y);
 }
 
+void Board::respace(float before) {
+  float k = g_.spacing / before;
+  auto scaled = [k](float v) { return v * k; };
+  for (auto& child : blockGroup_->children()) scene_.engine().tweens().remap(*child, scaled, scaled);
+  // The touch under way was taken away with the resize; the next one measures the new cells.
+  drag_ = DragGesture(g_.spacing);
+}
+
 ColorPair Board::newColor() { return colorTable()[static_cast<std::size_t>(random_.uniform(0, 5))]; }
 
 float Board::blockScale() const { return rules_.blockIsGroup ? fixedBlockScale_ : g_.blockSize(); }

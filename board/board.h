@@ -74,6 +74,9 @@ class Board {
   Grid grid() const;
   /// The block in cell (col, row); null when there is none (or off the board).
   engine::DisplayObject* blockAt(int col, int row) const;
+  /// The cells are now spacing() of globals apart, they were before apart: every block, and
+  /// where a block under way goes, moves with its cell.
+  void respace(float before);
   /// The scale of a whole block: blockSize(), or in speed mode the value taken at create.
   float blockScale() const;
   /// True until the first showBlocks has run.

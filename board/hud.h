@@ -23,6 +23,11 @@ class Hud {
   void setBudgetLabel(const std::string& label);
   /// Shows a new score (or level progress) and places it.
   void setScore(const std::string& text);
+  /// The screen is now w units wide: the score keeps to the right edge.
+  void resize(float w) {
+    w_ = w;
+    placeScore();
+  }
 
   engine::Text& budgetNumber() const { return *budgetNumber_; }
   engine::Text& budgetLabel() const { return *budgetLabel_; }

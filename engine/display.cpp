@@ -129,6 +129,12 @@ void Text::setText(const std::string& text) {
   measured_ = stage().measurer().measure(text_, style_);
 }
 
+void Text::setWrapWidth(float width) {
+  if (width == style_.wrapWidth) return;
+  style_.wrapWidth = width;
+  measured_ = stage().measurer().measure(text_, style_);
+}
+
 void fitText(Text& t, const std::string& s, float room, bool keepEnd) {
   t.setText(s);
   if (t.size().width <= room) return;

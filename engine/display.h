@@ -254,6 +254,8 @@ class Text : public DisplayObject {
   const std::string& text() const { return text_; }
   /// Changes the text and measures it again.
   void setText(const std::string& text);
+  /// Wraps the text at another width (0: one line) and measures it again.
+  void setWrapWidth(float width);
   const TextStyle& style() const { return style_; }
   Color color;  ///< the text's own colour; the tint multiplies into it
 

@@ -27,7 +27,8 @@ Engine::Engine(const EngineConfig& config, Backend& backend)
       popups_(*this),
       services_(*this),
       storage_(config.dataDir),
-      analytics_(config.dataDir, clock_, events_) {
+      analytics_(config.dataDir, clock_, events_),
+      wanted_{config.contentWidth, config.contentHeight} {
   touches_.setArea(config.contentWidth, config.contentHeight);
 }
 
@@ -88,7 +89,65 @@ void Engine::replay(const InputEvent& e) {
       return;
     case Kind::App:
       return appEvent(e.app);
+    case Kind::Resize:
+      return resize({e.x, e.y});
   }
+}
+
+void Engine::onResize(Tie owner, std::function<void(Size before)> fn) {
+  // Objects come and go far more often than the screen changes shape.
+  std::erase_if(resizeListeners_, [](const ResizeListener& l) { return !l.owner.alive(); });
+  resizeListeners_.push_back({std::move(owner), std::move(fn)});
+}
+
+void Engine::anchor(DisplayObject& object, AnchorFn at) {
+  onResize(object.tie(), [this, ref = Ref<DisplayObject>(object), at, was = at()](Size) mutable {
+    DisplayObject* o = ref.get();
+    if (!o) return;
+    auto now = at();
+    float dx = now.first - was.first, dy = now.second - was.second;
+    was = now;
+    tweens_.remap(
+        *o, [dx](float v) { return v + dx; }, [dy](float v) { return v + dy; });
+  });
+}
+
+void Engine::rewrap(Text& text, std::function<float()> wrap, Keep keep) {
+  onResize(text.tie(), [this, ref = Ref<Text>(text), wrap = std::move(wrap), keep](Size) {
+    Text* t = ref.get();
+    if (!t) return;
+    float was = t->size().height;
+    t->setWrapWidth(wrap());
+    if (keep == Keep::Centre) return;
+    float dy = (t->size().height - was) / 2;
+    tweens_.remap(
+        *t, [](float v) { return v; }, [dy](float v) { return v + dy; });
+  });
+}
+
+void Engine::resize(Size content) {
+  wanted_ = content;
+  const Scene* scene = scenes_.current();
+  if (scene && !scene->followsResize()) return;
+  applySize();
+  settle();
+}
+
+void Engine::applySize() {
+  Size before{config_.contentWidth, config_.contentHeight};
+  if (wanted_.width == before.width && wanted_.height == before.height) return;
+  InputEvent in;
+  in.kind = InputEvent::Kind::Resize, in.x = wanted_.width, in.y = wanted_.height;
+  heard(in);
+  // Not a recorded cancel: the resize stands for it when a round is played again.
+  touches_.cancelled(clock_.now());
+  config_.contentWidth = wanted_.width, config_.contentHeight = wanted_.height;
+  touches_.setArea(wanted_.width, wanted_.height);
+  focus_.setArea(wanted_.width, wanted_.height);
+  std::erase_if(resizeListeners_, [](const ResizeListener& l) { return !l.owner.alive(); });
+  for (const ResizeListener& l : std::vector<ResizeListener>(resizeListeners_))
+    if (l.owner.alive()) l.fn(before);
+  if (guest_) guest_->hostResized(wanted_);
 }
 
 void Engine::appEvent(AppEvent e) {
@@ -160,6 +219,8 @@ void Engine::settle() {
     popups_.dropOrphans();
     stage_.sweep();
     if (!scenes_.changePending()) break;
+    // The next scene is built for the size the screen has now.
+    applySize();
     scenes_.applyPending();
   }
   popups_.dropOrphans();

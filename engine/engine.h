@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/analytics.h"
@@ -53,11 +54,11 @@ enum class AppEvent { Started, Suspended, Resumed, Exiting, FocusLost, FocusGain
 /// One input as it reached the engine: a touch's phase, a key press or an application event,
 /// with the clock as it stood. What a run is recorded as, and played again from.
 struct InputEvent {
-  enum class Kind : std::uint8_t { Began, Moved, Ended, Cancelled, Key, App };
+  enum class Kind : std::uint8_t { Began, Moved, Ended, Cancelled, Key, App, Resize };
   Kind kind = Kind::Began;
   double time = 0;                   ///< clock time, ms
   std::int64_t frames = 0;           ///< frames run before it
-  float x = 0, y = 0;                ///< a touch's point, content units (not for Cancelled)
+  float x = 0, y = 0;                ///< a touch's point, or a resize's new w and h, content units
   KeyEvent key;                      ///< Kind::Key
   AppEvent app = AppEvent::Started;  ///< Kind::App
   bool operator==(const InputEvent&) const = default;
@@ -83,6 +84,8 @@ class Guest {
   /// Where the shown engine's content area sits in the host's: a round played on another
   /// shape of screen is fitted into this one.
   virtual Placement placement() const { return {}; }
+  /// The host's visible content area is now host.
+  virtual void hostResized(Size host) { (void)host; }
 };
 
 class Engine {
@@ -119,6 +122,26 @@ class Engine {
   /// Width and height of the visible content area, content units.
   float w() const { return config_.contentWidth; }
   float h() const { return config_.contentHeight; }
+  /// The visible content area is now content (the window or the page changed shape). The scene
+  /// on display lays out again at once if it can (it hears onResize); otherwise the new size
+  /// waits for the next scene, and until then the runner keeps fitting the old one. A touch
+  /// under way is taken away: what it pressed has moved.
+  void resize(Size content);
+  /// The size asked for by the last resize, applied or not.
+  Size wantedSize() const { return wanted_; }
+  /// Hears every resize as it is applied, with the size before, while owner lives; in the
+  /// order they were added.
+  void onResize(Tie owner, std::function<void(Size before)> fn);
+  /// A point of the screen an object is placed from (its centre, its bottom), worked out from
+  /// the sizes as they are when it is called.
+  using AnchorFn = std::function<std::pair<float, float>()>;
+  /// After every resize while object lives, moves it (and its slides under way) by as much as
+  /// the point anchor gives has moved.
+  void anchor(DisplayObject& object, AnchorFn anchor);
+  /// After every resize while text lives, wraps it at the width wrap gives and moves it so that
+  /// its top stays where it was (a text placed by its top, with more below it), or its centre.
+  enum class Keep { Top, Centre };
+  void rewrap(Text& text, std::function<float()> wrap, Keep keep);
   /// Device pixels per content unit; "@2x" pictures are used from 1.5 on.
   float pixelScale() const { return config_.pixelScale; }
   void setPixelScale(float s) { config_.pixelScale = s; }
@@ -198,6 +221,8 @@ class Engine {
  private:
   void runFrame();
   void heard(InputEvent e);
+  /// Makes the wanted size the content area's, when it differs.
+  void applySize();
 
   EngineConfig config_;
   Backend& backend_;
@@ -232,6 +257,12 @@ class Engine {
     std::function<void(const InputEvent&)> fn;
   };
   std::vector<InputListener> inputListeners_;
+  struct ResizeListener {
+    Tie owner;
+    std::function<void(Size)> fn;
+  };
+  std::vector<ResizeListener> resizeListeners_;
+  Size wanted_;
   std::unique_ptr<Guest> guest_;
   bool suspended_ = false;
   bool quitRequested_ = false;

@@ -37,6 +37,8 @@ class FocusRing {
   void follow();
   /// The controls the ring can reach now, in reading order.
   std::vector<DisplayObject*> controls() const;
+  /// The visible content area changed.
+  void setArea(float areaW, float areaH) { areaW_ = areaW, areaH_ = areaH; }
 
  private:
   void focus(DisplayObject& control);

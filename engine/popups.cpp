@@ -41,6 +41,15 @@ Group& Popups::build(const std::string& title, const std::string& message, const
   panel.setPosition(w / 2, h / 2);
   g.toBack(panel);
   g.toBack(dim);
+  // A resize keeps the popup in the middle of the screen, dimming all of it.
+  engine_.onResize(g.tie(), [this, popup = Ref<Group>(g), dimmed = Ref<Rect>(dim)](Size before) {
+    Group* p = popup.get();
+    Rect* d = dimmed.get();
+    if (!p || !d) return;
+    float dx = (engine_.w() - before.width) / 2, dy = (engine_.h() - before.height) / 2;
+    for (auto& child : p->children()) child->setPosition(child->x + dx, child->y + dy);
+    d->width = engine_.w(), d->height = engine_.h();
+  });
 
   float top = h / 2 - panelH / 2;
   titleText.setPosition(w / 2, top + 40 + titleText.size().height / 2);
@@ -200,6 +209,7 @@ void Popups::post(const ShareRequest& request) {
 void Popups::notice(const std::string& text) {
   Group& g = engine_.stage().overlayLayer().addGroup();
   g.setPosition(engine_.w() / 2, 170);  // under a title bar, clear of the buttons at the bottom
+  engine_.anchor(g, [this] { return std::pair{engine_.w() / 2, 0.0f}; });
   Text& label = g.addText(text, {style_.font, 26, 0, TextStyle::Align::Center}, style_.title);
   Rect& back = g.addRect(label.size().width + 60, label.size().height + 28, style_.panel);
   g.toBack(back);

@@ -29,6 +29,16 @@ void Scene::onAppEvent(std::function<void(AppEvent)> fn) {
   });
 }
 
+void Scene::onResize(std::function<void(Size before)> fn) {
+  followsResize_ = true;
+  engine_.onResize(tie(), std::move(fn));
+}
+
+void Scene::anchor(DisplayObject& object, std::function<std::pair<float, float>()> at) {
+  followsResize_ = true;
+  engine_.anchor(object, std::move(at));
+}
+
 SceneManager::~SceneManager() = default;
 
 void SceneManager::add(const std::string& name, Factory factory) { factories_[name] = std::move(factory); }

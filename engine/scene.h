@@ -59,12 +59,21 @@ class Scene {
   KeyHandlerId onKey(std::function<bool(const KeyEvent&)> fn);
   /// Hears the application's events (focus lost, suspended, ...) while this scene is on screen.
   void onAppEvent(std::function<void(AppEvent)> fn);
+  /// Lays the scene out again when the visible content area changes, given the size before
+  /// (engine().w() and h() are the new one). A scene without one keeps its size until the next
+  /// scene opens.
+  void onResize(std::function<void(Size before)> fn);
+  /// Engine::anchor for an object of this scene; the scene then follows resizes.
+  void anchor(DisplayObject& object, std::function<std::pair<float, float>()> at);
+  /// True once the scene lays out again on a resize.
+  bool followsResize() const { return followsResize_; }
 
  private:
   friend class SceneManager;
   Engine& engine_;
   std::string name_;
   Group* view_ = nullptr;
+  bool followsResize_ = false;
   Lifetime life_;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/storage.h"
 #include "engine/utf8.h"
+#include "engine/viewport.h"
 
 namespace engine {
 
@@ -189,6 +190,15 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     } else {
       return bad("services takes online, offline, sync, rename NAME, transfer or redeem CODE");
     }
+  } else if (cmd == "size") {
+    // A window or a page changing shape: whole units, as a screen's visible part always is.
+    bool whole = numbers(1, 2, 2) && n[0] == std::floor(n[0]) && n[1] == std::floor(n[1]);
+    if (!whole || n[0] < 1 || n[0] > designWidth || n[1] < 1 || n[1] > designHeight)
+      return bad("size takes a width and a height in whole units, at most 640 and 960");
+    if (!resize_) return bad("the screen's size is not the script's to change here");
+    std::string error = resize_({static_cast<float>(n[0]), static_cast<float>(n[1])});
+    if (!error.empty()) return bad(error);
+    frame();
   } else if (cmd == "shot") {
     if (w.size() != 2) return bad("shot takes a file path");
     if (!shot_) return bad("screenshots are not available here");

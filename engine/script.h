@@ -2,7 +2,7 @@
 /// The headless script: one command a line, run as it arrives, so that a test or another
 /// program can drive the game step by step. Coordinates are content units, times ms.
 ///   wait MS | down X Y | move X Y | up X Y | cancel | tap X Y | drag X1 Y1 X2 Y2 [MS]
-///   key NAME | alert N | share sent|cancelled | services online|offline | shot PATH | dump PATH|- | quit
+///   key NAME | alert N | share sent|cancelled | services online|offline | size W H | shot PATH | dump PATH|- | quit
 /// Empty lines and lines starting with # are skipped.
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/storage.h"
+#include "engine/types.h"
 
 namespace engine {
 
@@ -46,6 +47,11 @@ class ScriptRunner {
   /// A byte-order mark before the first line is skipped.
   int runAll(std::istream& in, const std::string& sourceName, std::ostream& err);
 
+  /// Makes the screen show a visible content area of the given size (the "size" command) and
+  /// returns an error text, empty on success.
+  using Resize = std::function<std::string(Size content)>;
+  void setResizer(Resize resize) { resize_ = std::move(resize); }
+
   /// Where "dump PATH" writes (files, unless replaced).
   void setFileWriter(WriteFile write) { writeFile_ = std::move(write); }
   /// Lowers the longest wait, for runs that must stay short.
@@ -57,6 +63,7 @@ class ScriptRunner {
   Screenshot shot_;
   std::ostream& out_;
   WriteFile writeFile_ = writeFile;
+  Resize resize_;
   double maxWait_ = maxWaitMs;
 };
 

@@ -130,6 +130,8 @@ void GameServices::openView(const std::string& title, const std::function<float(
   float w = engine_.w(), h = engine_.h();
   Group& panel = engine_.popups().panel(life_.tie());
   view_ = Ref<Group>(panel);
+  // The view is made for the screen's size: a new one is made again, scrolled as it was.
+  engine_.onResize(panel.tie(), [this](Size) { redraw(); });
 
   Rect& back = panel.addRect(w, h, c.background);
   back.setPosition(w / 2, h / 2);

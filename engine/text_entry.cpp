@@ -110,7 +110,18 @@ void openTextEntry(Engine& engine, Tie owner, TextEntryDef def) {
   float w = engine.w(), h = engine.h();
   Group& panel = engine.popups().panel(owner);
   s->panel = Ref<Group>(panel);
-  panel.addRect(w, h, d.background).setPosition(w / 2, h / 2);
+  Rect& background = panel.addRect(w, h, d.background);
+  background.setPosition(w / 2, h / 2);
+  // A resize keeps the field and its keys centred across, over the whole screen.
+  engine.onResize(panel.tie(), [&engine, panelRef = Ref<Group>(panel), back = Ref<Rect>(background)](Size before) {
+    Group* p = panelRef.get();
+    Rect* b = back.get();
+    if (!p || !b) return;
+    float dx = (engine.w() - before.width) / 2;
+    for (auto& child : p->children()) child->x += dx;
+    b->width = engine.w(), b->height = engine.h();
+    b->y = engine.h() / 2;
+  });
 
   const float margin = 24;
   float y = 70;

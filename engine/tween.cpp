@@ -1,5 +1,8 @@
 #include "engine/tween.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <vector>
 
 namespace engine {
@@ -89,6 +92,30 @@ void Tweens::cancel(TweenId id) {
   if (it == tweens_.end()) return;
   clock_.cancel(it->second.timer);
   tweens_.erase(it);
+}
+
+void Tweens::remap(DisplayObject& object, const std::function<float(float)>& fx,
+                   const std::function<float(float)>& fy) {
+  object.x = fx(object.x), object.y = fy(object.y);
+  for (auto& [id, t] : tweens_) {
+    if (!t.target.is(&object)) continue;
+    if (t.started) t.from.x = fx(t.from.x), t.from.y = fy(t.from.y);
+    if (t.def.x) t.def.x = fx(*t.def.x);
+    if (t.def.y) t.def.y = fy(*t.def.y);
+  }
+}
+
+std::function<float(float)> through(std::vector<std::pair<float, float>> pairs) {
+  std::sort(pairs.begin(), pairs.end());
+  return [pairs = std::move(pairs)](float v) {
+    if (pairs.empty()) return v;
+    if (v <= pairs.front().first) return v + pairs.front().second - pairs.front().first;
+    if (v >= pairs.back().first) return v + pairs.back().second - pairs.back().first;
+    auto hi = std::upper_bound(pairs.begin(), pairs.end(), std::pair{v, -std::numeric_limits<float>::infinity()});
+    auto lo = hi - 1;
+    float t = (v - lo->first) / (hi->first - lo->first);
+    return lo->second + (hi->second - lo->second) * t;
+  };
 }
 
 bool Tweens::animating(const DisplayObject& object) const {

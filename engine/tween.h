@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/clock.h"
 #include "engine/display.h"
@@ -100,6 +102,11 @@ class Tweens {
   /// True while any tween has started and not finished (its object still there).
   bool moving() const;
 
+  /// Maps the object's x and y, and the start and end of every tween of them, through fx and
+  /// fy: a screen laid out again moves what it placed, and a slide under way goes on to where
+  /// its end stands now.
+  void remap(DisplayObject& object, const std::function<float(float)>& fx, const std::function<float(float)>& fy);
+
   /// Moves every started tween to the clock's time; the engine calls it at each frame.
   void update();
 
@@ -127,5 +134,10 @@ class Tweens {
   TweenId nextId_{1};
   std::map<TweenId, Tween> tweens_;
 };
+
+/// A map of positions through pairs of (before, after): between two pairs it is linear, beyond
+/// the outermost it moves as the nearest pair does. A layer's places (in view, out of view)
+/// taken from one layout to the next, and everywhere between them.
+std::function<float(float)> through(std::vector<std::pair<float, float>> pairs);
 
 }  // namespace engine

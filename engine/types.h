@@ -18,6 +18,7 @@ struct Color {
 /// A width and height in content units.
 struct Size {
   float width = 0, height = 0;
+  bool operator==(const Size&) const = default;
 };
 
 /// An axis-aligned box; empty when minX > maxX.

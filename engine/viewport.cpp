@@ -13,6 +13,13 @@ Size visibleContent(PixelSize target) {
   return {std::min(designWidth, std::round(pw / scale)), std::min(designHeight, std::round(ph / scale))};
 }
 
+Size screenContent(PixelSize target) {
+  if (target.width <= 0 || target.height <= 0) return {designWidth, designHeight};
+  if (static_cast<float>(target.width) > widestFilledScreen * static_cast<float>(target.height))
+    return {designWidth, designHeight};
+  return visibleContent(target);
+}
+
 Viewport fitContent(Size content, PixelSize target) {
   Viewport v;
   v.content = content;

@@ -32,6 +32,15 @@ struct Viewport {
 /// scaled to fill the window and cut off at the right or the bottom. Whole content units.
 Size visibleContent(PixelSize target);
 
+/// The widest screen (width over height) that is filled as a phone's is; a wider one (a
+/// computer's window or screen, a phone on its side) shows the whole content area instead.
+inline constexpr float widestFilledScreen = 3.0f / 4.0f;
+
+/// The visible content area for a screen of the given size: visibleContent up to
+/// widestFilledScreen, where cutting would take the game's bottom away; the whole area, between
+/// bars, on a wider one.
+Size screenContent(PixelSize target);
+
 /// The largest uniform fit of content into target, centred on whole pixels (letterboxed).
 Viewport fitContent(Size content, PixelSize target);
 

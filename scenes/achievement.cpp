@@ -64,11 +64,21 @@ void AchievementScreen::build() {
   engine::Text& description = center.addText(std::string(a.description), copy, g_.theme.copyFontColor);
   float descriptionHeight = description.size().height;
   description.setPosition(g_.w / 2, nameY + g_.theme.achievementTextOffset + descriptionHeight / 2);
+  engine::Text* bonus = nullptr;
   if (!a.bonusLine.empty()) {
-    engine::Text& bonus = center.addText(std::string(a.bonusLine), {g_.theme.copyFontFace, g_.theme.copyFontSize});
-    bonus.setPosition(g_.w / 2,
-                      nameY + g_.theme.achievementTextOffset + descriptionHeight + g_.theme.achievementBonusOffset);
+    bonus = &center.addText(std::string(a.bonusLine), {g_.theme.copyFontFace, g_.theme.copyFontSize});
+    bonus->setPosition(g_.w / 2,
+                       nameY + g_.theme.achievementTextOffset + descriptionHeight + g_.theme.achievementBonusOffset);
   }
+  // The description wraps at the copy width of the screen as it is, its top kept; the bonus
+  // line keeps below it.
+  onResize([this, &description, bonus, narrowing = layout.wrapNarrowing](engine::Size) {
+    float was = description.size().height;
+    description.setWrapWidth(g_.theme.copyW - narrowing);
+    float grown = description.size().height - was;
+    description.y += grown / 2;
+    if (bonus) bonus->y += grown;
+  });
 
   // A screen without a share text (the share achievement's own) has no share controls.
   if (!a.shareText.empty()) {

@@ -100,6 +100,7 @@ void GameScreen::create() {
     board_->setGeneratorState(resume_->generator);
   }
   cursor_ = std::make_unique<BoardCursor>(*this, board_->blockGroup(), view, g_.cols, g_.rows, g_.spacing);
+  onResize([this](engine::Size) { layOut(); });
 }
 
 void GameScreen::buildHud() {
@@ -129,7 +130,45 @@ void GameScreen::buildPauseMenu() {
                        clickThenAct(engine(), g_, [this, action = entry.action] { (this->*action)(); }));
     Point at = layout_.pauseMenuButton(i);
     b.setPosition(at.x, at.y);
+    pauseMenuButtons_.push_back(&b);
   }
+}
+
+void GameScreen::layOut() {
+  const GameLayout was = layout_;
+  layout_ = GameLayout::of(g_.w, g_.h, g_.spacing, g_.cols, g_.rows);
+  const GameLayout& now = layout_;
+  engine::Tweens& tweens = engine().tweens();
+  auto same = [](float v) { return v; };
+  using engine::through;
+  // Each layer: its places in the old layout become the same places in the new one.
+  tweens.remap(board_->blockGroup(), through({{was.board.x, now.board.x}, {was.boardPausedX, now.boardPausedX}}),
+               through({{was.board.y, now.board.y}}));
+  g_.blockGroupStartX = now.board.x;
+  board_->respace(was.spacing);
+  tweens.remap(*pauseGroup_, through({{was.pauseMenuOut, now.pauseMenuOut}, {was.pauseMenuIn, now.pauseMenuIn}}), same);
+  tweens.remap(*bottomGroup_, same,
+               through({{was.barAtCreate, now.barAtCreate}, {was.barInPlay, now.barInPlay}, {was.barOut, now.barOut}}));
+  tweens.remap(*paintGroup_, same, through({{was.paletteOut, now.paletteOut}, {was.paletteInView, now.paletteInView}}));
+  tweens.remap(
+      *paintTopGroup_, same,
+      through({{was.hintAtCreate, now.hintAtCreate}, {was.hintInView, now.hintInView}, {was.hintOut, now.hintOut}}));
+  // Gains and banners float over the board and go with it.
+  float dx = now.boardCentre.x - was.boardCentre.x, dy = now.boardCentre.y - was.boardCentre.y;
+  for (auto& label : labelGroup_->children())
+    tweens.remap(
+        *label, [dx](float v) { return v + dx; }, [dy](float v) { return v + dy; });
+
+  paintBackground_->width = g_.w, paintBackground_->height = g_.h;
+  paintBackground_->setPosition(now.paintBackground.x, now.paintBackground.y);
+  pauseButton_->x = now.pauseX;
+  for (std::size_t i = 0; i < pauseMenuButtons_.size(); ++i) {
+    Point at = now.pauseMenuButton(static_cast<int>(i));
+    pauseMenuButtons_[i]->setPosition(at.x, at.y);
+  }
+  hud_->resize(g_.w);
+  bar_->layOut();
+  cursor_->setSpacing(g_.spacing);
 }
 
 void GameScreen::willShow() {

@@ -48,6 +48,9 @@ class GameScreen : public engine::Scene {
  private:
   void buildHud();
   void buildPauseMenu();
+  /// Lays the screen out again for the visible size now, from the layout it had: every layer
+  /// where its state puts it, a slide under way ending where it should.
+  void layOut();
 
   void pauseListener(const engine::TouchEvent& e);
   void restart();
@@ -84,6 +87,7 @@ class GameScreen : public engine::Scene {
   engine::Group* paintGroup_ = nullptr;
   engine::Group* labelGroup_ = nullptr;
   engine::Image* pauseButton_ = nullptr;
+  std::vector<engine::DisplayObject*> pauseMenuButtons_;  ///< RESUME, RESTART, QUIT
 };
 
 }  // namespace dolve

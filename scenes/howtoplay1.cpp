@@ -20,8 +20,7 @@ HowToPlay1::HowToPlay1(engine::Engine& engine, Globals& globals)
 void HowToPlay1::build() {
   addExplanation(
       "Playing Dolve is as easy as matching colors. Tap on combinations of three or more matching blocks to remove "
-      "the blocks and score points.",
-      g_.theme.copyW);
+      "the blocks and score points.");
   for (const PlacedBlock& p : startBoard) addBlock(p);
   addInstructions({"Tap on the red blocks.", "Now tap the green blocks."});
 }

@@ -49,8 +49,7 @@ HowToPlay2::HowToPlay2(engine::Engine& engine, Globals& globals)
 void HowToPlay2::build() {
   addExplanation(
       "Dolve red, yellow, and blue blocks together to make new colors. Dolves don't count as moves, so use them to "
-      "shift your stack and create bigger combos.",
-      g_.theme.copyW);
+      "shift your stack and create bigger combos.");
   for (const PlacedBlock& p : startBoard) addBlock(p);
   addInstructions({"Drag the red and blue blocks together.", "Now tap the purple blocks.",
                    "Drag the blue and yellow blocks together.", "Now tap the green blocks."});

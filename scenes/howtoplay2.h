@@ -24,6 +24,8 @@ class HowToPlay2 : public TutorialScreen {
  private:
   void build() override;
   void slidIn() override;
+  /// The touch was taken away with the resize; the next one measures the new cells.
+  void laidOut(engine::Size) override { gesture_ = DragGesture(g_.spacing); }
 
   void blockTouched(engine::DisplayObject& block, const engine::TouchEvent& e) override;
   void touchListener(const engine::TouchEvent& e);

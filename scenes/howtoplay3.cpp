@@ -31,38 +31,48 @@ HowToPlay3::HowToPlay3(engine::Engine& engine, Globals& globals)
     : TutorialScreen(engine, globals, {-300, globals.h / 2 - 360, globals.h + 500, globals.h / 2 - 160}) {}
 
 void HowToPlay3::build() {
-  addExplanation("Use power-ups to extend your game and create bigger combos worth more points. ", g_.theme.copyW - 15);
+  addExplanation("Use power-ups to extend your game and create bigger combos worth more points. ", 15);
 
   engine::Group& rows = lower();
+  for (const PowerUpRow& row : powerUpRows) {
+    Row made;
+    made.title = &rows.addText(
+        row.title, {g_.theme.subtitleFontFace, g_.theme.subtitleFontSize, 0, engine::TextStyle::Align::Left});
+    made.text = &rows.addText(row.text,
+                              {g_.theme.copyFontFace, g_.theme.copyFontSize, textWidth, engine::TextStyle::Align::Left},
+                              g_.theme.copyFontColor);
+    made.picture = &rows.addSprite(row.sheet, 135, 72, 2);
+    made.count = &rows.addText("1", {g_.theme.countFont, 26, 0, engine::TextStyle::Align::Center});
+    rows_.push_back(made);
+  }
+  hint_ = &rows.addText("Tap anywhere to continue.", {g_.theme.copyFontFace, g_.theme.copyFontSize, g_.theme.copyW,
+                                                      engine::TextStyle::Align::Center});
+  placeRows();
+}
+
+void HowToPlay3::placeRows() {
   // The picture's centre; on a narrow phone it keeps 15 units clear of the left edge, as the
   // text does of the right one.
   float pictureX = std::max(g_.w / 2 - 150, 15 + 67.5f);
   float textLeft = pictureX + 67.5f + 20;  // 20 units right of the picture
+  // A narrow phone narrows the text, keeping it 15 units clear of the right edge.
+  float width = std::min(textWidth, g_.w - 15 - textLeft);
   float titleY = 0;
-  engine::Text* text = nullptr;
-  for (const PowerUpRow& row : powerUpRows) {
-    engine::Text& title = rows.addText(
-        row.title, {g_.theme.subtitleFontFace, g_.theme.subtitleFontSize, 0, engine::TextStyle::Align::Left});
-    title.setPosition(textLeft + title.size().width / 2, titleY);
-    // A narrow phone narrows the text, keeping it 15 units clear of the right edge.
-    float width = std::min(textWidth, g_.w - 15 - textLeft);
-    text =
-        &rows.addText(row.text, {g_.theme.copyFontFace, g_.theme.copyFontSize, width, engine::TextStyle::Align::Left},
-                      g_.theme.copyFontColor);
-    placeTop(*text, textLeft + width / 2, titleY + textBelowTitle);
-
+  for (const Row& row : rows_) {
+    row.title->setPosition(textLeft + row.title->size().width / 2, titleY);
+    row.text->setWrapWidth(width);
+    placeTop(*row.text, textLeft + width / 2, titleY + textBelowTitle);
     // The picture stands level with the title and its text.
-    engine::Sprite& picture = rows.addSprite(row.sheet, 135, 72, 2);
-    picture.setPosition(pictureX, titleY + textBelowTitle / 2);
-    engine::Text& count = rows.addText("1", {g_.theme.countFont, 26, 0, engine::TextStyle::Align::Center});
-    count.setPosition(pictureX - 67.5f + 85 + count.size().width / 2, picture.y);
-
-    titleY = text->y - text->size().height / 2 + rowBelowText;
+    row.picture->setPosition(pictureX, titleY + textBelowTitle / 2);
+    row.count->setPosition(pictureX - 67.5f + 85 + row.count->size().width / 2, row.picture->y);
+    titleY = row.text->y - row.text->size().height / 2 + rowBelowText;
   }
-  engine::Text& hint = rows.addText("Tap anywhere to continue.", {g_.theme.copyFontFace, g_.theme.copyFontSize,
-                                                                  g_.theme.copyW, engine::TextStyle::Align::Center});
-  placeTop(hint, g_.w / 2, text->y + text->size().height / 2 + hintBelowText);
+  const engine::Text& last = *rows_.back().text;
+  hint_->setWrapWidth(g_.theme.copyW);
+  placeTop(*hint_, g_.w / 2, last.y + last.size().height / 2 + hintBelowText);
 }
+
+void HowToPlay3::laidOut(engine::Size) { placeRows(); }
 
 void HowToPlay3::slidIn() {
   onScreenTouch([this](const engine::TouchEvent& e) {

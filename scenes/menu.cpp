@@ -74,15 +74,9 @@ void Menu::create() {
   engine::Group& view = this->view();
   logo_ = &view.addImage("logo.png", 450, 140);
   logo_->setPosition(g_.w / 2, -400);
-  // A phone narrower than the logo (432 units across on most) gets it smaller, clear of the
-  // screen's sides, instead of cut at both.
-  constexpr float logoWidth = 450, logoMargin = 20;
-  if (g_.w - 2 * logoMargin < logoWidth) logo_->setScale((g_.w - 2 * logoMargin) / logoWidth);
   buttonGroup_ = &view.addGroup();
   buttonGroup_->y = g_.h + 100;
-  // The icon row rests with its centre 65 above the bottom; its icons are 74 high.
-  logoRestY_ = g_.h / 2 - 270;
-  column_ = buttonColumn(g_.modes.size(), g_.h, logoRestY_ + 70 * logo_->yScale, g_.h - 65 - 37, g_.theme.buttonH);
+  measure();
   iconGroup_ = &view.addGroup();
   iconGroup_->y = g_.h + 500;
   buildButtons();
@@ -101,6 +95,43 @@ void Menu::create() {
   g_.googleGamesIcon.install(tie(), [this] {
     if (googleGames_) googleGames_->setFrame(signedInFrame);
   });
+  onResize([this](engine::Size before) { layOut(before); });
+}
+
+void Menu::measure() {
+  // A phone narrower than the logo (432 units across on most) gets it smaller, clear of the
+  // screen's sides, instead of cut at both.
+  constexpr float logoWidth = 450, logoMargin = 20;
+  logo_->setScale(g_.w - 2 * logoMargin < logoWidth ? (g_.w - 2 * logoMargin) / logoWidth : 1);
+  // The icon row rests with its centre 65 above the bottom; its icons are 74 high.
+  logoRestY_ = g_.h / 2 - 270;
+  column_ = buttonColumn(g_.modes.size(), g_.h, logoRestY_ + 70 * logo_->yScale, g_.h - 65 - 37, g_.theme.buttonH);
+}
+
+void Menu::layOut(engine::Size before) {
+  const float restWas = logoRestY_;
+  const ButtonColumn columnWas = column_;
+  measure();
+  engine::Tweens& tweens = engine().tweens();
+  using engine::through;
+  const float bw = before.width, bh = before.height, w = g_.w, h = g_.h;
+  // Each layer's places (before the slide-in, at rest, aside for a panel, after the slide-out)
+  // from the old size to the new.
+  auto aside = through({{0, 0}, {-bw - 20, -w - 20}});
+  tweens.remap(*logo_, through({{bw / 2, w / 2}, {bw / 2 - bw - 20, w / 2 - w - 20}}),
+               through({{-400, -400}, {-200, -200}, {restWas, logoRestY_}}));
+  tweens.remap(*buttonGroup_, aside,
+               through({{bh + 100, h + 100}, {columnWas.firstY, column_.firstY}, {bh + 400, h + 400}}));
+  tweens.remap(*iconGroup_, aside, through({{bh + 500, h + 500}, {bh - 55, h - 55}}));
+  for (engine::Group* panel : intros_)
+    tweens.remap(*panel, through({{bw + 20, w + 20}, {0, 0}, {bw + 10, w + 10}}),
+                 through({{0, 0}, {bh + 100, h + 100}}));
+  std::size_t i = 0;
+  for (auto& button : buttonGroup_->children()) {
+    button->setPosition(w / 2, column_.step * static_cast<float>(i++));
+    button->setScale(column_.scale);
+  }
+  for (auto& icon : iconGroup_->children()) icon->x += (w - bw) / 2;
 }
 
 void Menu::findKeptRound() {
@@ -178,23 +209,33 @@ void Menu::buildIntro(std::size_t mode) {
   panel.x = g_.w + 20;
   intros_.push_back(&panel);
 
+  // Its pictures and texts stand from the middle of the screen, its buttons from the bottom.
+  auto middle = [this] { return std::pair{g_.w / 2, g_.h / 2}; };
+  auto bottom = [this] { return std::pair{g_.w / 2, g_.h}; };
   engine::Image& icon = panel.addImage(intro.icon, 256, 256);
   icon.setPosition(g_.w / 2, g_.h / 2 - 300);
+  anchor(icon, middle);
   engine::Text& title = panel.addText(
       intro.label, {g_.theme.subtitleFontFace, g_.theme.subtitleFontSize, 0, engine::TextStyle::Align::Center});
   title.setPosition(g_.w / 2, g_.h / 2 - 100);
+  anchor(title, middle);
   engine::Text& text = panel.addText(
       intro.text, {g_.theme.copyFontFace, g_.theme.copyFontSize, g_.theme.copyW, engine::TextStyle::Align::Center},
       g_.theme.copyFontColor);
   placeTop(text, g_.w / 2, title.y + 55);
+  anchor(text, middle);
+  engine().rewrap(
+      text, [this] { return g_.theme.copyW; }, engine::Engine::Keep::Top);
 
   engine::Button& play =
       standardButton(engine(), g_, panel, "PLAY", intro.normalImage, intro.pressedImage,
                      leaving_.pressThenRelease(g_, [this, mode] { leaving_.leaveTo(g_.modes[mode].scene); }));
   play.setPosition(g_.w / 2, g_.h - 200);
+  anchor(play, bottom);
   engine::Button& menu = standardButton(engine(), g_, panel, "MENU", "button_normal.png", "button_over.png",
                                         leaving_.pressThenRelease(g_, [this] { hideIntro(); }));
   menu.setPosition(g_.w / 2, g_.h - 100);
+  anchor(menu, bottom);
 }
 
 void Menu::didShow() {

@@ -37,6 +37,10 @@ class Menu : public engine::Scene {
   void buildButtons();
   void buildIcons();
   void buildIntro(std::size_t mode);
+  /// The logo's size and rest, and the mode buttons' column, for the size now.
+  void measure();
+  /// Lays the menu out again after a resize from before: every layer where its state puts it.
+  void layOut(engine::Size before);
 
   /// Reads the kept round, if any; one that cannot be played on is set aside.
   void findKeptRound();

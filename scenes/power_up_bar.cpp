@@ -29,36 +29,45 @@ PowerUpBar::PowerUpBar(engine::Engine& engine, const Globals& g, const GameLayou
   addPowerUp("powerup_extend.png", layout_.extendX, g.totalExtend, extend);
   addPowerUp("powerup_paint.png", layout_.paintX, g.totalPaint, paint);
 
-  // On a narrow screen the colours shrink to their step, so that no two touch areas overlap.
-  float scale = std::min(engine.platform() == engine::Platform::iOS ? 1.1f : 1.0f, layout_.swatchStep / 74);
+  swatchMaxScale_ = engine.platform() == engine::Platform::iOS ? 1.1f : 1.0f;
   for (int i = 0; i < 6; ++i) {
     engine::Sprite& swatch = layers_.paintGroup.addSprite(std::string("paint_") + paletteColors[i] + ".png", 74, 74, 2);
-    swatch.setPosition(layout_.swatchX(i), 0);
-    swatch.setScale(scale);
     auto data = std::make_unique<Swatch>();
     data->colorname = paletteColors[i];
     swatch.setData(std::move(data));
     swatches.emplace_back(swatch);
   }
-  engine::Text& hint = layers_.paintTopGroup.addText("Select a color, then paint a block",
-                                                     {g.theme.copyFontFace, 28, 0, engine::TextStyle::Align::Center},
-                                                     g.theme.copyFontColor);
-  hint.setPosition(layout_.w / 2, 0);
-  // Both lines fit across a narrow screen.
-  auto fitAcross = [this](engine::Text& t) {
-    float room = layout_.w - 24;
-    if (t.size().width > room) t.setScale(room / t.size().width);
-  };
-  fitAcross(hint);
+  hints_.emplace_back(layers_.paintTopGroup.addText("Select a color, then paint a block",
+                                                    {g.theme.copyFontFace, 28, 0, engine::TextStyle::Align::Center},
+                                                    g.theme.copyFontColor));
   // How to leave: any touch off the palette and the board's blocks, or Escape on a desktop (a
   // phone's page is played by touch, with no key to press).
   const char* leave = engine.platform() == engine::Platform::Other && engine.keyboard()
                           ? "Tap outside the board or press Esc to cancel"
                           : "Tap outside the board to cancel";
-  engine::Text& how = layers_.paintTopGroup.addText(
-      leave, {g.theme.copyFontFace, 22, 0, engine::TextStyle::Align::Center}, g.theme.copyFontColor);
-  how.setPosition(layout_.w / 2, layout_.hintLeaveY);
-  fitAcross(how);
+  hints_.emplace_back(layers_.paintTopGroup.addText(
+      leave, {g.theme.copyFontFace, 22, 0, engine::TextStyle::Align::Center}, g.theme.copyFontColor));
+  layOut();
+}
+
+void PowerUpBar::layOut() {
+  // On a narrow screen the colours shrink to their step, so that no two touch areas overlap.
+  float scale = std::min(swatchMaxScale_, layout_.swatchStep / 74);
+  for (std::size_t i = 0; i < swatches.size(); ++i) {
+    if (engine::Sprite* swatch = swatches[i].get()) {
+      swatch->setPosition(layout_.swatchX(static_cast<int>(i)), 0);
+      swatch->setScale(scale);
+    }
+  }
+  // Both lines fit across a narrow screen.
+  float room = layout_.w - 24;
+  float lineY[] = {0, layout_.hintLeaveY};
+  for (std::size_t i = 0; i < hints_.size(); ++i) {
+    engine::Text* t = hints_[i].get();
+    if (!t) continue;
+    t->setPosition(layout_.w / 2, lineY[i]);
+    t->setScale(t->size().width > room ? room / t->size().width : 1);
+  }
 }
 
 void PowerUpBar::showCount(PowerUp p, int count) {

@@ -36,6 +36,8 @@ class PowerUpBar : public PowerUpView {
   void openPalette() override;
   void closePalette() override;
   void showSelected(const std::optional<std::string>& colorname) override;
+  /// Places the palette's colours and the hint lines across the screen as the layout has it now.
+  void layOut();
 
   PowerUpButton extend, paint;
   /// The six palette colours, left to right.
@@ -47,6 +49,8 @@ class PowerUpBar : public PowerUpView {
   engine::Engine& engine_;
   const GameLayout& layout_;
   PaintLayers layers_;
+  float swatchMaxScale_ = 1;
+  std::vector<engine::Ref<engine::Text>> hints_;  ///< the hint's two lines
 };
 
 }  // namespace dolve

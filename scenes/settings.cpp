@@ -33,11 +33,13 @@ void Settings::build() {
     engine::Text& heading = center.addText(name, label, g_.theme.copyFontColor);
     if (y == 0) y = heading.size().height / 2;
     heading.setPosition(x, y);
+    if (x != g_.w / 2) columns_.emplace_back(&heading, x < g_.w / 2 ? -1.0f : 1.0f);
   };
   // The text itself is the control: no click, no tint; it acts when a touch ends on it.
   auto addControl = [&](const std::string& text, engine::TextStyle style, float x, void (Settings::*act)()) {
     engine::Text& control = center.addText(text, style);
     control.setPosition(x, y);
+    if (x != g_.w / 2) columns_.emplace_back(&control, x < g_.w / 2 ? -1.0f : 1.0f);
     control.focusable = true;
     control.onTouch = [this, act](const engine::TouchEvent& e) {
       if (e.phase == engine::TouchEvent::Phase::Ended && !leaving()) (this->*act)();
@@ -77,6 +79,12 @@ void Settings::build() {
     addControl("GET CODE", small, left, &Settings::showTransferCode);
     addControl("ENTER CODE", small, right, &Settings::enterTransferCode);
   }
+
+  onResize([this](engine::Size before) {
+    float spread = (g_.w - before.width) / 4;
+    for (auto [item, side] : columns_) item->x += side * spread;
+    showName(engine().services().playerName());
+  });
 
   addMenuButton();
   addButton("HOW TO PLAY", "button_normal.png", "button_over.png", -100, [this] { leaveTo("howtoplay1"); });

@@ -5,6 +5,9 @@
 /// name other players see, which a tap changes, and the transfer codes that take the account
 /// to another device.
 
+#include <utility>
+#include <vector>
+
 #include "app/standard_screen.h"
 #include "engine/text_entry.h"
 
@@ -33,6 +36,9 @@ class Settings : public StandardScene {
   engine::Text* sound_ = nullptr;
   engine::Text* vibration_ = nullptr;
   engine::Text* name_ = nullptr;
+  /// The items of the two columns (a quarter of the width in from either side), each with -1
+  /// on the left and 1 on the right: the screen keeps them centred, and a resize spreads them.
+  std::vector<std::pair<engine::Text*, float>> columns_;
 };
 
 }  // namespace dolve

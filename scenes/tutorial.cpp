@@ -1,5 +1,6 @@
 #include "scenes/tutorial.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "app/widgets.h"
@@ -30,6 +31,7 @@ void TutorialScreen::create() {
   // Cell (c, r) of the board layer is centred at (c, r) x spacing, as on the game board.
   board_ = &lower_->addGroup();
   board_->x = g_.w / 2 - 2 * g_.spacing;
+  boardSpacing_ = g_.spacing;
   // A pressed block turns white again when its touch ends, also when the finger has left it or
   // the touch was taken away.
   onScreenTouch([this](const engine::TouchEvent& e) {
@@ -46,6 +48,37 @@ void TutorialScreen::create() {
     cursor_ = std::make_unique<BoardCursor>(*this, *board_, view(), tutorialCols, tutorialRows, g_.spacing);
     onKey([this](const engine::KeyEvent& e) { return !leaving() && cursor_->key(e); });
   }
+  onResize([this](engine::Size before) { layOut(before); });
+}
+
+void TutorialScreen::layOut(engine::Size before) {
+  engine::Tweens& tweens = engine().tweens();
+  using engine::through;
+  float dx = (g_.w - before.width) / 2, dy = (g_.h - before.height) / 2;
+  auto same = [](float v) { return v; };
+  auto across = [dx](float v) { return v + dx; };
+  // The instructions' places: on display, waiting to the right, gone to the left.
+  auto instructionX = through({{before.width / 2, g_.w / 2},
+                               {before.width + before.width / 2, g_.w + g_.w / 2},
+                               {-before.width / 2, -g_.w / 2}});
+  for (engine::Group* layer : {upper_, lower_})
+    for (auto& child : layer->children()) {
+      if (child.get() == board_) continue;
+      bool instruction = std::find(instructions_.begin(), instructions_.end(), child.get()) != instructions_.end();
+      tweens.remap(*child, instruction ? instructionX : std::function<float(float)>(across), same);
+    }
+  const Places was = places_;
+  places_.upperRest += dy, places_.lowerRest += dy, places_.lowerHidden += 2 * dy;
+  tweens.remap(*upper_, same, through({{was.upperHidden, places_.upperHidden}, {was.upperRest, places_.upperRest}}));
+  tweens.remap(*lower_, same, through({{was.lowerHidden, places_.lowerHidden}, {was.lowerRest, places_.lowerRest}}));
+  // The board keeps column 2 on the centre line, its cells as far apart as the game's.
+  board_->x = g_.w / 2 - 2 * g_.spacing;
+  float k = g_.spacing / boardSpacing_;
+  boardSpacing_ = g_.spacing;
+  auto scaled = [k](float v) { return v * k; };
+  for (auto& block : board_->children()) tweens.remap(*block, scaled, scaled);
+  if (cursor_) cursor_->setSpacing(g_.spacing);
+  laidOut(before);
 }
 
 void TutorialScreen::addSkip() {
@@ -53,6 +86,7 @@ void TutorialScreen::addSkip() {
       view().addText("SKIP", {g_.theme.copyFontFace, 26, 0, engine::TextStyle::Align::Center}, g_.theme.copyFontColor);
   // Above the instructions, which on a narrow or short screen reach up to 40 units from the top.
   skip.setPosition(g_.w - 60, 22);
+  anchor(skip, [this] { return std::pair{g_.w, 0.0f}; });
   skip.onTouch = leaving_.pressThenRelease(
       g_, [&skip](bool pressed) { skip.alpha = pressed ? 0.6f : 1.0f; }, [this] { endScene("menu"); });
   // The press look ends with the touch wherever it ends.
@@ -104,11 +138,13 @@ std::vector<std::string> TutorialScreen::boardRows() const {
   return rows;
 }
 
-engine::Text& TutorialScreen::addExplanation(const std::string& text, float width) {
-  engine::Text& t =
-      upper_->addText(text, {g_.theme.copyFontFace, g_.theme.copyFontSize, width, engine::TextStyle::Align::Center},
-                      g_.theme.copyFontColor);
+engine::Text& TutorialScreen::addExplanation(const std::string& text, float narrower) {
+  engine::Text& t = upper_->addText(
+      text, {g_.theme.copyFontFace, g_.theme.copyFontSize, g_.theme.copyW - narrower, engine::TextStyle::Align::Center},
+      g_.theme.copyFontColor);
   t.setPosition(g_.w / 2, 0);
+  engine().rewrap(
+      t, [this, narrower] { return g_.theme.copyW - narrower; }, engine::Engine::Keep::Centre);
   return t;
 }
 
@@ -130,6 +166,8 @@ void TutorialScreen::addInstructions(const std::vector<std::string>& texts) {
     engine::Text& t = lower_->addText(
         text, {g_.theme.copyFontFace, g_.theme.copyFontSize, g_.theme.copyW, engine::TextStyle::Align::Center});
     placeTop(t, instructions_.empty() ? g_.w / 2 : g_.w + g_.w / 2, instructionTop);
+    engine().rewrap(
+        t, [this] { return g_.theme.copyW; }, engine::Engine::Keep::Top);
     instructions_.push_back(&t);
   }
 }
@@ -161,6 +199,7 @@ void TutorialScreen::dropBlocks() {
 void TutorialScreen::floatScore(const std::string& text) {
   engine::Text& label = view().addText(text, {g_.theme.gameScoreFont, 48, 0, engine::TextStyle::Align::Center});
   label.setPosition(g_.w / 2, g_.h / 2 - 40);
+  anchor(label, [this] { return std::pair{g_.w / 2, g_.h / 2}; });
   engine().tweens().to(label, engine::TweenDef().toY(g_.h / 2 - 80).over(500).ease(engine::Easing::OutExpo));
   engine::Ref<engine::Text> ref(label);
   engine().tweens().to(label, engine::TweenDef().toAlpha(0).over(1000).ease(engine::Easing::OutExpo).then([ref] {

@@ -75,9 +75,13 @@ class TutorialScreen : public engine::Scene {
   virtual void build() = 0;
   /// Runs with the slide-in; a screen registers its screen-wide handlers here.
   virtual void slidIn() {}
+  /// Runs once the screen has been laid out again after a resize from before, for what a
+  /// screen places otherwise than centred across.
+  virtual void laidOut(engine::Size before) { (void)before; }
 
-  /// The explanation at the top, centred on the upper layer's origin, wrapped to width.
-  engine::Text& addExplanation(const std::string& text, float width);
+  /// The explanation at the top, centred on the upper layer's origin, wrapped to the copy
+  /// width less narrower.
+  engine::Text& addExplanation(const std::string& text, float narrower = 0);
   /// A block of a colour in a cell of the board, at full block size; its touches go to
   /// blockTouched.
   engine::Image& addBlock(const PlacedBlock& placed);
@@ -109,11 +113,15 @@ class TutorialScreen : public engine::Scene {
  private:
   /// A replay's way out: SKIP in the top corner and Escape, both to the menu.
   void addSkip();
+  /// Lays the screen out again after a resize from before: what the layers hold is centred
+  /// across, their rests stand from the middle and the lower one's hidden place from the bottom.
+  void layOut(engine::Size before);
 
   Places places_;
   engine::Group* upper_ = nullptr;
   engine::Group* lower_ = nullptr;
   engine::Group* board_ = nullptr;
+  float boardSpacing_ = 0;  ///< between the board's cells, as it was laid out
   engine::Ref<engine::DisplayObject> pressed_;
   std::unique_ptr<BoardCursor> cursor_;
   std::vector<engine::Text*> instructions_;

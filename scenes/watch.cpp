@@ -22,28 +22,42 @@ std::unique_ptr<Watch> Watch::open(std::string_view text, engine::Engine& host, 
   return std::unique_ptr<Watch>(new Watch(std::move(replay), host.w(), host.h()));
 }
 
-Watch::Watch(std::unique_ptr<ReplayedRound> replay, float hostW, float hostH) : replay_(std::move(replay)) {
+Watch::Watch(std::unique_ptr<ReplayedRound> replay, float hostW, float hostH)
+    : replay_(std::move(replay)), host_{hostW, hostH} {
   engine::Engine& e = replay_->engine();
-  // Whole, centred, never enlarged.
-  double scale = std::min({1.0, double(hostW) / e.w(), double(hostH) / e.h()});
-  fit_ = {scale, scale, (hostW - scale * e.w()) / 2, (hostH - scale * e.h()) / 2};
   // Above the scenes and their popups, listening to nothing: the round hears only its record.
   layer_ = &e.stage().root().addGroup();
   finger_ = &layer_->addImage("finger.png", fingerSize, fingerSize);
   finger_->visible = false;
-  // Along the bottom, over the power-ups and the pause button, which a watcher does not use:
-  // the board and the score stay in view.
-  barTop_ = e.h() - barHeight;
-  engine::Rect& bar = layer_->addRect(e.w(), barHeight, {0, 0, 0, 0.75f});
-  bar.x = e.w() / 2, bar.y = barTop_ + barHeight / 2;
+  bar_ = &layer_->addRect(e.w(), barHeight, {0, 0, 0, 0.75f});
   engine::TextStyle style{.font = "VarelaRound-Regular", .size = 28};
   closeLabel_ = &layer_->addText("CLOSE", style);
   speedLabel_ = &layer_->addText("1x", style);
   pauseLabel_ = &layer_->addText("PAUSE", style);
+  layOut();
+  // A round played across a resize resizes as it is played again.
+  e.onResize(e.tie(), [this](engine::Size) { layOut(); });
+  showControls();
+}
+
+void Watch::hostResized(engine::Size host) {
+  host_ = host;
+  layOut();
+}
+
+void Watch::layOut() {
+  engine::Engine& e = replay_->engine();
+  // Whole, centred, never enlarged.
+  double scale = std::min({1.0, double(host_.width) / e.w(), double(host_.height) / e.h()});
+  fit_ = {scale, scale, (host_.width - scale * e.w()) / 2, (host_.height - scale * e.h()) / 2};
+  // Along the bottom, over the power-ups and the pause button, which a watcher does not use:
+  // the board and the score stay in view.
+  barTop_ = e.h() - barHeight;
+  bar_->width = e.w();
+  bar_->x = e.w() / 2, bar_->y = barTop_ + barHeight / 2;
   // The bar's thirds: close, speed, pause.
   closeLabel_->x = e.w() / 6, speedLabel_->x = e.w() / 2, pauseLabel_->x = e.w() * 5 / 6;
   closeLabel_->y = speedLabel_->y = pauseLabel_->y = barTop_ + barHeight / 2;
-  showControls();
 }
 
 bool Watch::finished() const { return replay_->engine().now() >= replay_->record().endMs; }

@@ -25,6 +25,7 @@ class Watch final : public engine::Guest {
   void key(const engine::KeyEvent& e) override;
   bool done() const override { return closed_; }
   engine::Placement placement() const override { return fit_; }
+  void hostResized(engine::Size host) override;
 
   int speed() const { return speed_; }
   /// 1, 2 or 4.
@@ -44,6 +45,8 @@ class Watch final : public engine::Guest {
  private:
   Watch(std::unique_ptr<ReplayedRound> replay, float hostW, float hostH);
   void playTo(double ms);
+  /// Fits the round into the host and lays the controls along its bottom, for both sizes now.
+  void layOut();
   void showControls();
 
   std::unique_ptr<ReplayedRound> replay_;
@@ -52,8 +55,10 @@ class Watch final : public engine::Guest {
   engine::Text* closeLabel_ = nullptr;
   engine::Text* speedLabel_ = nullptr;
   engine::Text* pauseLabel_ = nullptr;
+  engine::Size host_;  ///< the host's visible content area
+  engine::Rect* bar_ = nullptr;
   engine::Placement fit_;  ///< the round's content area fitted into the host's
-  float barTop_ = 0;  ///< where the controls' bar begins
+  float barTop_ = 0;       ///< where the controls' bar begins
   int speed_ = 1;
   bool paused_ = false;
   bool closed_ = false;

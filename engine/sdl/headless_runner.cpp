@@ -38,11 +38,21 @@ struct HeadlessSession::Parts {
             engine,
             [this](const std::string& path) -> std::string {
               if (!offscreen) offscreen = std::make_unique<Offscreen>(backend, pixels);
-              return offscreen->save(engine, view, path);
+              // A scene that keeps its size until the next one is fitted into the new screen.
+              Size laidOut{engine.w(), engine.h()};
+              return offscreen->save(engine, laidOut == view.content ? view : fitContent(laidOut, pixels), path);
             },
             out) {
     view.scale = c.pixelScale;
     view.content = {c.contentWidth, c.contentHeight};
+    runner.setResizer([this, scale = c.pixelScale](Size content) {
+      view.scale = scale, view.content = content;
+      pixels = {std::max(1, static_cast<int>(std::lround(content.width * scale))),
+                std::max(1, static_cast<int>(std::lround(content.height * scale)))};
+      offscreen.reset();
+      engine.resize(content);
+      return std::string();
+    });
   }
 };
 

@@ -141,8 +141,15 @@ class Pointer {
 class WindowRun {
  public:
   /// opened is the window's windowed place as it was opened, kept while it starts fullscreen.
-  WindowRun(const RunConfig& config, SDL_Window* window, SDL_Renderer* renderer, Size content, WindowPlace opened)
-      : window_(window), renderer_(renderer), content_(content), backend_(config.assetsDir, true), place_(opened) {
+  /// follow: the content area follows the window's shape (no --size fixed it).
+  WindowRun(const RunConfig& config, SDL_Window* window, SDL_Renderer* renderer, Size content, bool follow,
+            WindowPlace opened)
+      : window_(window),
+        renderer_(renderer),
+        content_(content),
+        follow_(follow),
+        backend_(config.assetsDir, true),
+        place_(opened) {
     output_ = outputSize(renderer_);
     view_ = fitContent(content_, output_);
     profile_ = openProfile(config);
@@ -298,12 +305,17 @@ class WindowRun {
     redraw_ = true;
   }
 
-  /// Keeps the content area's size and fits it into the window as it is now.
+  /// Lays the game out for the window's shape as it is now (unless --size fixed the content
+  /// area) and fits what the game has laid out into it: a scene that keeps its size until the
+  /// next one is letterboxed meanwhile.
   void refit() {
     PixelSize out = outputSize(renderer_);
     // Some systems report an empty window while it is minimised; keep the last real fit.
-    if (out == output_ || out.width <= 0 || out.height <= 0) return;
-    output_ = out;
+    if (out.width <= 0 || out.height <= 0) return;
+    if (follow_ && !(out == output_)) engine_->resize(screenContent(out));
+    Size laidOut{engine_->w(), engine_->h()};
+    if (out == output_ && laidOut == content_) return;
+    output_ = out, content_ = laidOut;
     view_ = fitContent(content_, output_);
     engine_->setPixelScale(view_.scale);
     pointer_->setView(view_, output_);
@@ -385,7 +397,8 @@ class WindowRun {
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  Size content_;
+  Size content_;  ///< what the game is laid out for
+  bool follow_;
   SdlBackend backend_;
   std::unique_ptr<SqliteProfile> profile_;         // outlives the engine, whose services use it
   std::unique_ptr<online::OnlineProfile> online_;  // likewise, and it uses the local profile
@@ -584,8 +597,8 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
     SDL_SetWindowSize(window, std::max(1, want.width * w / out.width), std::max(1, want.height * h / out.height));
     out = outputSize(renderer);
   }
-  // A remembered window may have any shape; the game is laid out for its own and letterboxed.
-  Size visible = contentGiven || restored ? content : visibleContent(out);
+  // The game is laid out for the window's shape, and again whenever that changes; --size fixes it.
+  Size visible = contentGiven ? content : screenContent(out);
   if (!showWindow(window)) {
     // Closed before it ever showed: nothing was played, so nothing is kept.
     SDL_DestroyRenderer(renderer);
@@ -600,7 +613,7 @@ int openAndRun(const RunConfig& c, std::function<void(Engine&)>& startGame) {
   opened.width = want.width, opened.height = want.height;
   int code;
   {
-    WindowRun run(c, window, renderer, visible, opened);
+    WindowRun run(c, window, renderer, visible, !contentGiven, opened);
     // The icon is decoded once the first frame is on screen.
     code = run.run(startGame, [&] { setIcon(window, c, warnings); });
   }

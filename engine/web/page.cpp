@@ -203,10 +203,18 @@ class Page {
 
   static Viewport fitted(Size content) { return fitContent(content, canvasPixels()); }
 
-  /// Keeps the content area's size and fits it into the canvas as it is now.
+  /// Lays the game out for the page's shape as it is now (a phone on its side keeps its upright
+  /// one) and fits what the game has laid out into the canvas: a scene that keeps its size until
+  /// the next one is letterboxed meanwhile.
   void refit() {
-    Viewport v = fitted(view_.content);
-    if (v.scale == view_.scale && v.offsetX == view_.offsetX && v.offsetY == view_.offsetY) return;
+    int css[2] = {1, 1};
+    dolve_css_size(css);
+    Size wanted = pageContent({css[0], css[1]});
+    if (!(wanted == engine_->wantedSize())) engine_->resize(wanted);
+    Viewport v = fitted({engine_->w(), engine_->h()});
+    if (v.scale == view_.scale && v.offsetX == view_.offsetX && v.offsetY == view_.offsetY &&
+        v.content == view_.content)
+      return;
     view_ = v;
     engine_->setPixelScale(view_.scale);
     publishView();

@@ -42,6 +42,7 @@ RoundRecord everyKind() {
   engine::InputEvent app = input(Kind::App, 9001, std::ceil(at(9001)));
   app.app = engine::AppEvent::FocusLost;
   r.inputs.push_back(app);
+  r.inputs.push_back(input(Kind::Resize, 9050, at(9050), 475, 960));
   r.endFrames = 9100, r.endMs = at(9100);
   r.score = 17;
   return r;
@@ -76,6 +77,10 @@ TEST(RoundRecord, WhatIsNoRecordIsRefusedWithItsReason) {
   tooLong.endMs = engine::Clock::frameTimeOf(tooLong.clockStart, tooLong.endFrames);
   RoundRecord offScreen = everyKind();
   offScreen.w = 6400;
+  RoundRecord resizedOff = everyKind();
+  resizedOff.inputs.back().x = 641;
+  RoundRecord resizedToNothing = everyKind();
+  resizedToNothing.inputs.back().y = 0;
   RoundRecord badTicket = everyKind();
   badTicket.ticket = "T0/../x";
   RoundRecord longTicket = everyKind();
@@ -97,6 +102,8 @@ TEST(RoundRecord, WhatIsNoRecordIsRefusedWithItsReason) {
       {"inputs out of order", dolve::encodeRecord(backwards), "out of time"},
       {"a round of more than an hour", dolve::encodeRecord(tooLong), "longer than any round"},
       {"a content area no game has", dolve::encodeRecord(offScreen), "content area"},
+      {"a resize wider than the content area", dolve::encodeRecord(resizedOff), "no screen shows"},
+      {"a resize to no height", dolve::encodeRecord(resizedToNothing), "no screen shows"},
       {"a ticket with what no ticket has", dolve::encodeRecord(badTicket), "ticket"},
       {"a ticket longer than any", dolve::encodeRecord(longTicket), "cut short"},
       {"a seed no board takes", dolve::encodeRecord(bigSeed), "seed"},

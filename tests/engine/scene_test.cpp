@@ -208,5 +208,70 @@ TEST_F(SceneTest, AHiddenSceneIsDestroyedEvenIfItNeverAskedToBe) {
   EXPECT_EQ(frames, 12);  // built afresh, with its own callback
 }
 
+/// Lays out again on a resize, noting the size before and the size it lays out for, and places
+/// a marker from the middle of the screen.
+class Follower : public Scene {
+ public:
+  Follower(Engine& e, Log& log) : Scene(e), log_(log) {}
+  void create() override {
+    marker = &view().addRect(10, 10, {1, 1, 1, 1});
+    marker->setPosition(engine().w() / 2 + 5, engine().h() / 2);
+    anchor(*marker, [this] { return std::pair{engine().w() / 2, engine().h() / 2}; });
+    onResize([this](engine::Size before) {
+      log_.push_back("resized from " + std::to_string(static_cast<int>(before.width)) + "x" +
+                     std::to_string(static_cast<int>(before.height)) + " to " +
+                     std::to_string(static_cast<int>(engine().w())) + "x" +
+                     std::to_string(static_cast<int>(engine().h())));
+    });
+    marker->onTouch = [this](const engine::TouchEvent& t) {
+      log_.push_back(t.phase == engine::TouchEvent::Phase::Cancelled ? "touch taken away" : "touch");
+    };
+  }
+  engine::Rect* marker = nullptr;
+
+ private:
+  Log& log_;
+};
+
+TEST_F(SceneTest, AResizeReachesAFollowingSceneAtOnceAndAnotherOnlyWithTheNextScene) {
+  add("still");
+  engine.scenes().add("follower", [this](Engine& e) { return std::make_unique<Follower>(e, log); });
+  std::vector<engine::InputEvent> heard;
+  engine.onInput(engine.tie(), [&](const engine::InputEvent& in) { heard.push_back(in); });
+
+  go("still");
+  engine.resize({444, 960});
+  // The scene on display does not lay out again: it keeps its size until the next one.
+  EXPECT_EQ(engine.w(), 640);
+  EXPECT_EQ(engine.wantedSize(), (engine::Size{444, 960}));
+  log.clear();
+  go("follower");
+  EXPECT_EQ(engine.w(), 444);
+  auto* f = dynamic_cast<Follower*>(engine.scenes().current());
+  ASSERT_NE(f, nullptr);
+  EXPECT_FLOAT_EQ(f->marker->x, 227);  // built for the new size
+
+  // A finger down on the marker is taken away: what it pressed moves.
+  engine.touchBegan(227, 480);
+  log.clear();
+  engine.resize({475, 900});
+  EXPECT_EQ(log, (Log{"touch taken away", "resized from 444x960 to 475x900"}));
+  EXPECT_FLOAT_EQ(f->marker->x, 242.5f);
+  EXPECT_FLOAT_EQ(f->marker->y, 450);
+  // The same size again changes nothing.
+  log.clear();
+  engine.resize({475, 900});
+  EXPECT_TRUE(log.empty());
+
+  // Each applied resize is an input, with its new size, for a round's record.
+  std::vector<engine::InputEvent> resizes;
+  for (const auto& in : heard)
+    if (in.kind == engine::InputEvent::Kind::Resize) resizes.push_back(in);
+  ASSERT_EQ(resizes.size(), 2u);
+  EXPECT_EQ(resizes[0].x, 444);
+  EXPECT_EQ(resizes[1].x, 475);
+  EXPECT_EQ(resizes[1].y, 900);
+}
+
 }  // namespace
 }  // namespace engine_tests

@@ -303,5 +303,43 @@ TEST_F(TweenTest, StoppingSomePropertiesLeavesTheOthersToTheirEnd) {
   EXPECT_EQ(completions, 1) << "the grow's";
 }
 
+TEST(Through, MapsEachPlaceToItsNewOneLinearlyBetweenAndMovesWithTheNearestBeyond) {
+  // Out of view at 0 and 1000 before, at 0 and 1100 after; in view at 400, now 500.
+  auto f = engine::through({{1000, 1100}, {0, 0}, {400, 500}});
+  struct Case {
+    float before, after;
+  };
+  const Case cases[] = {{0, 0}, {400, 500}, {1000, 1100}, {200, 250}, {700, 800}, {-50, -50}, {1200, 1300}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(f(c.before), c.after) << c.before;
+  EXPECT_FLOAT_EQ(engine::through({})(37), 37);
+}
+
+TEST_F(TweenTest, ARemapMovesTheObjectAndSendsASlideUnderWayAndOneWaitingToTheirNewEnds) {
+  rect.x = 0, rect.y = 10;
+  TweenDef slide;
+  slide.x = 100;
+  slide.time = 100;
+  slide.onComplete = countCompletion();
+  tweens.to(rect, slide);
+  TweenDef later;
+  later.y = 50;
+  later.delay = 300;
+  later.time = 100;
+  tweens.to(rect, later);
+  engine.advance(50);
+  float halfway = rect.x;
+  ASSERT_GT(halfway, 0);
+  ASSERT_LT(halfway, 100);
+  tweens.remap(
+      rect, [](float v) { return v * 2; }, [](float v) { return v + 5; });
+  EXPECT_FLOAT_EQ(rect.x, halfway * 2);
+  EXPECT_FLOAT_EQ(rect.y, 15);
+  engine.advance(60);
+  EXPECT_EQ(completions, 1);
+  EXPECT_FLOAT_EQ(rect.x, 200);  // the slide ends where its end was mapped
+  engine.advance(400);
+  EXPECT_FLOAT_EQ(rect.y, 55);  // the waiting one too
+}
+
 }  // namespace
 }  // namespace engine_tests

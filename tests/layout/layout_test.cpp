@@ -232,6 +232,84 @@ TEST_P(LayoutTest, PicturesThatStandAloneKeepClearOfTheSides) {
   }
 }
 
+// A screen that changes shape while a scene is up (a browser's bars showing or hiding, a phone
+// turned, a window resized): once the scene has settled, it stands as it would have had it been
+// opened at the new shape, whatever it was doing when the shape changed.
+struct Change {
+  Shape from, to;
+  const char* when;  ///< what the lines before the change leave: the slide-in under way, or at rest
+  std::vector<std::string> before;
+  const char* name;  ///< of the case, for the test's name
+};
+
+const Change changes[] = {
+    {{"390x844", 390, 844}, {"390x788", 390, 788}, "at rest", {"wait 3000"}, "AtRest"},
+    {{"390x788", 390, 788}, {"390x844", 390, 844}, "sliding in", {"wait 200"}, "SlidingIn"},
+    {{"360x640", 360, 640}, {"412x915", 412, 915}, "at rest", {"wait 3000"}, "AtRest"},
+    {{"412x915", 412, 915}, {"768x1024", 768, 1024}, "sliding in", {"wait 300"}, "SlidingIn"},
+    {{"1280x800", 1280, 800}, {"375x667", 375, 667}, "at rest", {"wait 3000"}, "AtRest"},
+};
+
+class ShapeChangeTest : public testing_support::SdlImagesTest<Change> {};
+
+/// The texts and controls shown, by where they stand, to compare two screens.
+std::vector<std::string> placesOf(engine::Engine& e) {
+  std::vector<std::string> out;
+  for (const Box& b : shownBoxes(engine::dumpObjects(e), e.w(), e.h())) {
+    std::ostringstream line;
+    line << b.what << " at " << std::lround((b.x1 + b.x2) / 2) << "," << std::lround((b.y1 + b.y2) / 2) << " "
+         << std::lround(b.x2 - b.x1) << "x" << std::lround(b.y2 - b.y1);
+    out.push_back(line.str());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_P(ShapeChangeTest, AScreenStandsAsIfOpenedAtTheShapeItChangedTo) {
+  const Change& change = GetParam();
+  std::vector<Opened> cases;
+  for (const std::string& scene : dolve::sceneNames()) cases.push_back({scene, "on its own", {}});
+  for (const Opened& o : openedPanels()) cases.push_back(o);
+  // A move under way: the oranges in the second row (the first orange of the first column) are
+  // cleared, the columns falling, then the refill popping in.
+  cases.push_back({"dolve", "the blocks falling", {"tap block_orange.png", "wait 40"}});
+  cases.push_back({"dolve", "the refill popping in", {"tap block_orange.png", "wait 300"}});
+  engine::Size to = engine::web::pageContent({change.to.width, change.to.height});
+  std::ostringstream size;
+  size << "size " << to.width << " " << to.height;
+  for (const Opened& c : cases) {
+    SCOPED_TRACE(std::string(change.from.name) + " to " + change.to.name + " " + change.when + ", " + c.scene + ", " +
+                 c.what);
+    // Both run the same lines: the one opened at the old shape changes to the new one midway.
+    auto play = [&](const Shape& shape) {
+      testing_support::TempDir dir;
+      if (!c.records.empty()) std::ofstream(dir.path() + "/records.json") << c.records;
+      auto launch = std::make_unique<Launch>(shape, c.scene, dir.path());
+      std::vector<std::string> lines = change.before;
+      lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+      lines.push_back(size.str());
+      lines.push_back("wait 3000");
+      for (const std::string& line : lines) EXPECT_EQ(launch->run(line), "") << line;
+      return launch;
+    };
+    auto changed = play(change.from);
+    auto fresh = play(change.to);
+    ASSERT_EQ(changed->engine().w(), to.width);
+    ASSERT_EQ(changed->engine().h(), to.height);
+    std::vector<std::string> found =
+        faults(engine::dumpObjects(changed->engine()), changed->engine().w(), changed->engine().h());
+    std::ostringstream all;
+    for (const std::string& f : found) all << "\n  " << f;
+    EXPECT_TRUE(found.empty()) << all.str();
+    EXPECT_EQ(placesOf(changed->engine()), placesOf(fresh->engine()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ShapeChangeTest, testing::ValuesIn(changes),
+                         [](const testing::TestParamInfo<Change>& info) {
+                           return std::string("s") + info.param.from.name + "to" + info.param.to.name + info.param.name;
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Shapes, LayoutTest, testing::ValuesIn(shapes),
                          [](const testing::TestParamInfo<Shape>& info) { return std::string("s") + info.param.name; });
 

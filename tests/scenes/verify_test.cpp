@@ -2,23 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <sstream>
 
 #include "app/achievements.h"
 #include "app/round_record.h"
 #include "board/grid.h"
+#include "engine/dump.h"
 #include "scenes/endgame.h"
 #include "scenes/verify.h"
 #include "scenes/watch.h"
-#include "engine/dump.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/game_screen_fixture.h"
 #include "tests/support/simple_player.h"
@@ -110,6 +112,7 @@ TEST_F(Verify, AnHonestRoundOfEveryModeReplaysToItsScore) {
     const char* scene;
     int maxMoves;
     Extra extra;
+    std::size_t resizes = 0;  ///< the record holds them, and the replay makes them
   };
   auto pauseByKeys = [this](int move) {
     if (move != 4) return;
@@ -150,8 +153,31 @@ TEST_F(Verify, AnHonestRoundOfEveryModeReplaysToItsScore) {
     eng().touchEnded(p.x + 100, p.y);
     settle();
   };
+  // The page's bars showing and hiding, a phone turned: the screen changes shape mid-round.
+  auto resizedMidMove = [this](int move) {
+    if (move != 2 && move != 5) return;
+    auto [at, drag] = testing_support::simpleMove(board().grid());
+    if (drag)
+      dragCell(at.col, at.row, g().spacing, 0);
+    else
+      edgeTap(at.col, at.row);
+    game->wait(move == 2 ? 40 : 260);  // the blocks falling; the refill popping in
+    eng().resize(move == 2 ? engine::Size{475, 960} : engine::Size{444, 900});
+    settle();
+  };
+  auto resizedWhilePaused = [this](int move) {
+    if (move != 3) return;
+    eng().keyPressed({engine::Key::P});
+    game->wait(200);  // the pause menu sliding in
+    eng().resize({540, 960});
+    game->wait(900);
+    eng().keyPressed({engine::Key::Space});
+    game->wait(600);
+  };
   const Case cases[] = {
       {"moves", "dolve", 40, nullptr},
+      {"moves, the screen changing shape as blocks fall and pop in", "dolve", 40, resizedMidMove, 2},
+      {"timed, the screen changing shape while paused", "dolve-timed", 200, resizedWhilePaused, 1},
       {"timed", "dolve-timed", 200, nullptr},
       {"speed, shrinking every frame", "dolve-speed", 25, nullptr},
       {"moves, paused by P and resumed by Space", "dolve", 40, pauseByKeys},
@@ -162,6 +188,10 @@ TEST_F(Verify, AnHonestRoundOfEveryModeReplaysToItsScore) {
     SCOPED_TRACE(c.name);
     Played round = play(c.scene, c.maxMoves, c.extra);
     dolve::Verdict v = verify(round.record);
+    RoundRecord record = read(round.record);
+    EXPECT_EQ(std::count_if(record.inputs.begin(), record.inputs.end(),
+                            [](const engine::InputEvent& in) { return in.kind == Kind::Resize; }),
+              static_cast<std::ptrdiff_t>(c.resizes));
     EXPECT_TRUE(v.accepted) << v.error;
     ASSERT_TRUE(v.score);
     EXPECT_EQ(*v.score, round.score);
@@ -362,8 +392,14 @@ TEST_F(Verify, TheGameChecksRecordsFromTheCommandLine) {
       {"an honest record and a raised one", {round.record, "", dolve::encodeRecord(raised)}, 1, {true, false}},
       {"a line longer than any record", {std::string(dolve::maxRecordChars + 10, 'A')}, 1, {false}},
       {"nothing", {}, 1, {false}},
-      {"a mode that is not UTF-8, then an honest record", {dolve::encodeRecord(badMode), round.record}, 1, {false, true}},
-      {"a build that is not UTF-8, then an honest record", {dolve::encodeRecord(badBuild), round.record}, 1, {false, true}},
+      {"a mode that is not UTF-8, then an honest record",
+       {dolve::encodeRecord(badMode), round.record},
+       1,
+       {false, true}},
+      {"a build that is not UTF-8, then an honest record",
+       {dolve::encodeRecord(badBuild), round.record},
+       1,
+       {false, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

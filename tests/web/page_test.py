@@ -17,6 +17,8 @@
   alone, not on a phone;
 - a phone on its side gets the notice over a paused round; a computer's wide window does not;
   turned upright, the game fills the page, however it was held when the page opened;
+- a page that changes shape (the browser's bars, another phone) mid-round and under the pause
+  menu is laid out again each time, filling the page with nothing cut off, and plays on;
 - the mouse wheel scrolls the achievements view, as far as the list goes and no further.
 
 Each case drives the page as a player does (touches, keys, Back, turning the phone) and reads
@@ -26,6 +28,7 @@ what the game shows from its dumps.
 import argparse
 import gzip
 import json
+import math
 import os
 import re
 import shutil
@@ -606,6 +609,92 @@ def check_turned_upright(session):
     return problems
 
 
+# ---- a page that changes shape ------------------------------------------------------------
+
+def content_of(css_w, css_h):
+    """The content area the game lays out for a page of this CSS size."""
+    if css_w > 0.75 * css_h:
+        return 640, 960
+    scale = max(css_w / 640.0, css_h / 960.0)
+    return min(640, math.floor(css_w / scale + 0.5)), min(960, math.floor(css_h / scale + 0.5))
+
+
+def cut_off(state):
+    """The texts and controls shown on the visible area that reach past its edges."""
+    w, h, out = state["w"], state["h"], []
+    for o in state["objects"]:
+        if not o.get("visible") or o.get("alpha", 1) <= 0.01:
+            continue
+        boxes = []
+        if o.get("kind") == "text" and o.get("text", "").strip():
+            boxes.append((o["x"] - o["width"] / 2, o["y"] - o["height"] / 2, o["x"] + o["width"] / 2, o["y"] + o["height"] / 2))
+        if "touch" in o:
+            boxes.append(tuple(o["touch"]))
+        for x1, y1, x2, y2 in boxes:
+            shown = x2 > 0.5 and x1 < w - 0.5 and y2 > 0.5 and y1 < h - 0.5
+            if shown and (x1 < -0.5 or y1 < -0.5 or x2 > w + 0.5 or y2 > h + 0.5):
+                out.append("%s [%g,%g - %g,%g]" % (o.get("text") or o.get("file") or o.get("kind"), x1, y1, x2, y2))
+    return out
+
+
+def phone(width, height):
+    return {"width": width, "height": height, "deviceScaleFactor": 3, "mobile": True}
+
+
+RESHAPES = (
+    # the page's new shape, and what the round is doing when it changes
+    (phone(390, 788), "a move under way"),
+    (phone(390, 844), "the pause menu sliding in"),
+    (phone(412, 915), "a move under way"),
+    (phone(360, 640), "the pause menu sliding in"),
+    (phone(390, 844), "at rest"),
+)
+
+
+def check_reshaped(session):
+    """The browser's bars showing and hiding, a phone of another shape: mid-round and under the
+    pause menu, the game lays out again for every change, filling the page with nothing cut off,
+    and the round plays on."""
+    problems = []
+    game = open_headless(session, "dolve")
+    for metrics, when in RESHAPES:
+        what = "%dx%d, %s" % (metrics["width"], metrics["height"], when)
+        pausing = "pause" in when
+        if pausing:
+            game.run("key escape")
+            game.run("wait 200")
+        elif "move" in when:
+            move = wt.next_move(wt.blocks(dump(game, 0)), 0)
+            if move:
+                game.run(move)
+            game.run("wait 40")
+        game.b.send("Emulation.setDeviceMetricsOverride", metrics)
+        time.sleep(0.3)
+        state = dump(game, 1500)
+        game.view = game.b.evaluate("dolve.view()")
+        want = content_of(metrics["width"], metrics["height"])
+        if (state["w"], state["h"]) != want:
+            problems.append("%s: the game is laid out for %gx%g, not %gx%g" % ((what, state["w"], state["h"]) + want))
+        filled, gaps = fills_page(game.b)
+        if not filled:
+            problems.append("%s: the game leaves %g by %g device pixels of the page empty" % ((what,) + gaps))
+        problems += ["%s: %s is cut off" % (what, c) for c in cut_off(state)]
+        if pausing:
+            if not paused(state):
+                problems.append("%s: the pause menu is not on screen" % what)
+            game.run("key escape")
+            game.run("wait 1000")
+    # The round plays on, on the board where it now stands.
+    before = wt.moves_left(dump(game, 0))
+    move = wt.next_move(wt.blocks(dump(game, 0)), 1)
+    if move:
+        game.run(move)
+    after = wt.moves_left(dump(game, 1500))
+    if before is None or after is None or not after < before:
+        problems.append("after the changes a move did not count (moves left %s, then %s)" % (before, after))
+    return problems
+
+
 # ---- the wheel ----------------------------------------------------------------------------
 
 def first_line(state, text):
@@ -665,6 +754,7 @@ def main():
                   ("paint mode's hint", lambda: check_paint_hint(session)),
                   ("landscape", lambda: check_landscape(session)),
                   ("turned upright", lambda: check_turned_upright(session)),
+                  ("reshaped mid-round", lambda: check_reshaped(session)),
                   ("wheel", lambda: check_wheel(session)))
         for name, check in checks:
             try:
