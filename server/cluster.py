@@ -226,21 +226,27 @@ MAX_CONNECTIONS = 100
 RESERVED_CONNECTIONS = 10
 
 
-def haproxy_config(port, backends):
-    """The balancer in front of the Parse processes: one address, the least busy process
-    answers, a process that fails two checks gets nothing until it passes one, and a call that
-    could not connect to one is sent to another."""
-    lines = [
-        "global", "    maxconn 4000",
-        "defaults", "    mode http", "    timeout connect 2s", "    timeout client 60s",
-        # A submission waits for its replay: the longest is a few seconds.
-        "    timeout server 60s", "    timeout http-keep-alive 30s", "    retries 3", "    option redispatch 1",
-        "    option forwardfor",
-        "frontend dolve", "    bind 127.0.0.1:%d" % port, "    default_backend parse",
-        "backend parse", "    balance leastconn", "    option httpchk GET /parse/health",
-        "    http-check expect status 200",
-    ]
-    lines += ["    server parse%d 127.0.0.1:%d check inter 500ms fall 2 rise 1" % (i, p) for i, p in enumerate(backends)]
+SYSTEMD = os.path.join(HERE, "systemd")
+
+
+def haproxy_config(port, backends, stats_socket):
+    """The balancer in front of the Parse processes: the service's own configuration from
+    `defaults` on (systemd/haproxy.cfg: the least busy process answers, one failing its checks
+    gets nothing, a call that could not connect is sent to another), on these ports, with a
+    global section for a balancer of this user's and a socket for its figures."""
+    with open(os.path.join(SYSTEMD, "haproxy.cfg")) as f:
+        shipped = f.read()
+    lines = ["global", "    maxconn 4000", "    stats socket %s mode 600 level user" % stats_socket]
+    for line in shipped[shipped.index("\ndefaults") + 1:].splitlines():
+        words = line.split()
+        if words[:1] == ["bind"]:
+            line = "    bind 127.0.0.1:%d" % port
+        elif words[:1] == ["server"]:
+            continue
+        lines.append(line)
+    # The processes last, in the backend that ends the file, checked as the service's are.
+    checks = next(l for l in shipped.splitlines() if l.split()[:1] == ["server"]).split()[3:]
+    lines += ["    server parse%d 127.0.0.1:%d %s" % (i, p, " ".join(checks)) for i, p in enumerate(backends)]
     return "\n".join(lines) + "\n"
 
 
@@ -254,6 +260,7 @@ class Servers:
         self.balancer_port = None
         self.redis = None
         self.redis_socket = None
+        self.balancer_socket = None
         self.watcher = None
         self.stopping = False
         self.data_dir = os.path.abspath(data_dir)
@@ -378,15 +385,15 @@ class Servers:
         return self.start_parse(port=parse_port)
 
     def start_redis(self):
-        """The processes' shared counts: Redis on a socket in the servers' own folder, kept in
-        memory only (a restart forgets a minute's counts, nothing else)."""
+        """The processes' shared counts: Redis as the service runs it (systemd/redis-dolve.conf:
+        kept in memory only), its socket, only the servers' user's, in the servers' own folder."""
         self.redis_socket = os.path.join(self.socket_dir, "redis.sock")
         with contextlib.suppress(FileNotFoundError):
             os.remove(self.redis_socket)
         self.redis = subprocess.Popen(
-            [shutil.which("redis-server") or "/usr/bin/redis-server", "--port", "0", "--unixsocket", self.redis_socket,
-             "--unixsocketperm", "700", "--save", "", "--appendonly", "no", "--dir", self.socket_dir,
-             "--maxmemory", "256mb", "--maxmemory-policy", "volatile-ttl"],
+            [shutil.which("redis-server") or "/usr/bin/redis-server", os.path.join(SYSTEMD, "redis-dolve.conf"),
+             "--unixsocket", self.redis_socket, "--unixsocketperm", "700", "--dir", self.socket_dir,
+             "--pidfile", os.path.join(self.socket_dir, "redis.pid")],
             preexec_fn=self._as_user(), env=self._env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT, text=True, errors="replace", start_new_session=True)
         self.output.follow(self.redis.stdout, "redis")
@@ -482,9 +489,10 @@ class Servers:
 
     def start_balancer(self, port):
         self.balancer_port = port
+        self.balancer_socket = os.path.join(self.socket_dir, "haproxy.sock")
         config = os.path.join(self.socket_dir, "haproxy.cfg")
         with open(os.open(config, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
-            f.write(haproxy_config(port, self.parse_ports))
+            f.write(haproxy_config(port, self.parse_ports, self.balancer_socket))
         if os.geteuid() == 0:
             os.chown(config, self.uid, self.gid)
         self.balancer = subprocess.Popen(

@@ -43,8 +43,19 @@ function secret(dir, name) {
   } catch (e) {
     if (e.code !== 'ENOENT') throw e;
   }
+  // Written aside and linked into place, so that processes starting together all take the
+  // one that was made first, whole.
   const value = crypto.randomBytes(32).toString('hex');
-  fs.writeFileSync(file, value + '\n', { mode: 0o600, flag: 'wx' });
+  const aside = `${file}.${process.pid}`;
+  fs.writeFileSync(aside, value + '\n', { mode: 0o600 });
+  try {
+    fs.linkSync(aside, file);
+  } catch (e) {
+    if (e.code !== 'EEXIST') throw e;
+    return fs.readFileSync(file, 'utf8').trim();
+  } finally {
+    fs.unlinkSync(aside);
+  }
   return value;
 }
 
@@ -319,7 +330,8 @@ async function main() {
   listener.keepAliveTimeout = 30 * 1000;
   await new Promise((resolve) => listener.listen(port, '127.0.0.1', resolve));
   // The schema goes through the server's own API, so it is set once the server listens.
-  await ensureSchema(serverURL, appId, masterKey);
+  // Processes started together (systemd starts every instance at once) set it one at a time.
+  await store.exclusively(() => ensureSchema(serverURL, appId, masterKey));
   schemaSet = true;
   console.log(`dolve-server: takes rounds of ${replay.acceptedBuilds().join(', ') || 'no build (no score can be kept)'}`);
   console.log(`dolve-server: leaderboards ${Object.keys(rules.boards).join(', ') || 'none'}`);

@@ -57,6 +57,19 @@ async function prepare() {
   identity = (await db.one('SELECT id FROM server_identity')).id;
 }
 
+// Runs f while holding the database's lock of the schema (on a connection of its own, for
+// as long as f takes), so that servers starting together do not change it at once.
+async function exclusively(f) {
+  return db.task(async (t) => {
+    await t.one('SELECT pg_advisory_lock(hashtext($1))', ['dolve-schema']);
+    try {
+      return await f();
+    } finally {
+      await t.one('SELECT pg_advisory_unlock(hashtext($1))', ['dolve-schema']);
+    }
+  });
+}
+
 // Runs f in a transaction, again when the database gave up on it for a conflict.
 async function transaction(f) {
   for (let attempt = 0; ; ++attempt) {
@@ -407,6 +420,6 @@ async function takeTransferCode(code, signIn) {
 }
 
 module.exports = {
-  connect, prepare, identity: () => identity, issueTickets, submitScore, daily, submitDaily, streak, unlock, ticketsInHand, ticketsPerHour, ticketDays, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
+  connect, prepare, exclusively, identity: () => identity, issueTickets, submitScore, daily, submitDaily, streak, unlock, ticketsInHand, ticketsPerHour, ticketDays, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
   codeAlphabet, db: () => db,
 };

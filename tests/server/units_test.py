@@ -1,11 +1,15 @@
-"""The server's systemd unit, started as systemd would start it where systemd is not running
-(a container, CI): its unit file read, the environment file's settings and the unit's own
-environment given, ${VAR} expanded in its command, its state folder made, run as an
-unprivileged user. The game's Debian package (made from the build as make dist does) goes
-into its replayers folder with add-build.sh, as README's update does; then the server must
-answer, keep a headless game's round as the packaged replayer scored it, and stop cleanly on
-the unit's stop signal. `systemd-analyze verify` must find nothing to say of the unit.
-PostgreSQL is started on loopback in a temporary folder (as make server does) in place of
+"""The server's systemd units, started as systemd would start them where systemd is not running
+(a container, CI): two instances of the Parse process's template (dolve-server@PORT) at once,
+each with the environment file's settings and the unit's own environment, ${VAR} and %i
+expanded in its command, its state folder made, run as an unprivileged user; Redis with the
+configuration Debian's redis-server@dolve.service is given; HAProxy in front with the
+configuration the service ships (checked whole by haproxy -c, run from `defaults` on as make
+server runs it). The game's Debian package (made from the build as make dist does) goes into
+the replayers folder with add-build.sh, as README's update does; then each process must answer
+at its own port, the balancer must keep a headless game's round as the packaged replayer
+scored it, a limit must count the calls of both processes together, and each process must stop
+cleanly on the unit's stop signal. `systemd-analyze verify` must find nothing to say of the
+units. PostgreSQL is started on loopback in a temporary folder (as make server does) in place of
 Debian's postgresql.service. Everything started here is stopped on every exit.
 
     python3 tests/server/units_test.py --dolve build/dolve --build build
@@ -21,7 +25,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.error
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,7 +38,10 @@ sys.path.insert(0, HERE)
 import cluster  # noqa: E402
 from game import Game, play_moves_round  # noqa: E402
 
-UNIT = os.path.join(SERVER, "systemd", "dolve-server.service")
+UNIT = os.path.join(SERVER, "systemd", "dolve-server@.service")
+TARGET = os.path.join(SERVER, "systemd", "dolve-server.target")
+REDIS_CONF = os.path.join(SERVER, "systemd", "redis-dolve.conf")
+HAPROXY_CFG = os.path.join(SERVER, "systemd", "haproxy.cfg")
 ADD_BUILD = os.path.join(SERVER, "systemd", "add-build.sh")
 ENV_EXAMPLE = os.path.join(SERVER, "systemd", "server.env")
 
@@ -69,9 +78,11 @@ def read_env_file(path):
     return env
 
 
-def expand(command, env):
-    """ExecStart=: words split at spaces, ${VAR} replaced by its value within a word."""
+def expand(command, env, instance):
+    """ExecStart=: words split at spaces, ${VAR} replaced by its value within a word, %i by the
+    instance's name."""
     def one(word):
+        word = word.replace("%i", instance)
         def value(m):
             if m.group(1) not in env:
                 raise KeyError("the unit's command names %s, which no setting gives" % m.group(1))
@@ -94,6 +105,25 @@ def with_settings(example, settings):
     return "\n".join(out) + "\n"
 
 
+def redis_settings(path):
+    """The directives of a Redis configuration file: {name: value}."""
+    with open(path) as f:
+        return {w[0]: (w[1] if len(w) > 1 else "") for w in (line.strip().split(None, 1) for line in f)
+                if w and not w[0].startswith("#")}
+
+
+def sign_up_status(url, device, address):
+    """The status of a sign-up from address (as the proxy in front passes it on)."""
+    request = urllib.request.Request(url + "/users", data=json.dumps({"authData": {"anonymous": {"id": device}}}).encode(),
+                                     headers={"X-Parse-Application-Id": "dolve", "Content-Type": "application/json",
+                                              "X-Forwarded-For": address}, method="POST")
+    try:
+        with urllib.request.urlopen(request, timeout=20) as r:
+            return r.status
+    except urllib.error.HTTPError as e:
+        return e.code
+
+
 def call(url, path, body=None, session=None):
     headers = {"X-Parse-Application-Id": "dolve", "Content-Type": "application/json"}
     if session:
@@ -114,33 +144,42 @@ def main():
     verify = shutil.which("systemd-analyze")
     if not verify:
         raise SystemExit("units-test: no systemd-analyze; run scripts/setup.sh server")
-    said = subprocess.run([verify, "verify", UNIT], capture_output=True, text=True)
+    # An instance's name stands for the template, which is found beside it.
+    said = subprocess.run([verify, "verify", os.path.join(os.path.dirname(UNIT), "dolve-server@1341.service"), TARGET],
+                          capture_output=True, text=True)
     if said.returncode != 0 or said.stdout.strip() or said.stderr.strip():
         problems.append("systemd-analyze verify: %s" % (said.stdout + said.stderr).strip())
+    said = subprocess.run([shutil.which("haproxy") or "/usr/sbin/haproxy", "-c", "-f", HAPROXY_CFG],
+                          capture_output=True, text=True)
+    if said.returncode != 0:
+        problems.append("haproxy -c: %s" % (said.stdout + said.stderr).strip())
 
     unit = read_unit(UNIT)
     service = unit["Service"]
     tmp = tempfile.mkdtemp(prefix="dolve-units-")
     os.chmod(tmp, 0o755)
-    servers = cluster.Servers(os.path.join(tmp, "postgres-cluster"))
-    process = None
+    servers = cluster.Servers(os.path.join(tmp, "postgres-cluster"), processes=1)
+    processes, others = {}, []
     try:
         servers.start()
-        servers.stop_parse()  # the unit's own Parse Server takes the database
+        servers.stop_parse()  # the units' own Parse processes take the database
 
-        # The test root: the environment file and the state folder where the unit names them.
+        # The test root: the environment file, the state and run-time folders where the units name them.
         root = os.path.join(tmp, "root")
-        data = os.path.join(root, "var", "lib", service["StateDirectory"][0])
+
+        def rooted(path):
+            return os.path.join(root, path.lstrip("/"))
+
+        data = rooted(os.path.join("var", "lib", service["StateDirectory"][0]))
         os.makedirs(os.path.dirname(data))
         os.mkdir(data, int(service["StateDirectoryMode"][0], 8))
-        port = cluster.free_port()
-        env_file = os.path.join(root, service["EnvironmentFile"][0].lstrip("/"))
+        env_file = rooted(service["EnvironmentFile"][0])
         os.makedirs(os.path.dirname(env_file))
         with open(ENV_EXAMPLE) as f:
             example = f.read()
         with open(env_file, "w") as f:
-            f.write(with_settings(example, {"DOLVE_SERVER_PORT": str(port), "DOLVE_DATABASE_URI": servers.database_uri,
-                                            "DOLVE_SERVER_DIR": SERVER, "DOLVE_SERVER_DATA": data}))
+            f.write(with_settings(example, {"DOLVE_DATABASE_URI": servers.database_uri, "DOLVE_SERVER_DIR": SERVER,
+                                            "DOLVE_SERVER_DATA": data}))
         settings = read_env_file(env_file)
 
         # The build the replayers play: the game's package, put there as README's update does.
@@ -159,7 +198,7 @@ def main():
         env.update(settings)
         env["STATE_DIRECTORY"] = data
         uid, gid = os.geteuid(), os.getegid()
-        if uid == 0:  # User=: an unprivileged user; the unit's own does not exist here
+        if uid == 0:  # User=: an unprivileged user; the units' own do not exist here
             nobody = pwd.getpwnam("nobody")
             uid, gid = nobody.pw_uid, nobody.pw_gid
             for folder, _, _ in os.walk(data):
@@ -173,29 +212,82 @@ def main():
                 os.setuid(uid)
             os.umask(int(service["UMask"][0], 8))
 
-        command = expand(service["ExecStart"][0], env)
-        process = subprocess.Popen(command, env=env, preexec_fn=as_user, stdout=subprocess.PIPE,
-                                   stderr=subprocess.STDOUT, text=True, start_new_session=True)
-        url, output = None, []
-        for line in process.stdout:
-            output.append(line)
-            if line.startswith("dolve-server: ready at "):
-                url = line.split(" at ", 1)[1].strip()
+        # Redis as redis-server@dolve.service runs it (its run-time folder made for it), its
+        # socket the one the unit names.
+        redis = redis_settings(REDIS_CONF)
+        if redis.get("unixsocket") != env.get("DOLVE_REDIS_SOCKET"):
+            problems.append("the unit's Redis socket %s is not Redis's %s" % (env.get("DOLVE_REDIS_SOCKET"),
+                                                                            redis.get("unixsocket")))
+        run = rooted(os.path.dirname(redis["unixsocket"]))
+        os.makedirs(run)
+        os.chown(run, uid, gid)
+        others.append(subprocess.Popen(
+            ["redis-server", REDIS_CONF, "--daemonize", "no", "--unixsocket", rooted(redis["unixsocket"]),
+             "--pidfile", rooted(redis["pidfile"])], cwd=run,
+            preexec_fn=as_user, stdin=subprocess.DEVNULL, stdout=open(os.path.join(tmp, "redis.log"), "w"),
+            stderr=subprocess.STDOUT, start_new_session=True))
+        for _ in range(300):
+            if os.path.exists(rooted(redis["unixsocket"])) or others[-1].poll() is not None:
                 break
-        if not url:
-            raise RuntimeError("the unit's server did not start:\n" + "".join(output))
-        if url != "http://127.0.0.1:%d/parse" % port:
-            problems.append("the server is at %s, not at the port of the settings %d" % (url, port))
-        if "dolve-server: players reach it at %s\n" % settings["DOLVE_PUBLIC_URL"] not in output:
-            problems.append("the server does not take the public address of its settings")
-        if call(url, "/health").get("status") != "ok":
-            problems.append("the server's health is not ok")
-        # An account: the database answers through the server.
+            time.sleep(0.1)
+        if not os.path.exists(rooted(redis["unixsocket"])):
+            with open(os.path.join(tmp, "redis.log")) as f:
+                raise RuntimeError("Redis did not start with the service's configuration:\n" + f.read())
+        env["DOLVE_REDIS_SOCKET"] = rooted(env["DOLVE_REDIS_SOCKET"])
+
+        # Two instances started at once, as systemd starts a target's.
+        ports = []
+        while len(ports) < 3:
+            p = cluster.free_port()
+            if p not in ports:
+                ports.append(p)
+        balancer_port, ports = ports[0], ports[1:]
+        for port in ports:
+            command = expand(service["ExecStart"][0], env, str(port))
+            processes[port] = subprocess.Popen(command, env=env, preexec_fn=as_user, stdout=subprocess.PIPE,
+                                               stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        for port, process in processes.items():
+            output, ready = [], threading.Event()
+
+            def read(process=process, output=output, ready=ready):
+                for line in process.stdout:
+                    output.append(line)
+                    if line.startswith("dolve-server: ready at "):
+                        break
+                ready.set()
+
+            threading.Thread(target=read, daemon=True).start()
+            if not ready.wait(120) or not output[-1:] or not output[-1].startswith("dolve-server: ready at "):
+                raise RuntimeError("the unit's server on port %d did not start:\n%s" % (port, "".join(output)))
+            url = output[-1].split(" at ", 1)[1].strip()
+            if url != "http://127.0.0.1:%d/parse" % port:
+                problems.append("the server is at %s, not at its instance's port %d" % (url, port))
+            if "dolve-server: players reach it at %s\n" % settings["DOLVE_PUBLIC_URL"] not in output:
+                problems.append("the server does not take the public address of its settings")
+            if call(url, "/health").get("status") != "ok":
+                problems.append("the server on port %d is not healthy" % port)
+            if not any(build in line for line in output):
+                problems.append("the server does not take rounds of the build in its replayers folder: %s"
+                                % "".join(output))
+
+        # HAProxy in front of both, as the service's configuration has it.
+        config = os.path.join(tmp, "haproxy.cfg")
+        with open(config, "w") as f:
+            f.write(cluster.haproxy_config(balancer_port, ports, os.path.join(tmp, "haproxy.sock")))
+        others.append(subprocess.Popen(["haproxy", "-db", "-f", config], stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, start_new_session=True))
+        url = "http://127.0.0.1:%d/parse" % balancer_port
+        for _ in range(300):
+            try:
+                if call(url, "/health").get("status") == "ok":
+                    break
+            except OSError:
+                pass
+            time.sleep(0.1)
+        # An account: the database answers through the balancer.
         account = call(url, "/users", {"authData": {"anonymous": {"id": "units-test-device"}}})
         if not account.get("sessionToken"):
             problems.append("no account made: %r" % account)
-        if not any(build in line for line in output):
-            problems.append("the server does not take rounds of the build in its replayers folder: %s" % "".join(output))
         # A player's round, kept as the packaged replayer scored it.
         game = Game(args.dolve, os.path.join(tmp, "player"), url, seed=3003)
         try:
@@ -208,20 +300,32 @@ def main():
             problems.append("the round's score %s is not kept as its replay scored it (kept: %s)" % (score, kept))
         if os.stat(os.path.join(data, "parse", "master.key")).st_mode & 0o077:
             problems.append("the master key is readable by others")
+        # One address's sign-ups sent to each process in turn are heard as often as when all go
+        # to one process: the limit counts both processes' together.
+        def heard(address, to):
+            return sum(sign_up_status("http://127.0.0.1:%d/parse" % to(i), "units-limit-%s-%02d" % (address, i),
+                                      address) in (200, 201) for i in range(30))
+        alone, both = heard("10.77.0.1", lambda i: ports[0]), heard("10.77.0.2", lambda i: ports[i % 2])
+        if not 0 < alone < 30 or both != alone:
+            problems.append("sign-ups from one address: %d of 30 heard by one process, %d when sent to both in turn"
+                            % (alone, both))
 
-        # Stopped as systemd stops it: the unit's signal, and it ends by itself, successfully.
-        os.killpg(process.pid, getattr(signal, service["KillSignal"][0]))
-        try:
-            code = process.wait(int(service["TimeoutStopSec"][0]))
-        except subprocess.TimeoutExpired:
-            code = None
-            problems.append("the server did not stop within TimeoutStopSec")
-        if code not in (0, None):
-            problems.append("the server stopped with code %s" % code)
+        # Stopped as systemd stops them: the unit's signal, and each ends by itself, successfully.
+        for port, process in processes.items():
+            os.killpg(process.pid, getattr(signal, service["KillSignal"][0]))
+        for port, process in processes.items():
+            try:
+                code = process.wait(int(service["TimeoutStopSec"][0]))
+            except subprocess.TimeoutExpired:
+                code = None
+                problems.append("the server on port %d did not stop within TimeoutStopSec" % port)
+            if code not in (0, None):
+                problems.append("the server on port %d stopped with code %s" % (port, code))
     finally:
-        if process and process.poll() is None:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
+        for process in list(processes.values()) + others:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
         servers.stop()
         shutil.rmtree(tmp, ignore_errors=True)
 
