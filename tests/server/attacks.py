@@ -412,11 +412,30 @@ def honest_beside_floods(servers, played, record_edit, check):
           "submissions are kept (%s)" % (rate["records"], length, rate["bypass"], len(latencies), failures[:2]))
 
 
+def balancer_figures(servers):
+    """HAProxy's figures of each Parse process, from its stats socket: [{field: value} per process]
+    (scur: the calls it has in hand now; wretr, wredis: calls sent again, to it or elsewhere)."""
+    import socket
+    with socket.socket(socket.AF_UNIX) as s:
+        s.connect(servers.balancer_socket)
+        s.sendall(b"show stat\n")
+        text = b"".join(iter(lambda: s.recv(65536), b"")).decode()
+    rows = text.splitlines()
+    head = rows[0].lstrip("# ").split(",")
+    found = {}
+    for row in rows[1:]:
+        fields = dict(zip(head, row.split(",")))
+        if fields.get("pxname") == "parse" and fields.get("svname", "").startswith("parse"):
+            found[int(fields["svname"][5:])] = {k: int(v) if v.isdigit() else v for k, v in fields.items()}
+    return [found.get(i, {}) for i in range(len(servers.parses))]
+
+
 def killed_under_load(servers, played, check):
-    """One Parse process and one replayer killed (SIGKILL) while players send their rounds: the
-    balancer sends the calls elsewhere, the process is started again, and every round is kept
-    once, a player seeing at most one call answered with an error and sent again (as the game's
-    queue sends it again, under the same key)."""
+    """One Parse process killed (SIGKILL) while it holds players' calls, and a replayer beside
+    it: the balancer sends it nothing more, the process is started again, and every round is
+    kept once, a player seeing at most one call answered with an error and sent again (as the
+    game's queue sends it again, under the same key). The process is first stopped (SIGSTOP),
+    so that calls the balancer sent it are surely in flight, unanswered, when it dies."""
     import load_test
     import signal
     import threading
@@ -426,6 +445,7 @@ def killed_under_load(servers, played, check):
     players = played.players(40, "killed-under-load")
     answered = threading.Semaphore(0)
     tries = [0] * len(players)
+    failed = []
 
     def send(i):
         client, token, record, score = players[i]
@@ -439,19 +459,34 @@ def killed_under_load(servers, played, check):
             if status == 200 or 400 <= status < 500:
                 answered.release()
                 return status, body
+            failed.append(status)
         return status, body
 
     victim = servers.parses[1]
+    held = 0
     with concurrent.futures.ThreadPoolExecutor(12) as pool:
         sent = [pool.submit(send, i) for i in range(len(players))]
         for _ in range(8):
             answered.acquire()
+        os.kill(victim.pid, signal.SIGSTOP)
+        # Until its checks fail (a second), the balancer still sends it calls, which it holds.
+        for _ in range(100):
+            held = balancer_figures(servers)[1].get("scur", 0)
+            if held:
+                break
+            threading.Event().wait(0.02)
         replayer = next(iter(servers.replayers.children), None)
         os.kill(victim.pid, signal.SIGKILL)
         if replayer:
             with contextlib.suppress(ProcessLookupError):
                 os.kill(replayer, signal.SIGKILL)
         answers = [f.result() for f in sent]
+    # HAProxy sends a call again itself when the process died before it answered a byte (and
+    # counts it); else the client gets an error and sends it again under its key.
+    figures = balancer_figures(servers)[1]
+    resent = figures.get("wretr", 0) + figures.get("wredis", 0)
+    check(held > 0 and (resent or failed), "the killed process held %d calls when it died: sent again by the balancer "
+          "%d times, by the clients after an error %d times (%s)" % (held, resent, len(failed), sorted(set(failed))))
     kept = sum(1 for status, body in answers if status == 200 and body.get("result", {}).get("accepted"))
     check(kept == len(players), "with a Parse process and a replayer killed under load, all %d rounds are kept "
           "(%d: %s)" % (len(players), kept, [b.get("error") for s, b in answers if s != 200][:2]))
