@@ -1,6 +1,8 @@
 """A bounded load test of the game's server on loopback: 1,000 simulated players (each signs
-up, submits 20 scores and reads each board twice) over 100 concurrent connections, against one
-Parse Server and one PostgreSQL. Prints requests a second and latencies, then checks every
+up, submits 20 scores and reads each board twice), 100 at once and then 1,000 at once (one
+keep-alive connection each), against one Parse process and against SERVER_PROCESSES behind the
+balancer, from a load generator of several processes (threads in one Python process would be
+what limits the figures). Prints requests a second and latencies, then checks every
 player's rank on every board against a rank computed from the table, and times the rank query
 at 10^4 and 10^6 rows. The figures are printed, not judged; the ranks are. The server keeps only
 scores whose rounds replay, each on a ticket the server issued to the player, so every player
@@ -12,7 +14,7 @@ while 64 connections send the longest records it takes (each refused only after 
 32 call a function by another spelling of its URL a thousand times a second; every honest round
 must be kept, and their latencies are printed beside the goal (p99 under a second).
 
-    python3 tests/server/load_test.py [--players 1000] [--connections 100] [--dolve build/dolve]
+    python3 tests/server/load_test.py [--players 1000] [--connections 100,1000] [--generators 8] [--dolve build/dolve]
 """
 
 import argparse
@@ -64,7 +66,11 @@ class Client:
             try:
                 self.conn.request("POST", self.base + path, json.dumps(body), headers)
                 r = self.conn.getresponse()
-                return r.status, json.loads(r.read())
+                data = r.read()
+                try:
+                    return r.status, json.loads(data)
+                except ValueError:  # the balancer's own answer (a 502 when a process died) is a page
+                    return r.status, {}
             except (http.client.HTTPException, ConnectionError):
                 self.conn.close()
                 self.conn = http.client.HTTPConnection(self.host, self.port, timeout=60)
@@ -127,10 +133,13 @@ def with_ticket(record, ticket):
     return base64.urlsafe_b64encode(body).decode().rstrip("=")
 
 
-def run_players(url, servers, players, connections, seed, rounds):
+def run_players(url, servers, players, connections, seed, rounds, generators):
     """Every player signs up and asks for its tickets; the test gives each ticket the board of
     the round the player is to send on it; then every player sends its scores and reads the
-    boards. The time between the two is the test's own and is not counted."""
+    boards. The time between the two is the test's own and is not counted. The players are
+    shared out among generators processes, each with its share of the connections (threads,
+    one keep-alive connection each), so that the test's own client is not what limits the
+    server: the processor time they used is returned, in cores of each phase's time."""
     rng = random.Random(seed)
     plans = []
     for i in range(players):
@@ -139,25 +148,14 @@ def run_players(url, servers, players, connections, seed, rounds):
     errors = []
     tokens = [None] * players
     tickets = [[] for _ in range(players)]
-    lock = threading.Lock()
 
-    def timed(client, kind, path, body, token=None):
-        t = time.perf_counter()
-        status, j = client.post(path, body, token)
-        ms = (time.perf_counter() - t) * 1000
-        with lock:
-            latencies[kind].append(ms)
-            if status >= 300:
-                errors.append((kind, status, j))
-        return j
-
-    def sign_up(client, i):
+    def sign_up(timed, client, i):
         user = timed(client, "signUp", "/users", {"authData": {"anonymous": {"id": plans[i][0]}}})
         tokens[i] = user.get("sessionToken")
         j = timed(client, "tickets", "/functions/tickets", {"holding": []}, tokens[i])
         tickets[i] = (j.get("result") or {}).get("tickets", [])
 
-    def play(client, i):
+    def play(timed, client, i):
         for k, (ticket, r) in enumerate(zip(tickets[i], plans[i][1])):
             record, value, _ = rounds[r]
             timed(client, "submitScore", "/functions/submitScore",
@@ -167,8 +165,22 @@ def run_players(url, servers, players, connections, seed, rounds):
             for board in sorted(BOARDS):
                 timed(client, "leaderboard", "/functions/leaderboard", {"board": board, "scope": "all"}, tokens[i])
 
-    def phase(step):
-        todo = list(range(players))
+    def generator(step, mine, threads, out):
+        """One process's players, over its threads: sends back what they measured and learnt."""
+        lock = threading.Lock()
+        found = {"latencies": {k: [] for k in latencies}, "errors": [], "tokens": {}, "tickets": {}}
+        todo = list(mine)
+        began = os.times()
+
+        def timed(client, kind, path, body, token=None):
+            t = time.perf_counter()
+            status, j = client.post(path, body, token)
+            ms = (time.perf_counter() - t) * 1000
+            with lock:
+                found["latencies"][kind].append(ms)
+                if status >= 300:
+                    found["errors"].append((kind, status, j))
+            return j
 
         def worker():
             client = Client(url)
@@ -179,24 +191,56 @@ def run_players(url, servers, players, connections, seed, rounds):
                     i = todo.pop()
                 # Each player from an address of its own, as the proxy passes it on.
                 client.address = "10.%d.%d.%d" % (seed, i // 250, i % 250 + 1)
-                step(client, i)
+                step(timed, client, i)
 
-        start = time.perf_counter()
-        threads = [threading.Thread(target=worker) for _ in range(connections)]
-        for t in threads:
+        pool = [threading.Thread(target=worker) for _ in range(threads)]
+        for t in pool:
             t.start()
-        for t in threads:
+        for t in pool:
             t.join()
-        return time.perf_counter() - start
+        ended = os.times()
+        found["tokens"] = {i: tokens[i] for i in mine}
+        found["tickets"] = {i: tickets[i] for i in mine}
+        found["cpu"] = ended.user + ended.system - began.user - began.system
+        out.send(found)
+        out.close()
 
-    took = phase(sign_up)
+    context = multiprocessing.get_context("fork")
+
+    def phase(step):
+        start = time.perf_counter()
+        pipes, procs = [], []
+        for g in range(generators):
+            mine = list(range(g, players, generators))
+            threads = connections // generators + (g < connections % generators)
+            here, there = context.Pipe(duplex=False)
+            procs.append(context.Process(target=generator, args=(step, mine, threads, there)))
+            pipes.append(here)
+            procs[-1].start()
+            there.close()
+        cpu = 0.0
+        for here in pipes:
+            found = here.recv()
+            for kind, values in found["latencies"].items():
+                latencies[kind] += values
+            errors.extend(found["errors"])
+            for i, token in found["tokens"].items():
+                tokens[i] = token
+            for i, held in found["tickets"].items():
+                tickets[i] = held
+            cpu += found["cpu"]
+        for p in procs:
+            p.join()
+        return time.perf_counter() - start, cpu
+
+    took, cpu = phase(sign_up)
     boards = [(t["id"], rounds[r][2]) for i in range(players) for t, r in zip(tickets[i], plans[i][1])]
     for at in range(0, len(boards), 2000):
         values = ", ".join("('%s', %d)" % (t, s) for t, s in boards[at:at + 2000] if t.isalnum())
         servers.psql('UPDATE "Ticket" t SET seed = v.seed FROM (VALUES %s) v(id, seed) WHERE t."objectId" = v.id'
                      % values)
-    took += phase(play)
-    return took, latencies, errors, tokens
+    played, played_cpu = phase(play)
+    return took + played, played, latencies, errors, tokens, (cpu + played_cpu) / (took + played)
 
 
 def players_with_rounds(url, dolve, work, n, name, parallel=6):
@@ -412,42 +456,45 @@ def server_cpu_seconds(servers):
     return total / tick
 
 
-def measure(dolve, work, processes, players, connections, rounds):
-    """One run of the players against the server with that many Parse processes: its figures,
-    and the ranks checked against the table."""
-    servers = cluster.Servers(os.path.join(work, "server-%d" % processes), processes=processes)
+def measure(dolve, work, processes, players, connections, rounds, generators):
+    """One run of the players against the server with that many Parse processes, with that many
+    connections at once: its figures, and the ranks checked against the table."""
+    servers = cluster.Servers(os.path.join(work, "server-%d-%d" % (processes, connections)), processes=processes)
     servers.accept_build(dolve)
     try:
         url = servers.start()
         cpu = server_cpu_seconds(servers)
-        took, latencies, errors, tokens = run_players(url, servers, players, connections, seed=processes,
-                                                      rounds=rounds)
+        took, played, latencies, errors, tokens, client_cores = run_players(
+            url, servers, players, connections, seed=processes, rounds=rounds, generators=generators)
         cpu = server_cpu_seconds(servers) - cpu
         total = sum(len(v) for v in latencies.values())
-        checked, wrong = check_ranks(servers, url, [t for t in tokens if t], connections)
+        checked, wrong = check_ranks(servers, url, [t for t in tokens if t], min(connections, 100))
     finally:
         servers.stop()
-    return {"processes": processes, "rate": total / took, "submit": latencies["submitScore"],
-            "rank": latencies["leaderboard"], "cpu_ms": 1000 * cpu / max(1, total), "errors": errors,
-            "submits_per_s": len(latencies["submitScore"]) / took, "checked": checked, "wrong": wrong,
-            "load": os.getloadavg()}
+        shutil.rmtree(servers.data_dir, ignore_errors=True)
+    return {"processes": processes, "connections": connections, "rate": total / took,
+            "submit": latencies["submitScore"], "rank": latencies["leaderboard"], "cpu_ms": 1000 * cpu / max(1, total),
+            "errors": errors, "submits_per_s": len(latencies["submitScore"]) / played, "checked": checked,
+            "wrong": wrong, "server_cores": cpu / took, "client_cores": client_cores, "load": os.getloadavg()}
 
 
-def print_side_by_side(runs, players, connections):
+def print_side_by_side(runs, players, generators):
     """The figures of each run in a column, with the goal of each row beside it."""
     rows = [("requests a second", lambda r: "%.0f" % r["rate"], ""),
             ("submissions a second (each replayed)", lambda r: "%.0f" % r["submits_per_s"],
              "N processes: at least 1,500"),
-            ("CPU per request (all servers' processes)", lambda r: "%.1f ms" % r["cpu_ms"], "")]
+            ("CPU per request (all servers' processes)", lambda r: "%.1f ms" % r["cpu_ms"], ""),
+            ("cores busy: servers / load generator", lambda r: "%.1f / %.1f" % (r["server_cores"], r["client_cores"]),
+             "generator well under its %d processes" % generators)]
     for kind, goal in (("submit", 100), ("rank", 30)):
         name = "submission (with its replay)" if kind == "submit" else "rank read"
         rows.append(("%s p50/p95/p99" % name, lambda r, k=kind: "%.0f/%.0f/%.0f ms" % tuple(
-            percentile(r[k], p) for p in (0.5, 0.95, 0.99)), "p99 at most %d ms" % goal))
+            percentile(r[k], p) for p in (0.5, 0.95, 0.99)), "100 at once: p99 at most %d ms" % goal))
     rows.append(("failed requests", lambda r: "%d" % len(r["errors"]), "0"))
     rows.append(("ranks that disagree with the table", lambda r: "%d of %d" % (len(r["wrong"]), r["checked"]), "0"))
     rows.append(("load average after (1/5/15 min)", lambda r: "%.1f/%.1f/%.1f" % r["load"], "the machine is shared"))
-    head = ["%d players, %d connections" % (players, connections)] + \
-        ["%d process%s" % (r["processes"], "" if r["processes"] == 1 else "es") for r in runs] + ["goal"]
+    head = ["%d players" % players] + ["%d process%s, %d at once" % (r["processes"], "" if r["processes"] == 1 else "es",
+                                                                      r["connections"]) for r in runs] + ["goal"]
     table = [head] + [[name] + [f(r) for r in runs] + [goal] for name, f, goal in rows]
     widths = [max(len(row[c]) for row in table) for c in range(len(head))]
     for row in table:
@@ -457,7 +504,8 @@ def print_side_by_side(runs, players, connections):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--players", type=int, default=1000)
-    parser.add_argument("--connections", type=int, default=100)
+    parser.add_argument("--connections", default="100,1000", help="players at once, each a run")
+    parser.add_argument("--generators", type=int, default=8, help="processes of the load generator")
     parser.add_argument("--dolve", default="build/dolve")
     parser.add_argument("--rounds", type=int, default=6, help="real rounds whose records the players send")
     parser.add_argument("--sizes", default="10000,1000000")
@@ -476,9 +524,9 @@ def main():
         print("load: the players send the records of %d real rounds (%s characters, scores %s)"
               % (len(rounds), "/".join(str(len(r)) for r, _, _ in rounds), "/".join(str(v) for _, v, _ in rounds)))
         # The same players against one Parse process and against several, one after the other.
-        runs = [measure(os.path.abspath(args.dolve), work, p, args.players, args.connections, rounds)
-                for p in (1, servers.processes)]
-        print_side_by_side(runs, args.players, args.connections)
+        runs = [measure(os.path.abspath(args.dolve), work, p, args.players, c, rounds, args.generators)
+                for c in map(int, args.connections.split(",")) for p in (1, servers.processes)]
+        print_side_by_side(runs, args.players, args.generators)
         errors = [e for r in runs for e in r["errors"]]
         wrong = [w for r in runs for w in r["wrong"]]
         for e in errors[:5]:
