@@ -26,6 +26,7 @@ time and files: Parse Server asks for each one through a socket that only its us
 (Replayers below), since it cannot start a process as another user itself.
 """
 
+import concurrent.futures
 import contextlib
 import glob
 import logging.handlers
@@ -423,8 +424,9 @@ class Servers:
             if self.processes > 1:
                 self.parse_ports.pop(0)  # the balancer's
         self.parses = [None] * self.processes
-        for i in range(self.processes):
-            self.start_process(i)
+        # All at once: they make one master key and set the schema one at a time themselves.
+        with concurrent.futures.ThreadPoolExecutor(self.processes) as pool:
+            list(pool.map(self.start_process, range(self.processes)))
         if self.processes == 1:
             self.url = self.process_urls[0]
         else:

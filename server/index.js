@@ -313,25 +313,29 @@ async function main() {
     fileUpload: { enableForPublic: false, enableForAnonymousUser: false, enableForAuthenticatedUser: false },
     pages: { enableRouter: false },
   });
-  await server.start();
+  // Processes started together (systemd starts every instance at once) set up the database one
+  // at a time: Parse's own tables as it starts, then the game's schema.
+  let listener;
+  await store.exclusively(async () => {
+    await server.start();
 
-  const app = express();
-  app.set('trust proxy', 'loopback');
-  // A body is small JSON; a cut, bad or too deep one is refused with 400.
-  app.use('/parse', ...readBody(), server.app);
-  // A request waits unread while its budgets are counted (in Redis, one round trip).
-  const listener = http.createServer((req, res) => {
-    gate(req, res).then((ok) => ok && app(req, res), (e) => {
-      console.log('dolve-server: error: the limits could not be counted: ' + String(e && e.message).slice(0, 160));
-      res.writeHead(503, { 'Content-Type': 'application/json', Connection: 'close' });
-      res.end(JSON.stringify({ code: Parse.Error.INTERNAL_SERVER_ERROR, error: 'the server is busy: try again' }));
+    const app = express();
+    app.set('trust proxy', 'loopback');
+    // A body is small JSON; a cut, bad or too deep one is refused with 400.
+    app.use('/parse', ...readBody(), server.app);
+    // A request waits unread while its budgets are counted (in Redis, one round trip).
+    listener = http.createServer((req, res) => {
+      gate(req, res).then((ok) => ok && app(req, res), (e) => {
+        console.log('dolve-server: error: the limits could not be counted: ' + String(e && e.message).slice(0, 160));
+        res.writeHead(503, { 'Content-Type': 'application/json', Connection: 'close' });
+        res.end(JSON.stringify({ code: Parse.Error.INTERNAL_SERVER_ERROR, error: 'the server is busy: try again' }));
+      });
     });
+    listener.keepAliveTimeout = 30 * 1000;
+    await new Promise((resolve) => listener.listen(port, '127.0.0.1', resolve));
+    // The schema goes through the server's own API, so it is set once the server listens.
+    await ensureSchema(serverURL, appId, masterKey);
   });
-  listener.keepAliveTimeout = 30 * 1000;
-  await new Promise((resolve) => listener.listen(port, '127.0.0.1', resolve));
-  // The schema goes through the server's own API, so it is set once the server listens.
-  // Processes started together (systemd starts every instance at once) set it one at a time.
-  await store.exclusively(() => ensureSchema(serverURL, appId, masterKey));
   schemaSet = true;
   console.log(`dolve-server: takes rounds of ${replay.acceptedBuilds().join(', ') || 'no build (no score can be kept)'}`);
   console.log(`dolve-server: leaderboards ${Object.keys(rules.boards).join(', ') || 'none'}`);
