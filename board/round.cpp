@@ -187,6 +187,7 @@ void Round::restore(const SavedRound& s) {
   board_.imageScale = s.imageScale;
   extendUsed_ = s.extendUsed;
   extendBonusGiven_ = s.extendBonusGiven;
+  clockRunning_ = false;  // a kept round comes back paused
   // What the HUD and the power-up bar show for it.
   switch (rules_.budget) {
     case Budget::Moves:

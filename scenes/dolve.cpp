@@ -187,7 +187,12 @@ void GameScreen::willShow() {
 }
 
 void GameScreen::didShow() {
-  after(1, [this] {
+  // A resumed round's clock goes on from the moment its screen shows, as far off the next tick
+  // as it was kept, so that any number of resumes keep the clock to the millisecond; its ticks
+  // fall behind the pause menu until the player resumes.
+  bool resumedClock = resume_ && rules_.budget == Budget::Time;
+  if (resumedClock) round_->startClock(resume_->msToTick);
+  after(1, [this, resumedClock] {
     round_->showBlocks();
     if (rules_.budget == Budget::Shrink) round_->formatLevel();
     slideTo(engine(), *topGroup_, std::nullopt, layout_.topInPlay);
@@ -204,7 +209,7 @@ void GameScreen::didShow() {
         if (round_->ended() && !g_.roundEvaluated) evaluateRound(g_, rules_);
       }
     });
-    if (rules_.budget == Budget::Time) round_->startClock(resume_ ? resume_->msToTick : 1000);
+    if (rules_.budget == Budget::Time && !resumedClock) round_->startClock(1000);
     // A resumed round waits behind its pause menu until the player is ready.
     if (resume_) pause();
   });

@@ -222,12 +222,85 @@ TEST_F(Resume, EachModeClosedOrKilledMidRoundIsOfferedAndResumesAsItWas) {
     EXPECT_EQ(g().totalExtend, extend);
     EXPECT_EQ(screen().board().imageScale, c.killed ? settledScale : imageScale);
     if (std::string(c.scene) == "dolve-timed") {
-      // Kept at the close to the millisecond: the clock ticks from the screen's start (1 ms
-      // after it opened) as far off as the next tick was.
+      // Kept at the close to the millisecond: the clock ticks from the moment the screen
+      // opened as far off as the next tick was.
       double opened = eng().events().ofType("scene").back()["t"];
-      double phase = std::fmod(again.nextTickAt() - (opened + 1) - toTick, 1000);
+      double phase = std::fmod(again.nextTickAt() - opened - toTick, 1000);
       EXPECT_NEAR(phase, 0, 1e-6) << again.nextTickAt() << " " << opened << " " << toTick;
     }
+  }
+}
+
+TEST_F(Resume, EveryFieldOfAKeptRoundComesBackAfterAResumeAndAClose) {
+  // Each mode's kept round with every field away from a new round's value: resumed, then closed
+  // at once from its pause menu, it is kept again as it was. Only the clock's phase moves on,
+  // by the time the resumed screen was shown, as it does in a pause.
+  auto base = [](const char* mode) {
+    dolve::SavedRound r;
+    r.mode = mode;
+    r.rows = testing_support::tripleBoard;
+    engine::Random generator;
+    generator.seed(4242);
+    generator.uniform(0, 1000);
+    r.generator = generator.state();
+    r.score = 37, r.bestCombo = 9;
+    r.movesLeft = 7, r.timeLeft = 23, r.msToTick = 0;
+    r.levelPoints = 3, r.levelTarget = 8, r.levelSeconds = 12.5, r.imageScale = 0.625;
+    r.extendUsed = true, r.extendBonusGiven = true;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    dolve::SavedRound round;
+  };
+  std::vector<Case> cases = {{"moves", base("moves")},
+                             {"timed, 437 ms to the next tick", base("timed")},
+                             {"timed, kept as a tick went", base("timed")},
+                             {"timed, kept as a tick fell due", base("timed")},
+                             {"speed", base("speed")}};
+  cases[1].round.msToTick = 437;
+  cases[2].round.msToTick = 1000;
+  cases[3].round.msToTick = 0;  // the tick falls behind the pause menu: lost, as in a pause
+  cases[4].round.score = 4;     // the level
+  cases[4].round.extendUsed = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path());
+    launch("menu");
+    eng().storage().save(dolve::RoundFile::fileName,
+                         {{"release", dolve::RoundFile::release()}, {"round", dolve::toJson(c.round)}});
+    kill();
+    launch("");
+    pressButton("CONTINUE");
+    game->wait(1500);
+    ASSERT_TRUE(screen().paused());
+    double shown = eng().events().ofType("scene").back()["t"];
+    double closedAfter = eng().now() - shown;
+    close();
+
+    std::ifstream in(folder.file(dolve::RoundFile::fileName));
+    nlohmann::json again = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(again.is_object());
+    nlohmann::json expected = dolve::toJson(c.round);
+    for (auto& [key, value] : expected.items()) {
+      if (key == "msToTick" && c.round.mode == "timed") {
+        // The ticks went on behind the pause menu from the moment the screen showed.
+        double toTick = 1000 - std::fmod(1000 - c.round.msToTick + closedAfter, 1000);
+        EXPECT_NEAR(again["round"][key].get<double>(), toTick, 1e-6) << key;
+      } else {
+        EXPECT_EQ(again["round"][key], value) << key;
+      }
+    }
+
+    // And as the player meets it: an extend used before the close stays used.
+    launch("");
+    continueRound();
+    int stock = g().totalExtend;
+    tapAt(screen().layout().extendButton());
+    game->wait(100);
+    EXPECT_EQ(screen().round().extendUsed(), true);
+    EXPECT_EQ(g().totalExtend, c.round.extendUsed ? stock : stock - 1);
   }
 }
 
