@@ -151,16 +151,13 @@ void Engine::applySize() {
 }
 
 void Engine::appEvent(AppEvent e) {
+  // A second suspend, or a resume while running, changes nothing and is not heard.
+  if ((e == AppEvent::Suspended && suspended_) || (e == AppEvent::Resumed && !suspended_)) return;
   InputEvent in;
   in.kind = InputEvent::Kind::App, in.app = e;
   heard(in);
-  if (e == AppEvent::Suspended) {
-    if (suspended_) return;
-    suspended_ = true;
-  } else if (e == AppEvent::Resumed) {
-    if (!suspended_) return;
-    suspended_ = false;
-  }
+  if (e == AppEvent::Suspended) suspended_ = true;
+  if (e == AppEvent::Resumed) suspended_ = false;
   if (appEvents_) appEvents_(e);
   std::erase_if(appListeners_, [](const AppListener& l) { return !l.owner.alive(); });
   // Listeners added meanwhile hear the next event.
@@ -262,15 +259,20 @@ void Engine::advanceFrame() {
   advance(clock_.nextFrameTime() - clock_.now());
 }
 
+// A touch's phase is heard as it reaches the game (held inside the visible area), or not at
+// all when it reaches nothing, so a round's record holds what its replay will hear.
+
 void Engine::touchBegan(float x, float y) {
   if (guest_) {
     guest_->touch(InputEvent::Kind::Began, x, y);
     return settle();
   }
+  auto at = touches_.taken(TouchEvent::Phase::Began, x, y);
+  if (!at) return;
   // A finger takes over from the keyboard.
   focus_.hide();
-  heard(touchInput(InputEvent::Kind::Began, x, y));
-  touches_.began(x, y, clock_.now());
+  heard(touchInput(InputEvent::Kind::Began, at->first, at->second));
+  touches_.began(at->first, at->second, clock_.now());
   settle();
 }
 
@@ -279,8 +281,10 @@ void Engine::touchMoved(float x, float y) {
     guest_->touch(InputEvent::Kind::Moved, x, y);
     return settle();
   }
-  heard(touchInput(InputEvent::Kind::Moved, x, y));
-  touches_.moved(x, y, clock_.now());
+  auto at = touches_.taken(TouchEvent::Phase::Moved, x, y);
+  if (!at) return;
+  heard(touchInput(InputEvent::Kind::Moved, at->first, at->second));
+  touches_.moved(at->first, at->second, clock_.now());
   settle();
 }
 
@@ -289,8 +293,10 @@ void Engine::touchEnded(float x, float y) {
     guest_->touch(InputEvent::Kind::Ended, x, y);
     return settle();
   }
-  heard(touchInput(InputEvent::Kind::Ended, x, y));
-  touches_.ended(x, y, clock_.now());
+  auto at = touches_.taken(TouchEvent::Phase::Ended, x, y);
+  if (!at) return;
+  heard(touchInput(InputEvent::Kind::Ended, at->first, at->second));
+  touches_.ended(at->first, at->second, clock_.now());
   settle();
 }
 
@@ -299,6 +305,7 @@ void Engine::touchCancelled() {
     guest_->touch(InputEvent::Kind::Cancelled, 0, 0);
     return settle();
   }
+  if (!touches_.taken(TouchEvent::Phase::Cancelled, 0, 0)) return;
   heard(touchInput(InputEvent::Kind::Cancelled, 0, 0));
   touches_.cancelled(clock_.now());
   settle();

@@ -101,6 +101,17 @@ void Touches::holdInside(float& x, float& y) const {
   y = std::clamp(y, 0.0f, areaH_);
 }
 
+std::optional<std::pair<float, float>> Touches::taken(TouchEvent::Phase phase, float x, float y) const {
+  if (phase == TouchEvent::Phase::Began) {
+    if (down_ || !inside(x, y)) return std::nullopt;
+    return std::pair{x, y};
+  }
+  if (!down_) return std::nullopt;
+  if (phase == TouchEvent::Phase::Cancelled) return std::pair{lastX_, lastY_};
+  holdInside(x, y);
+  return std::pair{x, y};
+}
+
 void Touches::began(float x, float y, double time) {
   if (down_) return;  // one finger at a time
   // Off the screen (a window's margin, a scripted point) there is nothing to touch; controls

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/clock.h"
@@ -43,6 +45,10 @@ class Touches {
 
   /// True between a touch's beginning and its end.
   bool down() const { return down_; }
+  /// Where a phase at (x, y) reaches the game, held inside the visible area; nothing when it
+  /// reaches nothing: a touch that begins off the screen or while another is down, a move, an
+  /// end or a cancel with no touch down. What the game hears, and what a round records.
+  std::optional<std::pair<float, float>> taken(TouchEvent::Phase phase, float x, float y) const;
 
   /// The objects with handlers under (x, y), front to back, as the next phase would reach them.
   std::vector<DisplayObject*> hits(float x, float y) const;

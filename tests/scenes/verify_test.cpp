@@ -90,6 +90,18 @@ class Verify : public testing_support::GameScreenTest {
 
   dolve::Verdict verify(const std::string& text) { return dolve::verifyRecord(text, game->backend); }
 
+  /// An input at the moment of the record's first touch.
+  static engine::InputEvent at(const RoundRecord& r, Kind kind, float x, float y) {
+    engine::InputEvent e = r.inputs[firstTouch(r).first];
+    e.kind = kind, e.x = x, e.y = y;
+    return e;
+  }
+  /// The record with inputs put just before its first touch.
+  static RoundRecord withBefore(RoundRecord r, const std::vector<engine::InputEvent>& inputs) {
+    r.inputs.insert(r.inputs.begin() + static_cast<std::ptrdiff_t>(firstTouch(r).first), inputs.begin(), inputs.end());
+    return r;
+  }
+
   static RoundRecord read(const std::string& text) {
     auto d = dolve::decodeRecord(text);
     EXPECT_TRUE(d.record) << d.error;
@@ -342,6 +354,24 @@ TEST_F(Verify, AnEditedRecordIsRefused) {
        "another build"},
       {"cut in half", &moves, [&](const RoundRecord&) { return moves.record.substr(0, moves.record.size() / 2); },
        "cut short"},
+      // Inputs the game holds at the screen's edge or ignores change nothing in the round, but
+      // they are not what the game heard.
+      {"a touch on the HUD slid far past the screen's edge", &moves,
+       [&](RoundRecord r) { return encode(withBefore(r, {at(r, Kind::Began, 320, 5), at(r, Kind::Moved, 5000, 5),
+                                                         at(r, Kind::Ended, 320, 5)})); },
+       "did not reach the game as the record has it"},
+      {"a touch begun off the screen", &moves,
+       [&](RoundRecord r) {
+         return encode(withBefore(r, {at(r, Kind::Began, -40, -40), at(r, Kind::Ended, -40, -40)}));
+       },
+       "did not reach the game as the record has it"},
+      {"a resume of a game that was not suspended", &moves,
+       [&](RoundRecord r) {
+         engine::InputEvent back = at(r, Kind::App, 0, 0);
+         back.app = engine::AppEvent::Resumed;
+         return encode(withBefore(r, {back}));
+       },
+       "did not reach the game as the record has it"},
       {"an invented touch list", &moves,
        [&](RoundRecord r) {
          std::vector<engine::InputEvent> invented;
