@@ -26,7 +26,7 @@ namespace {
 using engine::InputEvent;
 using Kind = InputEvent::Kind;
 
-constexpr std::uint8_t formatVersion = 2;
+constexpr std::uint8_t formatVersion = 3;
 // Seeds are what the board's generator takes: 32 bits.
 constexpr std::uint64_t maxSeed = 0xFFFFFFFFu;
 constexpr double maxWhole = 9007199254740992.0;  // 2^53: whole numbers up to here are exact
@@ -151,6 +151,18 @@ std::uint8_t putTime(Writer& w, double clockStart, std::int64_t frames, double t
   return RawTime;
 }
 
+/// A run's start: where and on which clock it was played (the round's first run, or a resume's).
+template <class Run>
+void putRun(Writer& w, const Run& r) {
+  w.byte(static_cast<std::uint8_t>(r.platform));
+  w.raw(r.w), w.raw(r.h), w.raw(r.pixelScale);
+  w.number(r.clockStart);
+  w.varint(static_cast<std::uint64_t>(r.startFrames));
+  Writer payload;
+  w.byte(putTime(payload, r.clockStart, r.startFrames, r.startMs));
+  w.bytes() += payload.bytes();
+}
+
 bool wholePoint(float x, float y) {
   auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v) && std::abs(v) < 16777216.0f; };
   return whole(x) && whole(y);
@@ -234,6 +246,40 @@ class Reader {
 
 bool finite(double v) { return std::isfinite(v); }
 
+const char* const cutShort = "the record is cut short";
+
+/// Reads what putRun wrote; the reason when it is no run a game can have.
+template <class Run>
+std::string readRun(Reader& in, Run& r) {
+  std::uint8_t platform = in.byte();
+  r.w = in.raw<float>(), r.h = in.raw<float>(), r.pixelScale = in.raw<float>();
+  r.clockStart = in.number();
+  r.startFrames = static_cast<std::int64_t>(in.varint());
+  std::uint8_t startMode = in.byte();
+  if (!in.ok()) return cutShort;
+  if (platform > static_cast<std::uint8_t>(engine::Platform::Other)) return "the record names no known platform";
+  r.platform = static_cast<engine::Platform>(platform);
+  if (!(r.w >= 1 && r.w <= 640 && r.h >= 1 && r.h <= 960 && r.pixelScale > 0 && r.pixelScale <= 8))
+    return "the record's content area or pixel scale is not one a game can have";
+  const std::int64_t frames = r.startFrames;  // a plain name: a member of a template's type reads as a template
+  if (!finite(r.clockStart) || r.clockStart < 0 || frames < 0 || frames > (std::int64_t{1} << 40))
+    return "the record's clock is not one a game can have";
+  r.startMs = in.time(startMode, r.clockStart, r.startFrames);
+  if (!in.ok()) return cutShort;
+  if (!(r.startMs >= engine::Clock::frameTimeOf(r.clockStart, r.startFrames) &&
+        r.startMs <= engine::Clock::frameTimeOf(r.clockStart, r.startFrames + 1)))
+    return "the round's start does not fall after the frames the record says had run";
+  return {};
+}
+
+/// Reads a stock count.
+bool readStock(Reader& in, int& out) {
+  std::uint64_t v = in.varint();
+  if (!in.ok() || v > 1'000'000) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
 }  // namespace
 
 std::string encodeRecord(const RoundRecord& r) {
@@ -241,24 +287,36 @@ std::string encodeRecord(const RoundRecord& r) {
   w.byte('D'), w.byte('R'), w.byte(formatVersion);
   w.text(r.build);
   w.text(r.mode);
-  w.byte(static_cast<std::uint8_t>(r.platform));
-  w.raw(r.w), w.raw(r.h), w.raw(r.pixelScale);
-  w.number(r.clockStart);
-  w.varint(static_cast<std::uint64_t>(r.startFrames));
-  {
-    Writer payload;
-    w.byte(putTime(payload, r.clockStart, r.startFrames, r.startMs));
-    w.bytes() += payload.bytes();
-  }
+  putRun(w, r);
   w.text(r.ticket);
   w.varint(static_cast<std::uint64_t>(r.seed));
   w.varint(static_cast<std::uint64_t>(r.paint)), w.varint(static_cast<std::uint64_t>(r.extend));
   w.varint(r.inputs.size());
-  std::int64_t frames = r.startFrames;
-  float px = 0, py = 0;
-  for (const InputEvent& e : r.inputs) {
+  w.varint(r.resumes.size());
+  double clock = r.clockStart;  // the clock of the run the next time is on
+  for (const RoundRecord::Resume& resume : r.resumes) {
+    w.varint(resume.firstInput);
+    w.varint(static_cast<std::uint64_t>(resume.keptFrames));
     Writer payload;
-    std::uint8_t mode = putTime(payload, r.clockStart, e.frames, e.time);
+    w.byte(putTime(payload, clock, resume.keptFrames, resume.keptMs));
+    w.bytes() += payload.bytes();
+    putRun(w, resume);
+    w.varint(static_cast<std::uint64_t>(resume.paint)), w.varint(static_cast<std::uint64_t>(resume.extend));
+    clock = resume.clockStart;
+  }
+  clock = r.clockStart;
+  std::int64_t frames = r.startFrames;
+  std::size_t run = 0;  // resumes passed
+  auto enterRuns = [&](std::size_t i) {
+    for (; run < r.resumes.size() && r.resumes[run].firstInput <= i; ++run)
+      clock = r.resumes[run].clockStart, frames = r.resumes[run].startFrames;
+  };
+  float px = 0, py = 0;
+  for (std::size_t i = 0; i < r.inputs.size(); ++i) {
+    enterRuns(i);
+    const InputEvent& e = r.inputs[i];
+    Writer payload;
+    std::uint8_t mode = putTime(payload, clock, e.frames, e.time);
     std::uint8_t kind = static_cast<std::uint8_t>(static_cast<std::uint8_t>(e.kind) | mode << 3);
     bool point = e.kind == Kind::Began || e.kind == Kind::Moved || e.kind == Kind::Ended;
     if (point) {
@@ -283,10 +341,11 @@ std::string encodeRecord(const RoundRecord& r) {
     w.bytes() += payload.bytes();
     frames = e.frames;
   }
+  enterRuns(r.inputs.size());
   w.varint(static_cast<std::uint64_t>(r.endFrames - frames));
   {
     Writer payload;
-    w.byte(putTime(payload, r.clockStart, r.endFrames, r.endMs));
+    w.byte(putTime(payload, clock, r.endFrames, r.endMs));
     w.bytes() += payload.bytes();
   }
   w.zigzag(r.score);
@@ -307,7 +366,7 @@ DecodedRecord decodeRecord(std::string_view text) {
     return refuse("a record of format " + std::to_string(static_cast<unsigned char>((*bytes)[2])) +
                   "; this build reads format " + std::to_string(formatVersion));
 
-  const std::string cut = "the record is cut short";
+  const std::string cut = cutShort;
   Reader in(std::string_view(*bytes).substr(3));
   RoundRecord r;
   r.build = in.text(100);
@@ -320,45 +379,70 @@ DecodedRecord decodeRecord(std::string_view text) {
              c == '-' || c == '_';
     });
   };
-  std::uint8_t platform = in.byte();
-  r.w = in.raw<float>(), r.h = in.raw<float>(), r.pixelScale = in.raw<float>();
-  r.clockStart = in.number();
-  r.startFrames = static_cast<std::int64_t>(in.varint());
-  std::uint8_t startMode = in.byte();
   if (!in.ok()) return refuse(cut);
   if (!isName(r.build)) return refuse("the record's build is not a build's name");
   if (!isName(r.mode)) return refuse("the record's mode is not a mode's name");
-  if (platform > static_cast<std::uint8_t>(engine::Platform::Other))
-    return refuse("the record names no known platform");
-  r.platform = static_cast<engine::Platform>(platform);
-  if (!(r.w >= 1 && r.w <= 640 && r.h >= 1 && r.h <= 960 && r.pixelScale > 0 && r.pixelScale <= 8))
-    return refuse("the record's content area or pixel scale is not one a game can have");
-  if (!finite(r.clockStart) || r.clockStart < 0 || r.startFrames < 0 || r.startFrames > (std::int64_t{1} << 40))
-    return refuse("the record's clock is not one a game can have");
-  r.startMs = in.time(startMode, r.clockStart, r.startFrames);
+  if (std::string why = readRun(in, r); !why.empty()) return refuse(why);
   r.ticket = in.text(maxTicketChars);
   std::uint64_t seed = in.varint();
-  std::uint64_t paint = in.varint(), extend = in.varint();
-  std::uint64_t count = in.varint();
   if (!in.ok()) return refuse(cut);
-  double startFrame = engine::Clock::frameTimeOf(r.clockStart, r.startFrames);
-  if (!(r.startMs >= startFrame && r.startMs <= engine::Clock::frameTimeOf(r.clockStart, r.startFrames + 1)))
-    return refuse("the round's start does not fall after the frames the record says had run");
-  if (paint > 1'000'000 || extend > 1'000'000) return refuse("the record's stock is not one a game can have");
   if (seed > maxSeed) return refuse("the record's board seed is not one a game can have");
   if (!std::all_of(r.ticket.begin(), r.ticket.end(),
                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
     return refuse("the record's ticket is not one the server issues");
   r.seed = static_cast<std::int64_t>(seed);
-  r.paint = static_cast<int>(paint), r.extend = static_cast<int>(extend);
+  if (!readStock(in, r.paint) || !readStock(in, r.extend))
+    return refuse(in.ok() ? "the record's stock is not one a game can have" : cut);
+  std::uint64_t count = in.varint();
+  std::uint64_t resumes = in.varint();
+  if (!in.ok()) return refuse(cut);
   // Every input takes two bytes at least.
   if (count > in.left() / 2) return refuse(cut);
+  if (resumes > maxResumes) return refuse("the record holds more resumes than any round is kept for");
+  double clock = r.clockStart;
+  for (std::uint64_t k = 0; k < resumes; ++k) {
+    const std::string which = "resume " + std::to_string(k + 1);
+    RoundRecord::Resume resume;
+    std::uint64_t first = in.varint();
+    std::uint64_t keptFrames = in.varint();
+    std::uint8_t keptMode = in.byte();
+    if (!in.ok()) return refuse(cut);
+    if (first > count || (!r.resumes.empty() && first < r.resumes.back().firstInput))
+      return refuse(which + " comes before no input of the record");
+    if (keptFrames > (std::uint64_t{1} << 40)) return refuse(which + " is out of time with the run before it");
+    resume.firstInput = static_cast<std::size_t>(first);
+    resume.keptFrames = static_cast<std::int64_t>(keptFrames);
+    resume.keptMs = in.time(keptMode, clock, resume.keptFrames);
+    if (!in.ok()) return refuse(cut);
+    if (std::string why = readRun(in, resume); !why.empty()) return refuse(which + ": " + why);
+    if (!readStock(in, resume.paint) || !readStock(in, resume.extend))
+      return refuse(in.ok() ? which + ": the stock is not one a game can have" : cut);
+    clock = resume.clockStart;
+    r.resumes.push_back(resume);
+  }
 
   r.inputs.reserve(static_cast<std::size_t>(count));  // within left()
+  clock = r.clockStart;
   std::int64_t frames = r.startFrames;
   double last = r.startMs;
+  double runStart = r.startMs, played = 0;  // the clock time of the runs before
+  std::size_t run = 0;
+  // The runs that begin before input i: each must have been kept after everything before it.
+  auto enterRuns = [&](std::size_t i) -> std::string {
+    for (; run < r.resumes.size() && r.resumes[run].firstInput <= i; ++run) {
+      const RoundRecord::Resume& resume = r.resumes[run];
+      if (!finite(resume.keptMs) || resume.keptFrames < frames || resume.keptMs < last ||
+          resume.keptMs < engine::Clock::frameTimeOf(clock, resume.keptFrames) ||
+          resume.keptMs > engine::Clock::frameTimeOf(clock, resume.keptFrames + 1))
+        return "resume " + std::to_string(run + 1) + " is out of time with the run before it";
+      played += resume.keptMs - runStart;
+      clock = resume.clockStart, frames = resume.startFrames, last = runStart = resume.startMs;
+    }
+    return {};
+  };
   float px = 0, py = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
+    if (std::string why = enterRuns(static_cast<std::size_t>(i)); !why.empty()) return refuse(why);
     InputEvent e;
     std::uint8_t kind = in.byte();
     std::uint64_t step = in.varint();
@@ -369,7 +453,7 @@ DecodedRecord decodeRecord(std::string_view text) {
       return refuse("input " + std::to_string(i + 1) + " is out of time with the clock or the input before it");
     e.kind = static_cast<Kind>(kind & 7);
     e.frames = frames + static_cast<std::int64_t>(step);
-    e.time = in.time(static_cast<std::uint8_t>((kind >> 3) & 3), r.clockStart, e.frames);
+    e.time = in.time(static_cast<std::uint8_t>((kind >> 3) & 3), clock, e.frames);
     bool point = e.kind == Kind::Began || e.kind == Kind::Moved || e.kind == Kind::Ended;
     if (point && (kind & rawPointBit)) {
       e.x = in.raw<float>(), e.y = in.raw<float>();
@@ -400,30 +484,31 @@ DecodedRecord decodeRecord(std::string_view text) {
         return refuse("input " + std::to_string(i + 1) + " resizes the screen to a size no screen shows");
     }
     if (!in.ok()) return refuse(cut);
-    if (!finite(e.time) || e.time < last || e.time < engine::Clock::frameTimeOf(r.clockStart, e.frames) ||
-        e.time > engine::Clock::frameTimeOf(r.clockStart, e.frames + 1))
+    if (!finite(e.time) || e.time < last || e.time < engine::Clock::frameTimeOf(clock, e.frames) ||
+        e.time > engine::Clock::frameTimeOf(clock, e.frames + 1))
       return refuse("input " + std::to_string(i + 1) + " is out of time with the clock or the input before it");
     if (e.kind == Kind::Key) e.key.time = e.time;
     last = e.time;
     frames = e.frames;
     r.inputs.push_back(e);
   }
+  if (std::string why = enterRuns(static_cast<std::size_t>(count)); !why.empty()) return refuse(why);
   std::uint64_t step = in.varint();
   std::uint8_t endMode = in.byte();
   if (!in.ok()) return refuse(cut);
   if (step > (std::uint64_t{1} << 40)) return refuse("the round's end comes too late");
   r.endFrames = frames + static_cast<std::int64_t>(step);
-  r.endMs = in.time(endMode, r.clockStart, r.endFrames);
+  r.endMs = in.time(endMode, clock, r.endFrames);
   std::int64_t score = in.zigzag();
   std::size_t checked = 3 + in.at();
   auto crc = in.raw<std::uint32_t>();
   if (!in.ok()) return refuse(cut);
   if (crc != crc32(bytes->substr(0, checked))) return refuse("the record is damaged: its check does not match");
   if (in.left() > 0) return refuse("the record goes on after its end");
-  if (!finite(r.endMs) || r.endMs < last || r.endMs < engine::Clock::frameTimeOf(r.clockStart, r.endFrames) ||
-      r.endMs > engine::Clock::frameTimeOf(r.clockStart, r.endFrames + 1))
+  if (!finite(r.endMs) || r.endMs < last || r.endMs < engine::Clock::frameTimeOf(clock, r.endFrames) ||
+      r.endMs > engine::Clock::frameTimeOf(clock, r.endFrames + 1))
     return refuse("the round's end is out of time with the clock or its last input");
-  if (r.endMs - r.startMs > maxRoundMs) return refuse("the round is longer than any round is kept for");
+  if (played + r.endMs - runStart > maxRoundMs) return refuse("the round is longer than any round is kept for");
   if (score < std::numeric_limits<int>::min() || score > std::numeric_limits<int>::max())
     return refuse("the record's score is out of range");
   r.score = static_cast<int>(score);

@@ -6,15 +6,17 @@
 ///
 /// As text it is base64url (no padding) of a binary form, about 5 bytes a tap and 3 a frame
 /// of dragging:
-///   "DR", format 2, the build's name, the mode, platform, content width and height, pixel
+///   "DR", format 3, the build's name, the mode, platform, content width and height, pixel
 ///   scale, the clock's start, the frames run and the time at the round's start, the ticket
-///   and the board's seed, the stock;
-///   the inputs, each a kind byte, the frames run since the one before (varint), its time
+///   and the board's seed, the stock; the resumes, each the input it comes before, where the
+///   run before was kept (frames and time), and the next run's start as the round's (platform
+///   to the clock's start and the time, then its stock); the inputs, each a kind byte, the
+///   frames run since the one before (varint), its time
 ///   (exactly a frame's time, a whole millisecond as an offset of a few ms from that frame,
-///   or the raw double) and its point (whole units as zigzag varint steps from the point
-///   before, or raw floats), or its key, or its application event, or a resize's new width
-///   and height (raw floats); the end (frames and time as an input's) and the score; and a
-///   CRC-32 of all of it.
+///   or the raw double, on its own run's clock) and its point (whole units as zigzag varint
+///   steps from the point before, or raw floats), or its key, or its application event, or a
+///   resize's new width and height (raw floats); the end (frames and time as an input's) and
+///   the score; and a CRC-32 of all of it.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,22 @@ namespace dolve {
 const std::string& buildName();
 
 struct RoundRecord {
+  /// A round kept when the game closed and carried on at a later start: a pause in the record.
+  /// The run before ends where it was kept (on its clock); the next run begins on its own
+  /// clock, content area and stock, with the round as the run before kept it.
+  struct Resume {
+    std::size_t firstInput = 0;  ///< the first input heard after it
+    std::int64_t keptFrames = 0;  ///< frames run when the run before kept the round
+    double keptMs = 0;            ///< that run's clock then
+    engine::Platform platform = engine::Platform::Other;
+    float w = 640, h = 960, pixelScale = 1;
+    double clockStart = 0;
+    std::int64_t startFrames = 0;  ///< frames run when the round's screen opened again
+    double startMs = 0;
+    int paint = 0, extend = 0;  ///< the stock then
+    bool operator==(const Resume&) const = default;
+  };
+
   std::string build;  ///< buildName() of the game that played it
   std::string mode;   ///< gameMode: "moves", "timed", "speed"
   engine::Platform platform = engine::Platform::Other;
@@ -45,9 +63,10 @@ struct RoundRecord {
   /// What seeded the board's colours: the ticket's seed, or without one the whole seconds of
   /// the clock at the start.
   std::int64_t seed = 0;
-  int paint = 0, extend = 0;  ///< the stock at the start
+  int paint = 0, extend = 0;    ///< the stock at the start
+  std::vector<Resume> resumes;  ///< in order; inputs after one are on its clock
   std::vector<engine::InputEvent> inputs;
-  std::int64_t endFrames = 0;  ///< frames run when the round ended
+  std::int64_t endFrames = 0;  ///< frames run when the round ended (on the last run's clock)
   double endMs = 0;            ///< clock time at the round's end
   int score = 0;               ///< totalScore at the end (speed: the level reached)
 
@@ -56,12 +75,15 @@ struct RoundRecord {
 
 /// The longest record text read: far more than a long speed round dragged all the way needs.
 constexpr std::size_t maxRecordChars = 256 * 1024;
-/// The longest round a record may hold, ms of clock time (pauses included).
+/// The longest round a record may hold, ms of clock time (pauses included, the time between
+/// runs not).
 constexpr double maxRoundMs = 3'600'000;
 /// The longest ticket id a record holds.
 constexpr std::size_t maxTicketChars = 64;
 /// The board's seed of a round without a ticket: the clock's whole seconds at its start.
 std::int64_t clockSeed(double startMs);
+/// The most resumes a record holds.
+constexpr std::size_t maxResumes = 1000;
 
 /// The record as text.
 std::string encodeRecord(const RoundRecord& record);

@@ -21,6 +21,31 @@ RoundRecorder::RoundRecorder(engine::Engine& engine, Globals& g, const ModeRules
   engine.onInput(std::move(owner), [this](const engine::InputEvent& e) { heard(e); });
 }
 
+RoundRecorder::RoundRecorder(engine::Engine& engine, Globals& g, RoundRecord kept, engine::Tie owner)
+    : engine_(engine), g_(g), record_(std::move(kept)) {
+  const engine::Clock& clock = engine.clock();
+  RoundRecord::Resume resume;
+  resume.firstInput = record_.inputs.size();
+  resume.keptFrames = record_.endFrames, resume.keptMs = record_.endMs;
+  resume.platform = engine.platform();
+  resume.w = engine.w(), resume.h = engine.h(), resume.pixelScale = engine.pixelScale();
+  resume.clockStart = clock.start();
+  resume.startFrames = clock.frames();
+  resume.startMs = clock.now();
+  resume.paint = g.totalPaint, resume.extend = g.totalExtend;
+  record_.resumes.push_back(resume);
+  g.roundRecord.clear();
+  engine.onInput(std::move(owner), [this](const engine::InputEvent& e) { heard(e); });
+}
+
+std::string RoundRecorder::sofar(int score) const {
+  RoundRecord r = record_;
+  r.endFrames = engine_.clock().frames();
+  r.endMs = engine_.clock().now();
+  r.score = score;
+  return encodeRecord(r);
+}
+
 void RoundRecorder::heard(const engine::InputEvent& e) {
   if (finished_) return;
   // Of the moves within one frame only the last counts: a move only tells the board where the
@@ -43,6 +68,14 @@ void RoundRecorder::finish(int score) {
   record_.endMs = engine_.clock().now();
   record_.score = score;
   g_.roundRecord = encodeRecord(record_);
+}
+
+std::optional<RoundRecord> keptRecord(const SavedRound& round, const ModeRules& rules) {
+  if (round.record.empty()) return std::nullopt;
+  DecodedRecord decoded = decodeRecord(round.record);
+  if (!decoded.record || decoded.record->build != buildName() || decoded.record->mode != rules.mode)
+    return std::nullopt;
+  return decoded.record;
 }
 
 }  // namespace dolve

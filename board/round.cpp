@@ -173,6 +173,7 @@ SavedRound Round::saved() const {
   s.imageScale = board_.imageScale;
   s.extendUsed = extendUsed_;
   s.extendBonusGiven = extendBonusGiven_;
+  if (recorder_ && !recorder_->finished()) s.record = recorder_->sofar(g_.totalScore);
   return s;
 }
 

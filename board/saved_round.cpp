@@ -121,6 +121,7 @@ nlohmann::json toJson(const SavedRound& r) {
       {"imageScale", r.imageScale},
       {"extendUsed", r.extendUsed},
       {"extendBonusGiven", r.extendBonusGiven},
+      {"record", r.record},
   };
 }
 
@@ -136,6 +137,8 @@ std::optional<SavedRound> savedRoundFromJson(const nlohmann::json& t, int cols, 
             number(t, "levelSeconds", 0, 1e9, r.levelSeconds) && number(t, "imageScale", 0, 10, r.imageScale) &&
             flag(t, "extendUsed", r.extendUsed) && flag(t, "extendBonusGiven", r.extendBonusGiven);
   if (!ok) return std::nullopt;
+  // A round kept by a build before records went on has none: it plays on unranked.
+  if (t.contains("record") && !text(t, "record", r.record)) return std::nullopt;
   engine::Random check;
   if (!check.setState(r.generator)) return std::nullopt;
   auto board = t.find("board");

@@ -3,7 +3,8 @@
 /// ended by the system carries on at the next start exactly where it stood: the mode, every
 /// cell's colour, the score and best combo, what the mode has left (moves; seconds and the
 /// milliseconds to the next tick; the level's points, target, seconds and the blocks' shrink),
-/// whether extend was used and its bonus given, and the board's colour generator. This file and
+/// whether extend was used and its bonus given, the board's colour generator, and the round's
+/// record so far, which the resumed round carries on (round_record.h). This file and
 /// saved_round.cpp are the one place that knows how a round is written down.
 
 #include <optional>
@@ -30,6 +31,7 @@ struct SavedRound {
   double imageScale = 1;  ///< speed: the blocks' shrink
   bool extendUsed = false;
   bool extendBonusGiven = false;
+  std::string record;  ///< the round's record up to the moment kept; empty when it has none
 };
 
 /// The round as JSON.

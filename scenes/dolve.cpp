@@ -55,7 +55,8 @@ void GameScreen::create() {
   paintGroup_ = &view.addGroup();
   paintGroup_->y = layout_.paletteOut;
   // 4, 5 and 6. The board and its place. A new round ranks when it starts from a ticket of the
-  // server, which seeds its board; without one the clock does.
+  // server, which seeds its board; without one the clock does. A resumed round keeps the
+  // ticket its record holds, and its board is the kept one.
   std::optional<engine::Ticket> ticket;
   if (!resume_) {
     ticket = std::exchange(g_.replayTicket, std::nullopt);
@@ -63,12 +64,14 @@ void GameScreen::create() {
   }
   std::int64_t seed = ticket ? ticket->seed : clockSeed(engine().now());
   board_ = std::make_unique<Board>(*this, g_, rules_, view, layout_.board, seed);
-  // The round's record begins with the board's seed and hears every input from here on. A
-  // resumed round began in another run, on another clock: it has no record that replays.
-  if (resume_)
-    g_.roundRecord.clear();
-  else
+  // The round's record begins with the board's seed and hears every input from here on; a
+  // resumed round carries on the record it was kept with, so it replays across the runs.
+  if (!resume_)
     recorder_ = std::make_unique<RoundRecorder>(engine(), g_, rules_, tie(), ticket ? ticket->id : std::string(), seed);
+  else if (std::optional<RoundRecord> kept = keptRecord(*resume_, rules_))
+    recorder_ = std::make_unique<RoundRecorder>(engine(), g_, std::move(*kept), tie());
+  else
+    g_.roundRecord.clear();  // kept by a build before records went on: it stays unranked
   g_.blockGroupStartX = board_->blockGroup().x;
   labelGroup_ = &view.addGroup();
 

@@ -25,6 +25,7 @@ nlohmann::json Verdict::json() const {
     j["paint"] = record->paint;
     j["extend"] = record->extend;
     j["inputs"] = record->inputs.size();
+    j["resumes"] = record->resumes.size();
     j["claimed"] = record->score;
     j["startMs"] = record->startMs;
     j["endMs"] = record->endMs;
@@ -52,6 +53,7 @@ std::string firstDifference(const RoundRecord& given, const RoundRecord& replaye
   if (given.inputs.size() != replayed.inputs.size())
     return "the replay heard " + std::to_string(replayed.inputs.size()) + " inputs, the record holds " +
            std::to_string(given.inputs.size());
+  if (given.resumes != replayed.resumes) return "the replay kept and resumed the round otherwise than the record";
   return "the replay's start differs from the record's";
 }
 
@@ -70,17 +72,20 @@ Verdict verifyRecord(std::string_view text, engine::Backend& backend) {
   std::string why;
   std::unique_ptr<ReplayedRound> replay = ReplayedRound::open(r, backend, why);
   if (!replay) return refuse(why);
-  Globals& g = replay->globals();
-  while (!replay->allDelivered()) {
-    replay->runToNext();
-    if (replay->roundEnded())
-      return refuse("input " + std::to_string(replay->delivered() + 1) + " of " + std::to_string(r.inputs.size()) +
-                    " comes after the round ended");
-    replay->deliverNext();
+  for (;;) {
+    while (!replay->allDelivered()) {
+      replay->runToNext();
+      if (replay->roundEnded())
+        return refuse("input " + std::to_string(replay->delivered() + 1) + " of " + std::to_string(r.inputs.size()) +
+                      " comes after the round ended");
+      replay->deliverNext();
+    }
+    replay->runTo(replay->runEnd());
+    if (replay->lastRun()) break;
+    if (!replay->nextRun(why)) return refuse(why);
   }
-  replay->runTo(r.endMs);
   if (!replay->roundEnded()) return refuse("the round has not ended at " + ms(r.endMs) + " ms, where the record ends it");
-  DecodedRecord again = decodeRecord(g.roundRecord);
+  DecodedRecord again = decodeRecord(replay->globals().roundRecord);
   if (!again.record) return refuse("the replay's own record cannot be read: " + again.error);
   const RoundRecord& replayed = *again.record;
   v.score = replayed.score;
@@ -93,7 +98,7 @@ Verdict verifyRecord(std::string_view text, engine::Backend& backend) {
   v.accepted = true;
   // What the round earned on its own, as the end of the round tests it; the games counted and
   // shares are not the round's to show.
-  const RoundResults results{.totalScore = replayed.score, .bestCombo = g.bestCombo};
+  const RoundResults results{.totalScore = replayed.score, .bestCombo = replay->globals().bestCombo};
   for (const Achievement& a : achievements())
     if (a.tested == Tested::BeforeCounting && a.condition(results)) v.earned.emplace_back(a.serviceID);
   return v;

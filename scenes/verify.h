@@ -1,6 +1,7 @@
 #pragma once
 /// The check of a round's record: the round is played again from its record on a fresh engine,
-/// with the game's own scenes and rules, and the record is accepted only when the replay ends
+/// with the game's own scenes and rules (a round kept and resumed: each run on an engine of its
+/// own, carrying on the round as the replay kept it), and the record is accepted only when the replay ends
 /// the round exactly where the record does, with its score, having heard exactly its inputs.
 /// Anything else (another build, a damaged or cut record, an invented or edited input, a
 /// round that does not end) is refused with the reason.
@@ -27,8 +28,8 @@ struct Verdict {
   std::vector<std::string> earned;
 
   /// {"accepted", "error"?, "build", "mode", "ticket", "seed", "paint", "extend", "inputs",
-  /// "claimed", "score", "startMs", "endMs", "earned"}: what the record says and what the
-  /// replay computed.
+  /// "resumes", "claimed", "score", "startMs", "endMs", "earned"}: what the record says and what
+  /// the replay computed.
   nlohmann::json json() const;
 };
 

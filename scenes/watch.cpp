@@ -24,6 +24,10 @@ std::unique_ptr<Watch> Watch::open(std::string_view text, engine::Engine& host, 
 
 Watch::Watch(std::unique_ptr<ReplayedRound> replay, float hostW, float hostH)
     : replay_(std::move(replay)), host_{hostW, hostH} {
+  attach();
+}
+
+void Watch::attach() {
   engine::Engine& e = replay_->engine();
   // Above the scenes and their popups, listening to nothing: the round hears only its record.
   layer_ = &e.stage().root().addGroup();
@@ -60,18 +64,35 @@ void Watch::layOut() {
   closeLabel_->y = speedLabel_->y = pauseLabel_->y = barTop_ + barHeight / 2;
 }
 
-bool Watch::finished() const { return replay_->engine().now() >= replay_->record().endMs; }
+bool Watch::finished() const {
+  return broken_ || (replay_->lastRun() && replay_->engine().now() >= replay_->record().endMs);
+}
 
 void Watch::advance(double ms) {
   if (paused_ || closed_ || finished()) return;
-  playTo(std::min(replay_->engine().now() + ms * speed_, replay_->record().endMs));
+  // A round resumed at a later start goes straight on from where its run before was kept: the
+  // time between the runs is not the round's.
+  double left = ms * speed_;
+  for (;;) {
+    double now = replay_->engine().now(), end = replay_->runEnd();
+    double to = std::min(now + left, end);
+    left -= to - now;
+    playTo(to);
+    if (replay_->lastRun() || to < end) break;
+    std::string why;
+    if (!replay_->nextRun(why)) {
+      broken_ = true;  // the record resumes a round its replay did not keep: it ends here
+      break;
+    }
+    attach();
+  }
   if (finished()) showControls();
 }
 
 void Watch::playTo(double ms) {
   // The round as it stood at ms: what was due by then has run, an input at ms itself not yet
-  // (unless ms is the round's end), just as a dump of the round then showed it.
-  bool end = ms >= replay_->record().endMs;
+  // (unless ms is the run's end), just as a dump of the round then showed it.
+  bool end = ms >= replay_->runEnd();
   while (!replay_->allDelivered() && (replay_->nextTime() < ms || (end && replay_->nextTime() <= ms))) {
     const engine::InputEvent& in = replay_->record().inputs[replay_->delivered()];
     replay_->runToNext();

@@ -44,6 +44,8 @@ class Watch final : public engine::Guest {
 
  private:
   Watch(std::unique_ptr<ReplayedRound> replay, float hostW, float hostH);
+  /// Puts the controls and the finger on the stage of the run being played, and lays them out.
+  void attach();
   void playTo(double ms);
   /// Fits the round into the host and lays the controls along its bottom, for both sizes now.
   void layOut();
@@ -62,6 +64,7 @@ class Watch final : public engine::Guest {
   int speed_ = 1;
   bool paused_ = false;
   bool closed_ = false;
+  bool broken_ = false;  ///< a resume of the record did not follow from its replay
   bool pressing_ = false;  ///< a touch began on the controls' bar
   std::function<void()> onClose_;
 };

@@ -48,23 +48,55 @@ RoundRecord everyKind() {
   return r;
 }
 
-TEST(RoundRecord, ReadsBackExactlyAsWritten) {
+/// The same round kept and carried on twice: its second run on another clock, content area
+/// and stock from input 4, its third from after the last input, without an input of its own.
+RoundRecord resumedTwice() {
   RoundRecord r = everyKind();
-  std::string text = dolve::encodeRecord(r);
-  auto back = dolve::decodeRecord(text);
-  ASSERT_TRUE(back.record) << back.error;
-  EXPECT_EQ(*back.record, r);
-  EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-            std::string::npos)
-      << "base64url, safe in an address and in JSON";
+  RoundRecord::Resume second;
+  second.firstInput = 4;
+  second.keptFrames = 133, second.keptMs = std::ceil(engine::Clock::frameTimeOf(r.clockStart, 133)) + 2;
+  second.platform = engine::Platform::Android;
+  second.w = 432, second.h = 960, second.pixelScale = 2;
+  second.clockStart = 1'766'000'900'123.5;
+  second.startFrames = 40, second.startMs = engine::Clock::frameTimeOf(second.clockStart, 40);
+  second.paint = 2, second.extend = 11;
+  RoundRecord::Resume third = second;
+  third.firstInput = r.inputs.size();
+  third.keptFrames = 9050, third.keptMs = engine::Clock::frameTimeOf(second.clockStart, 9050);
+  third.clockStart = 0, third.startFrames = 0, third.startMs = 0;
+  // The inputs from the fourth on are on the second run's clock.
+  for (std::size_t i = second.firstInput; i < r.inputs.size(); ++i) {
+    engine::InputEvent& e = r.inputs[i];
+    double before = engine::Clock::frameTimeOf(r.clockStart, e.frames);
+    double now = engine::Clock::frameTimeOf(second.clockStart, e.frames);
+    e.time = e.time == before ? now : std::ceil(now) + (e.time - std::ceil(before));
+    if (e.kind == Kind::Key) e.key.time = e.time;
+  }
+  r.resumes = {second, third};
+  r.endFrames = 300, r.endMs = engine::Clock::frameTimeOf(0, 300);
+  return r;
+}
+
+TEST(RoundRecord, ReadsBackExactlyAsWritten) {
+  for (const RoundRecord& r : {everyKind(), resumedTwice()}) {
+    std::string text = dolve::encodeRecord(r);
+    auto back = dolve::decodeRecord(text);
+    ASSERT_TRUE(back.record) << back.error;
+    EXPECT_EQ(*back.record, r);
+    EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos)
+        << "base64url, safe in an address and in JSON";
+  }
 }
 
 TEST(RoundRecord, EveryCutOfARecordIsRefused) {
-  std::string text = dolve::encodeRecord(everyKind());
-  for (std::size_t n = 0; n < text.size(); ++n) {
-    auto d = dolve::decodeRecord(text.substr(0, n));
-    EXPECT_FALSE(d.record) << "cut to " << n << " of " << text.size();
-    EXPECT_FALSE(d.error.empty());
+  for (const RoundRecord& r : {everyKind(), resumedTwice()}) {
+    std::string text = dolve::encodeRecord(r);
+    for (std::size_t n = 0; n < text.size(); ++n) {
+      auto d = dolve::decodeRecord(text.substr(0, n));
+      EXPECT_FALSE(d.record) << "cut to " << n << " of " << text.size();
+      EXPECT_FALSE(d.error.empty());
+    }
   }
 }
 
@@ -87,6 +119,20 @@ TEST(RoundRecord, WhatIsNoRecordIsRefusedWithItsReason) {
   longTicket.ticket = std::string(dolve::maxTicketChars + 1, 'T');
   RoundRecord bigSeed = everyKind();
   bigSeed.seed = std::int64_t{1} << 32;
+  RoundRecord keptBeforeItsInput = resumedTwice();
+  keptBeforeItsInput.resumes[0].keptFrames = 131;
+  keptBeforeItsInput.resumes[0].keptMs = engine::Clock::frameTimeOf(keptBeforeItsInput.clockStart, 131);
+  RoundRecord resumesBackwards = resumedTwice();
+  std::swap(resumesBackwards.resumes[0], resumesBackwards.resumes[1]);
+  RoundRecord longOverRuns = resumedTwice();  // three runs of 25 minutes each
+  longOverRuns.resumes[0].keptFrames = longOverRuns.startFrames + 60 * 1500;
+  longOverRuns.resumes[0].keptMs = engine::Clock::frameTimeOf(longOverRuns.clockStart, longOverRuns.resumes[0].keptFrames);
+  longOverRuns.inputs.resize(4);
+  for (auto& resume : longOverRuns.resumes) resume.firstInput = 4;
+  longOverRuns.resumes[1].keptFrames = longOverRuns.resumes[0].startFrames + 60 * 1500;
+  longOverRuns.resumes[1].keptMs =
+      engine::Clock::frameTimeOf(longOverRuns.resumes[0].clockStart, longOverRuns.resumes[1].keptFrames);
+  longOverRuns.endFrames = 60 * 1500, longOverRuns.endMs = engine::Clock::frameTimeOf(0, longOverRuns.endFrames);
   std::string flipped = good;
   flipped[good.size() / 2] = flipped[good.size() / 2] == 'A' ? 'B' : 'A';
   struct Case {
@@ -107,6 +153,9 @@ TEST(RoundRecord, WhatIsNoRecordIsRefusedWithItsReason) {
       {"a ticket with what no ticket has", dolve::encodeRecord(badTicket), "ticket"},
       {"a ticket longer than any", dolve::encodeRecord(longTicket), "cut short"},
       {"a seed no board takes", dolve::encodeRecord(bigSeed), "seed"},
+      {"a run kept before its last input", dolve::encodeRecord(keptBeforeItsInput), "resume 1 is out of time"},
+      {"resumes out of order", dolve::encodeRecord(resumesBackwards), "comes before no input"},
+      {"runs of more than an hour together", dolve::encodeRecord(longOverRuns), "longer than any round"},
       {"longer than any record", std::string(dolve::maxRecordChars + 1, 'A'), "at most"},
   };
   for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include "app/modes.h"
 #include "app/records_file.h"
 #include "board/grid.h"
+#include "scenes/verify.h"
 #include "tests/support/game_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/simple_player.h"
@@ -140,8 +141,10 @@ TEST_F(Resume, ARoundClosedAfterAnyMoveAndResumedEndsAsThePlayedThroughOne) {
     EXPECT_EQ(playToTheEnd(), score);
     EXPECT_EQ(game->storedRecords(), records);
     EXPECT_FALSE(kept());
-    // Its start lies in the run before, on another clock: a record from here would not replay.
-    EXPECT_TRUE(g().roundRecord.empty()) << "a resumed round has no record";
+    // Its record goes on across the two runs and replays to the same score.
+    dolve::Verdict verdict = dolve::verifyRecord(g().roundRecord, game->backend);
+    EXPECT_TRUE(verdict.accepted) << verdict.error;
+    EXPECT_EQ(verdict.score, score);
   }
 }
 
@@ -301,6 +304,65 @@ TEST_F(Resume, EveryFieldOfAKeptRoundComesBackAfterAResumeAndAClose) {
     game->wait(100);
     EXPECT_EQ(screen().round().extendUsed(), true);
     EXPECT_EQ(g().totalExtend, c.round.extendUsed ? stock : stock - 1);
+  }
+}
+
+TEST_F(Resume, ARoundKeptAndResumedAgainAndAgainReplaysToItsScore) {
+  // Closed after three moves, killed after three more, then played to its end: one record of
+  // three runs, which the replay takes only as it was played.
+  std::string moves;
+  for (const char* scene : {"dolve", "dolve-timed", "dolve-speed"}) {
+    SCOPED_TRACE(scene);
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path());
+    launch(scene);
+    for (int i = 0; i < 3; ++i) move();
+    close();
+    launch("", 900000);
+    continueRound();
+    for (int i = 0; i < 3 && playing(); ++i) move();
+    kill();
+    launch("", 5'000'000);
+    continueRound();
+    for (int i = 0; i < 25 && playing(); ++i) move();
+    // Then the player stops, and the round runs out by itself.
+    for (int i = 0; i < 120 && current() == scene && !screen().round().ended(); ++i) game->wait(1000);
+    int score = g().totalScore;
+    ASSERT_FALSE(g().roundRecord.empty()) << "the resumed round has its record";
+    dolve::Verdict v = dolve::verifyRecord(g().roundRecord, game->backend);
+    EXPECT_TRUE(v.accepted) << v.error;
+    EXPECT_EQ(v.score, score);
+    ASSERT_TRUE(v.record);
+    EXPECT_EQ(v.record->resumes.size(), 2u);
+    if (std::string(scene) == "dolve") moves = g().roundRecord;
+  }
+
+  auto decoded = dolve::decodeRecord(moves);
+  ASSERT_TRUE(decoded.record) << decoded.error;
+  const dolve::RoundRecord honest = *decoded.record;
+  struct Case {
+    const char* what;
+    std::function<void(dolve::RoundRecord&)> edit;
+    const char* reason;  // a part of the refusal
+  };
+  const Case cases[] = {
+      {"a paint more at the first resume", [](dolve::RoundRecord& r) { r.resumes[0].paint += 1; }, "stock at resume 1"},
+      {"the first run kept a frame later",
+       [](dolve::RoundRecord& r) {
+         r.resumes[0].keptFrames += 1;
+         r.resumes[0].keptMs = engine::Clock::frameTimeOf(r.clockStart, r.resumes[0].keptFrames);
+       },
+       "not kept where resume 1"},
+      {"the second resume left out, its run played on the first's clock",
+       [](dolve::RoundRecord& r) { r.resumes.pop_back(); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dolve::RoundRecord r = honest;
+    c.edit(r);
+    dolve::Verdict v = dolve::verifyRecord(dolve::encodeRecord(r), game->backend);
+    EXPECT_FALSE(v.accepted);
+    EXPECT_NE(v.error.find(c.reason), std::string::npos) << v.error;
   }
 }
 
