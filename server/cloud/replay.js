@@ -105,11 +105,12 @@ function socketSpawner(socketPath) {
 class Unavailable extends Error {}
 
 // The build a record names, from its header ("DR", its format, then the name as a varint length
-// and its bytes), or null when the text has no such header.
+// and its bytes: the same in every format, so that the build can say which formats it reads), or
+// null when the text has no such header.
 function buildOf(text) {
   if (typeof text !== 'string' || !/^[A-Za-z0-9_-]+$/.test(text)) return null;
   const head = Buffer.from(text.slice(0, 160), 'base64url');
-  if (head.length < 4 || head[0] !== 0x44 || head[1] !== 0x52 || head[2] !== 2) return null;
+  if (head.length < 4 || head[0] !== 0x44 || head[1] !== 0x52 || head[2] < 1) return null;
   const length = head[3];
   if (length === 0 || length > 100 || head.length < 4 + length) return null;
   const name = head.subarray(4, 4 + length).toString('latin1');

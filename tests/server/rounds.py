@@ -1,7 +1,8 @@
 """Scores the server keeps only as their rounds replay: an honest headless round submitted by the
-game is kept with the score the server computed, and so is a round played on the page; the same
-record edited as a cheater would is refused with the reason, and changes nothing. A ranked round
-is its player's own: it starts from a ticket the server issued to the account, good once."""
+game is kept with the score the server computed, and so are a round closed and carried on at the
+next start and a round played on the page; the same record edited as a cheater would is refused
+with the reason, and changes nothing. A ranked round is its player's own: it starts from a ticket
+the server issued to the account, good once."""
 
 import json
 import os
@@ -234,6 +235,44 @@ def own_rounds(servers, dolve, record_edit, work, honest, check):
     event = round_on_ticket(dolve, os.path.join(work, "dora-late"), late, seed=2)
     ok, said = submit(dora["sessionToken"], event["record"], event["value"], "late-000001", "expired")
     check(ok, "a round on an expired ticket is refused (%s)" % said)
+
+
+def resumed_round(servers, dolve, work, check):
+    """A moves round closed after four moves and carried on at the next start is kept by the
+    server with the score its replay of the two runs computes."""
+    url = servers.url
+    first = Game(dolve, work + "/resumed", url, seed=8013)
+    try:
+        first.run("wait 1500")
+        for _ in range(4):
+            first.run(edge_move(first.dump()))
+            first.run("wait 700")
+    finally:
+        check(first.quit() == 0, "the first run of the resumed round ended cleanly")
+    # The player has been through the tutorial: the next start opens the menu.
+    records_path = os.path.join(work, "resumed", "records.json")
+    with open(records_path) as f:
+        records = json.load(f)
+    records["tutorialComplete"] = True
+    with open(records_path, "w") as f:
+        json.dump(records, f)
+    game = Game(dolve, work + "/resumed", url, seed=9013, scene=None)
+    try:
+        game.run("wait 1500")
+        check(game.tap_text(game.dump(), "CONTINUE"), "the next start offers the kept round")
+        game.run("wait 1500")
+        check(game.tap_text(game.dump(), "RESUME"), "which opens paused")
+        event = play_round(game)
+        game.sync()
+        game.run("wait 1000")
+        game.sync()
+    finally:
+        check(game.quit() == 0, "the resumed round's game ended cleanly")
+    record, score = event.get("record", ""), event["value"]
+    check(len(record) > 0 and score > 0, "the resumed round is submitted with its record (%d characters, score %d)"
+          % (len(record), score))
+    kept = kept_rounds(servers, record)
+    check(kept == [[str(score), str(score)]], "the server's replay of the resumed round scores it (%s)" % kept)
 
 
 def page_round(servers, site, check):

@@ -31,7 +31,8 @@ sys.path.insert(0, HERE)
 import cluster  # noqa: E402
 from game import Game, Rest, kept_server, page_server, play_moves_round, start_mode  # noqa: E402
 from page_game import PageGame, web_test  # noqa: E402
-from rounds import own_rounds, page_round, page_tickets, replayed_rounds, round_on_ticket, tickets_for  # noqa: E402
+from rounds import (own_rounds, page_round, page_tickets, replayed_rounds, resumed_round, round_on_ticket,  # noqa: E402
+                    tickets_for)
 import attacks as attacked  # noqa: E402
 from daily import day_board  # noqa: E402
 
@@ -993,6 +994,7 @@ def main():
             make_server(work)
             page_round(servers, args.site, check)
             fourth_mode(servers, dolve, os.path.abspath(args.fourth_mode), work)
+            resumed_round(servers, dolve, work, check)
         record_edit = os.path.abspath(args.record_edit)
         honest = replayed_rounds(servers, dolve, record_edit, work, check)
         own_rounds(servers, dolve, record_edit, work, honest, check)
