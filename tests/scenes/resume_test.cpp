@@ -13,6 +13,7 @@
 
 #include "app/modes.h"
 #include "app/records_file.h"
+#include "app/round_record.h"
 #include "board/grid.h"
 #include "scenes/verify.h"
 #include "tests/support/game_screen_fixture.h"
@@ -250,6 +251,19 @@ TEST_F(Resume, EveryFieldOfAKeptRoundComesBackAfterAResumeAndAClose) {
     r.movesLeft = 7, r.timeLeft = 23, r.msToTick = 0;
     r.levelPoints = 3, r.levelTarget = 8, r.levelSeconds = 12.5, r.imageScale = 0.625;
     r.extendUsed = true, r.extendBonusGiven = true;
+    // The record of the round so far: a tap, kept at frame 100 of a run before.
+    dolve::RoundRecord record;
+    record.build = dolve::buildName(), record.mode = mode;
+    record.clockStart = record.startMs = 1'000'000;
+    record.paint = record.extend = 2;
+    for (auto [kind, frames] : {std::pair{engine::InputEvent::Kind::Began, 10}, {engine::InputEvent::Kind::Ended, 11}}) {
+      engine::InputEvent e;
+      e.kind = kind, e.frames = frames, e.time = engine::Clock::frameTimeOf(record.clockStart, frames);
+      e.x = 100, e.y = 500;
+      record.inputs.push_back(e);
+    }
+    record.endFrames = 100, record.endMs = engine::Clock::frameTimeOf(record.clockStart, 100);
+    r.record = dolve::encodeRecord(record);
     return r;
   };
   struct Case {
@@ -291,6 +305,28 @@ TEST_F(Resume, EveryFieldOfAKeptRoundComesBackAfterAResumeAndAClose) {
         // The ticks went on behind the pause menu from the moment the screen showed.
         double toTick = 1000 - std::fmod(1000 - c.round.msToTick + closedAfter, 1000);
         EXPECT_NEAR(again["round"][key].get<double>(), toTick, 1e-6) << key;
+      } else if (key == "record") {
+        // The record goes on: the run before kept where it was, this run resumed as it showed.
+        auto before = dolve::decodeRecord(value.get<std::string>());
+        auto after = dolve::decodeRecord(again["round"][key].get<std::string>());
+        ASSERT_TRUE(before.record && after.record) << after.error;
+        // The close is this run's one input.
+        std::vector<engine::InputEvent>& inputs = after.record->inputs;
+        ASSERT_EQ(inputs.size(), before.record->inputs.size() + 1);
+        EXPECT_EQ(inputs.back().kind, engine::InputEvent::Kind::App);
+        EXPECT_EQ(inputs.back().app, engine::AppEvent::Exiting);
+        inputs.pop_back();
+        ASSERT_EQ(after.record->resumes.size(), 1u);
+        const dolve::RoundRecord::Resume& resume = after.record->resumes[0];
+        EXPECT_EQ(resume.firstInput, before.record->inputs.size());
+        EXPECT_EQ(resume.keptFrames, before.record->endFrames);
+        EXPECT_EQ(resume.keptMs, before.record->endMs);
+        EXPECT_EQ(resume.startMs, shown);
+        EXPECT_EQ(after.record->endMs, shown + closedAfter);
+        after.record->resumes.clear();
+        after.record->endFrames = before.record->endFrames, after.record->endMs = before.record->endMs;
+        after.record->score = before.record->score;
+        EXPECT_EQ(*after.record, *before.record) << "the rest as it was";
       } else {
         EXPECT_EQ(again["round"][key], value) << key;
       }
