@@ -247,10 +247,17 @@ TEST_F(Resume, EveryFieldOfAKeptRoundComesBackAfterAResumeAndAClose) {
     generator.seed(4242);
     generator.uniform(0, 1000);
     r.generator = generator.state();
-    r.score = 37, r.bestCombo = 9;
-    r.movesLeft = 7, r.timeLeft = 23, r.msToTick = 0;
-    r.levelPoints = 3, r.levelTarget = 8, r.levelSeconds = 12.5, r.imageScale = 0.625;
-    r.extendUsed = true, r.extendBonusGiven = true;
+    // Each field as far from a new round's as a round of the mode can have it: the others
+    // stand at their start, as the mode never moves them.
+    r.score = 250, r.bestCombo = 9, r.msToTick = 0;
+    r.levelTarget = dolve::Round::firstLevelTarget, r.levelSeconds = 15;
+    r.extendUsed = true, r.extendBonusGiven = true;  // the award comes at 200
+    if (std::string(mode) == "moves") r.movesLeft = 7;
+    if (std::string(mode) == "timed") r.timeLeft = 23;
+    if (std::string(mode) == "speed") {
+      r.score = 4, r.extendBonusGiven = false;  // level 4: its target is 8
+      r.levelPoints = 3, r.levelTarget = 8, r.imageScale = 0.625;
+    }
     // The record of the round so far: a tap, kept at frame 100 of a run before.
     dolve::RoundRecord record;
     record.build = dolve::buildName(), record.mode = mode;
@@ -278,7 +285,6 @@ TEST_F(Resume, EveryFieldOfAKeptRoundComesBackAfterAResumeAndAClose) {
   cases[1].round.msToTick = 437;
   cases[2].round.msToTick = 1000;
   cases[3].round.msToTick = 0;  // the tick falls behind the pause menu: lost, as in a pause
-  cases[4].round.score = 4;     // the level
   cases[4].round.extendUsed = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
