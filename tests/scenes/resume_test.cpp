@@ -290,10 +290,8 @@ TEST_F(Resume, EveryFieldOfAKeptRoundComesBackAfterAResumeAndAClose) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(folder.path());
     std::filesystem::create_directories(folder.path());
-    launch("menu");
-    eng().storage().save(dolve::RoundFile::fileName,
-                         {{"release", dolve::RoundFile::release()}, {"round", dolve::toJson(c.round)}});
-    kill();
+    std::ofstream(folder.file(dolve::RecordsFile::fileName))
+        << nlohmann::json{{"tutorialComplete", true}, {"round", dolve::RecordsFile::keptRound(dolve::toJson(c.round))}};
     launch("");
     pressButton("CONTINUE");
     game->wait(1500);
@@ -302,8 +300,8 @@ TEST_F(Resume, EveryFieldOfAKeptRoundComesBackAfterAResumeAndAClose) {
     double closedAfter = eng().now() - shown;
     close();
 
-    std::ifstream in(folder.file(dolve::RoundFile::fileName));
-    nlohmann::json again = nlohmann::json::parse(in, nullptr, false);
+    std::ifstream in(folder.file(dolve::RecordsFile::fileName));
+    nlohmann::json again = nlohmann::json::parse(in, nullptr, false).value("round", nlohmann::json());
     ASSERT_TRUE(again.is_object());
     nlohmann::json expected = dolve::toJson(c.round);
     for (auto& [key, value] : expected.items()) {
