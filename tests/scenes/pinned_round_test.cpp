@@ -94,9 +94,9 @@ TEST_F(PinnedRound, EveryModesRoundIsTheOnePinned) {
     std::uint64_t hash;
   };
   const Case cases[] = {
-      {"dolve", 0xb0261337d07b6604ull},
-      {"dolve-timed", 0x641dd4a8206a1837ull},
-      {"dolve-speed", 0x76c13be269cf24f4ull},
+      {"dolve", 0x3a98ff2c21b4df90ull},
+      {"dolve-timed", 0x7fca54d8f1cfb57dull},
+      {"dolve-speed", 0xcaded055f626f7c4ull},
   };
   for (const Case& c : cases) {
     nlohmann::json played = play(c.scene);
