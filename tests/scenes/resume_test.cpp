@@ -15,7 +15,9 @@
 #include "app/records_file.h"
 #include "app/round_record.h"
 #include "board/grid.h"
+#include "engine/dump.h"
 #include "scenes/verify.h"
+#include "scenes/watch.h"
 #include "tests/support/game_screen_fixture.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/simple_player.h"
@@ -38,6 +40,7 @@ class Resume : public ::testing::Test {
     o.firstScene = firstScene;
     o.startMs = startMs;
     o.modes = std::move(modes);
+    o.w = launchW;
     game = std::make_unique<testing_support::GameHarness>(o);
     game->start();
     game->wait(600);
@@ -110,6 +113,7 @@ class Resume : public ::testing::Test {
   testing_support::TempDir folder;
   std::unique_ptr<testing_support::GameHarness> game;
   double settledScale = -1;  ///< the blocks' shrink when the last move settled
+  float launchW = 640;        ///< the content width of the next launch
 };
 
 TEST_F(Resume, ARoundClosedAfterAnyMoveAndResumedEndsAsThePlayedThroughOne) {
@@ -403,6 +407,79 @@ TEST_F(Resume, ARoundKeptAndResumedAgainAndAgainReplaysToItsScore) {
     dolve::Verdict v = dolve::verifyRecord(dolve::encodeRecord(r), game->backend);
     EXPECT_FALSE(v.accepted);
     EXPECT_NE(v.error.find(c.reason), std::string::npos) << v.error;
+  }
+}
+
+TEST_F(Resume, AResumedRoundIsWatchedRunAfterRunAsThePlayerSawIt) {
+  // Closed after three moves and carried on on a narrower screen, killed after three more and
+  // carried on again: watching the record shows each run as it was played, one straight after
+  // the other, each fitted to the watcher's screen, and ends as the round did.
+  for (const char* scene : {"dolve", "dolve-timed"}) {
+    SCOPED_TRACE(scene);
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path());
+    struct Moment {
+      std::size_t run;
+      double time;
+      nlohmann::json objects;
+    };
+    std::vector<Moment> moments;
+    auto moves = [&](std::size_t run, int n) {
+      for (int i = 0; i < n && playing(); ++i) {
+        move();
+        moments.push_back({run, eng().now(), engine::dumpObjects(eng())});
+      }
+    };
+    launchW = 640;
+    launch(scene);
+    moves(0, 3);
+    close();
+    launchW = 432;
+    launch("", 900000);
+    continueRound();
+    moves(1, 3);
+    kill();
+    launchW = 640;
+    launch("", 5'000'000);
+    continueRound();
+    moves(2, 25);
+    for (int i = 0; i < 120 && current() == scene && !screen().round().ended(); ++i) game->wait(1000);
+    const std::string record = g().roundRecord;
+    auto decoded = dolve::decodeRecord(record);
+    ASSERT_TRUE(decoded.record) << decoded.error;
+    const dolve::RoundRecord& r = *decoded.record;
+    ASSERT_EQ(r.resumes.size(), 2u);
+
+    std::string error;
+    std::unique_ptr<dolve::Watch> opened = dolve::Watch::open(record, eng(), error);
+    ASSERT_TRUE(opened) << error;
+    dolve::Watch& w = *opened;
+    eng().showGuest(std::move(opened));
+    for (const Moment& m : moments) {
+      // A run ends where it was last kept, and the round where it ended: what the player saw
+      // after that is not the round's.
+      if (m.time >= (m.run < r.resumes.size() ? r.resumes[m.run].keptMs : r.endMs)) continue;
+      // The watcher's time to the moment: what is left of each run before its own, then into it.
+      double watched = 0, at = w.shown().now();
+      for (std::size_t run = w.round().run(); run < m.run; ++run)
+        watched += r.resumes[run].keptMs - at, at = r.resumes[run].startMs;
+      game->wait(watched + m.time - at);
+      ASSERT_EQ(w.round().run(), m.run);
+      ASSERT_DOUBLE_EQ(w.shown().now(), m.time);
+      // The round's objects, without the watch's own controls and finger (the stage's last group).
+      nlohmann::json shown = engine::dumpObjects(w.shown());
+      shown.erase(shown.end() - static_cast<std::ptrdiff_t>(1 + w.layer().count()), shown.end());
+      ASSERT_TRUE(shown == m.objects) << "run " << m.run << " at " << m.time
+                                      << " ms: " << nlohmann::json::diff(m.objects, shown).dump();
+      // The narrower run centred in the watcher's screen, the others filling it.
+      EXPECT_EQ(w.placement().tx, m.run == 1 ? (640 - 432) / 2 : 0);
+    }
+    for (int i = 0; i < 600 && !w.finished(); ++i) game->wait(1000);
+    EXPECT_TRUE(w.finished());
+    EXPECT_EQ(w.round().run(), 2u);
+    EXPECT_EQ(w.round().globals().roundRecord, record) << "the watched round is the one played";
+    eng().keyPressed({engine::Key::Escape});
+    EXPECT_EQ(eng().guest(), nullptr);
   }
 }
 
