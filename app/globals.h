@@ -40,9 +40,14 @@ struct Globals {
   std::map<std::string, int> shownBests;
   int totalPaint = 0, totalExtend = 0;  ///< stock; a round's changes reach the records with the round kept
   int gamesPlayed = 0;
-  std::string roundRecord;     ///< the record of the round last ended (round_record.h); empty while one is played
+  std::string roundRecord;  ///< the record of the round last ended (round_record.h); empty while one is played
   /// The ticket the next round starts from instead of one of the services: a replay's.
   std::optional<engine::Ticket> replayTicket;
+  /// The day's board the next round is played on (the menu's daily button), as it was then.
+  std::optional<engine::DayBoard> nextDayRound;
+  /// The day's board the round played (or last ended) is of, as it was when the round began;
+  /// unset for every other round.
+  std::optional<engine::DayBoard> dayRound;
   bool soundEnabled = true;    ///< sounds play only while true
   bool vibrateEnabled = true;  ///< the device vibrates only while true
   /// The round last ended has been counted (its results evaluated); false while one is played.
@@ -53,7 +58,7 @@ struct Globals {
   /// Writes records to records.json, at once; one that fails is tried again until it works.
   std::function<void()> saveRecords;
   std::function<void(const std::string&)> setAsideRound;  ///< a kept round that cannot be resumed, and why
-  std::optional<nlohmann::json> resumeRound;  ///< the kept round the next game screen opens with (CONTINUE)
+  std::optional<nlohmann::json> resumeRound;              ///< the kept round the next game screen opens with (CONTINUE)
 
   // Board geometry.
   int cols = 6, rows = 7;

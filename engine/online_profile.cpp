@@ -87,6 +87,20 @@ std::string nameFrom(const nlohmann::json& j, const char* key, const std::string
   return name.empty() ? otherwise : name;
 }
 
+// Now in real time, ms since 1970: what the server's times (a ticket's expiry, the day's end)
+// are in, whatever the game's clock is (a headless run's starts where it is told).
+double wallMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A day as the server names one: "d" and its date.
+bool validDay(const std::string& day) {
+  if (day.size() != 11 || day[0] != 'd' || day[5] != '-' || day[8] != '-') return false;
+  for (std::size_t i : {1u, 2u, 3u, 4u, 6u, 7u, 9u, 10u})
+    if (!std::isdigit(static_cast<unsigned char>(day[i]))) return false;
+  return true;
+}
+
 std::vector<RankedEntry> readEntries(const nlohmann::json& list) {
   std::vector<RankedEntry> out;
   if (!list.is_array()) return out;
@@ -142,6 +156,11 @@ bool OnlineProfile::addRecordedScore(const std::string& board, long long value, 
   bool kept = local_.addRecordedScore(board, value, timeMs, record);
   // The server takes no score it cannot play again.
   if (record.empty()) return kept;
+  // The day's round, sent: it is played, whenever the server hears of it.
+  if (day_ && board == day_->board && !day_->played) {
+    day_->played = true;
+    changed_ = true;
+  }
   enqueue("score", board, value, record);
   return kept || store_->usable();
 }
@@ -234,6 +253,8 @@ void OnlineProfile::bind(const std::string& identity) {
   deviceId_ = a.device, session_ = a.session, name_ = utf8::clean(a.name);
   serverUnlocked_.clear();
   standings_.clear();
+  day_.reset();
+  dayDueAt_ = 0;
   for (auto& [key, w] : wanted_) w.asked = false;
   changed_ = true;
 }
@@ -297,9 +318,60 @@ void OnlineProfile::dropTickets() {
   for (const Ticket& t : store_->tickets()) store_->dropTicket(t.id);
 }
 
+void OnlineProfile::refreshDay() {
+  // Heard lately and still today's: not asked again yet.
+  if (day_ && wallMs() < day_->endsAtMs && now_ < dayDueAt_) return;
+  dayWanted_ = true;
+}
+
+void OnlineProfile::fetchDay() {
+  askingDay_ = true;
+  dayWanted_ = false;
+  dayDueAt_ = now_ + dayRetryMs;
+  std::string session = session_;
+  call("functions/daily", nlohmann::json::object(), [this, session](const HttpResponse& r, const nlohmann::json* j) {
+    askingDay_ = false;
+    if (!j) {
+      // No server: asked again when it is back. A refusal (an older server, too many calls)
+      // waits until the board is asked for again.
+      if (!fromServer(r, nlohmann::json::parse(r.body, nullptr, false))) dayWanted_ = true;
+      return;
+    }
+    if (!j->is_object() || session != session_) return;
+    DayBoard d;
+    d.board = field(*j, "board", std::string());
+    d.day = field(*j, "day", std::string());
+    d.ticket.id = field(*j, "id", std::string());
+    d.ticket.seed = field(*j, "seed", std::int64_t{-1});
+    d.ticket.expiresAtMs = field(*j, "expiresAtMs", 0.0);
+    d.endsAtMs = field(*j, "endsAtMs", 0.0);
+    d.played = field(*j, "played", false);
+    d.place = field(*j, "place", 0LL);
+    d.players = field(*j, "players", 0LL);
+    d.streak = field(*j, "streak", 0LL);
+    bool fits = !d.board.empty() && d.board.size() <= 64 && lettersAndDigits(d.board) && validDay(d.day) &&
+                !d.ticket.id.empty() && d.ticket.id.size() <= 64 && lettersAndDigits(d.ticket.id) &&
+                d.ticket.seed >= 0 && d.ticket.seed <= 0xFFFFFFFFLL;
+    if (!fits) return;
+    // An answer overtaken by the account's round of it (sent, or waiting to be) says nothing new.
+    if (day_ && day_->day == d.day && day_->played && !d.played) return;
+    day_ = std::move(d);
+    changed_ = true;
+  });
+}
+
+void OnlineProfile::heardDay(const nlohmann::json& answer) {
+  if (!day_ || field(answer, "day", std::string()) != day_->day) return;
+  day_->played = true;
+  day_->place = field(answer, "place", day_->place);
+  day_->players = field(answer, "players", day_->players);
+  day_->streak = field(answer, "streak", day_->streak);
+  changed_ = true;
+}
+
 std::optional<Ticket> OnlineProfile::takeTicket() {
   // Expiry is the server's, in real time: the game's clock may be a headless run's.
-  double wall = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+  double wall = wallMs();
   for (const Ticket& t : store_->tickets()) {
     store_->dropTicket(t.id);
     if (t.expiresAtMs > wall) return t;
@@ -326,6 +398,7 @@ void OnlineProfile::sendHead() {
     sending_ = false;
     if (j) {
       if (kind == "unlock") serverUnlocked_.emplace(target, now_);
+      if (kind == "score" && day_ && target == day_->board) heardDay(*j);
       store_->drop(seq);
       changed_ = true;
       return;
@@ -423,6 +496,7 @@ bool OnlineProfile::step() {
     if (!sending_) sendHead();
     if (!askingTickets_ && now_ >= ticketsDueAt_ && static_cast<int>(store_->tickets().size()) < ticketsInHand)
       fetchTickets();
+    if (dayWanted_ && !askingDay_) fetchDay();
     sendWanted();
   }
   return true;
@@ -437,7 +511,8 @@ bool OnlineProfile::poll(double nowMs) {
 }
 
 bool OnlineProfile::busy() const {
-  return http_->pending() > 0 || !handlers_.empty() || queued() > 0 || session_.empty() || !wanted_.empty();
+  return http_->pending() > 0 || !handlers_.empty() || queued() > 0 || session_.empty() || !wanted_.empty() ||
+         dayWanted_;
 }
 
 void OnlineProfile::settle(double maxRealMs) {
@@ -482,6 +557,8 @@ void OnlineProfile::redeemTransferCode(const std::string& code, Reply done) {
       name_ = nameFrom(*j, "name", name_);
       serverUnlocked_.clear();
       dropTickets();
+      day_.reset();
+      dayDueAt_ = 0;
       if (auto u = j->find("unlocked"); u != j->end() && u->is_object())
         for (const auto& [id, t] : u->items())
           if (t.is_number()) serverUnlocked_[id] = t.get<double>();

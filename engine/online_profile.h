@@ -56,6 +56,9 @@ class OnlineProfile : public ServicesBackend {
   static constexpr int ticketsInHand = 20;
   /// How long after asking for tickets to ask again, ms of the game's clock.
   static constexpr double ticketsRetryMs = 60000;
+  /// How long the day's board, once heard, is not asked for again while its day lasts, ms of
+  /// the game's clock.
+  static constexpr double dayRetryMs = 60000;
 
   /// url is the server's Parse address ("http://127.0.0.1:1337/parse"); local keeps what the
   /// device knows; transport carries the calls and store keeps the account and the queue.
@@ -79,6 +82,8 @@ class OnlineProfile : public ServicesBackend {
   const Standing* standing(const std::string& board, BoardScope scope) const override;
   bool poll(double nowMs) override;
   std::optional<Ticket> takeTicket() override;
+  void refreshDay() override;
+  const DayBoard* dayBoard() const override { return day_ ? &*day_ : nullptr; }
   bool busy() const override;
   void settle(double maxRealMs) override;
   void rename(const std::string& name, Reply done) override;
@@ -107,6 +112,9 @@ class OnlineProfile : public ServicesBackend {
   void fetchProfile();
   void fetchTickets();
   void dropTickets();
+  void fetchDay();
+  // What an answer to a round of the day's board says of the account's place.
+  void heardDay(const nlohmann::json& answer);
   void sendHead();
   // Whether an answer came from a working server; marks the backend offline when not.
   bool reached(const HttpResponse& r, const nlohmann::json& body);
@@ -132,6 +140,10 @@ class OnlineProfile : public ServicesBackend {
   bool sending_ = false;
   bool askingTickets_ = false;
   double ticketsDueAt_ = 0;  // no tickets are asked for before this time of the game's clock
+  std::optional<DayBoard> day_;
+  bool dayWanted_ = false;  // asked for, and not answered yet
+  bool askingDay_ = false;
+  double dayDueAt_ = 0;  // the day's board is not asked for again before this time of the game's clock
   double now_ = 0;
   double retryAt_ = 0;  // nothing is sent before this time of the game's clock
   bool changed_ = false;

@@ -35,6 +35,12 @@ void GameServices::wake() {
   pump_ = engine_.clock().every(answerDelayMs, life_.tie(), [this] { pump(); });
 }
 
+void GameServices::refreshDay() {
+  if (!backend_ || !backend_->shared()) return;
+  backend_->refreshDay();
+  wake();
+}
+
 void GameServices::onChange(Tie owner, std::function<void()> fn) {
   std::erase_if(watchers_, [](const auto& w) { return !w.first.alive(); });
   watchers_.emplace_back(std::move(owner), std::move(fn));

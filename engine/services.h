@@ -111,6 +111,10 @@ class GameServices {
   /// one, the leaderboard view offers each board's best round kept to watch.
   void setRoundWatcher(std::function<void(const std::string& record)> watch) { watchRound_ = std::move(watch); }
 
+  /// The day's board (see ServicesBackend::dayBoard); null offline and with no server.
+  const DayBoard* dayBoard() const { return backend_ && online_ ? backend_->dayBoard() : nullptr; }
+  /// Asks the server for the day's board (shared leaderboards only); watchers hear the answer.
+  void refreshDay();
   /// The ticket for the round starting now (see ServicesBackend::takeTicket); none offline.
   std::optional<Ticket> takeTicket() { return backend_ && online_ ? backend_->takeTicket() : std::nullopt; }
 

@@ -41,6 +41,20 @@ struct Ticket {
   bool operator==(const Ticket&) const = default;
 };
 
+/// The day's board as the server last told it: one moves board a UTC day, the same for every
+/// account, whose rounds start from its ticket; an account's first finished round of it is its
+/// score for the day, and later ones count nowhere.
+struct DayBoard {
+  std::string board;      ///< the leaderboard its scores go to
+  std::string day;        ///< its UTC date, "d2027-01-03"
+  Ticket ticket;          ///< its id and seed, every account's
+  double endsAtMs = 0;    ///< when the next day's board comes, ms since 1970, real time
+  bool played = false;    ///< the account has finished a round of it (kept, or waiting to be sent)
+  long long place = 0;    ///< the account's place among the day's players; 0 until the server says
+  long long players = 0;  ///< how many have played it
+  long long streak = 0;   ///< days in a row the account played the day's board
+};
+
 /// Which scores a shared leaderboard ranks.
 enum class BoardScope { AllTime, ThisWeek };
 
@@ -103,6 +117,10 @@ class ServicesBackend {
     (void)nowMs;
     return false;
   }
+  /// Asks the server for the day's board; the answer comes through poll().
+  virtual void refreshDay() {}
+  /// The day's board once the server has handed it out; null before, and with no server.
+  virtual const DayBoard* dayBoard() const { return nullptr; }
   /// Hands the next round its ticket, which no other round gets; none when no server issued
   /// one to keep in hand (the round then ranks nowhere and stays in the local profile).
   virtual std::optional<Ticket> takeTicket() { return std::nullopt; }

@@ -58,8 +58,12 @@ void GameScreen::create() {
   // server, which seeds its board; without one the clock does. A resumed round keeps the
   // ticket its record holds, and its board is the kept one.
   std::optional<engine::Ticket> ticket;
+  // The day's board's rounds start from its ticket, which every account shares.
+  g_.dayRound = std::exchange(g_.nextDayRound, std::nullopt);
+  if (resume_) g_.dayRound.reset();
   if (!resume_) {
     ticket = std::exchange(g_.replayTicket, std::nullopt);
+    if (!ticket && g_.dayRound) ticket = g_.dayRound->ticket;
     if (!ticket && g_.services) ticket = g_.services->takeTicket();
   }
   std::int64_t seed = ticket ? ticket->seed : clockSeed(engine().now());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/day_board.h"
 #include "engine/engine.h"
 
 namespace dolve {
@@ -48,8 +49,13 @@ void ResultsScreen::build() {
   buildResult(best, newBest);
 
   std::string shareText = rules_.results.shareBefore + std::to_string(best) + rules_.results.shareAfter;
-  if (android) addShareButton("button_normal.png", "button_over.png", -200, shareText);
-  if (engine().platform() == engine::Platform::iOS) addShareIcons(240, shareText);
+  // The first round of the day's board shares that round: its date, score and place.
+  if (g_.dayRound && !g_.dayRound->played)
+    shareText = dayShareText(*g_.dayRound, engine().services().dayBoard(), g_.totalScore);
+  if (android) shareButton_ = &addShareButton("button_normal.png", "button_over.png", -200, shareText);
+  if (g_.dayRound) buildDayLines();
+  // Below the day's board's lines when there are any.
+  if (engine().platform() == engine::Platform::iOS) addShareIcons(g_.dayRound ? 270 : 240, shareText);
 
   // The result block, placed by its own height (its origin, the score's centre, half its
   // height above the middle of the screen), then raised. Centring its box instead would put
@@ -67,6 +73,31 @@ void ResultsScreen::buildResult(int best, bool newBest) {
       newBest ? center.addText(rules_.results.newBestLine, lineStyle, g_.theme.newHighFontColor)
               : center.addText(rules_.results.bestLine + std::to_string(best), lineStyle, g_.theme.copyFontColor);
   line.setPosition(g_.w / 2, 130);
+}
+
+void ResultsScreen::buildDayLines() {
+  engine::Group& center = screen().centerGroup();
+  // Smaller than the best line, and close under it: the 3:4 screens have little room above
+  // the buttons.
+  engine::TextStyle style{g_.theme.copyFontFace, 24};
+  for (int i = 0; i < 2; ++i) {
+    engine::Text& line = center.addText("", style, g_.theme.copyFontColor);
+    line.setPosition(g_.w / 2, 172 + 32 * static_cast<float>(i));
+    dayLines_.push_back(&line);
+  }
+  showDayLines();
+  engine().services().onChange(tie(), [this] { showDayLines(); });
+}
+
+void ResultsScreen::showDayLines() {
+  const engine::DayBoard* now = engine().services().dayBoard();
+  std::vector<std::string> lines = dayResultLines(*g_.dayRound, now);
+  for (std::size_t i = 0; i < dayLines_.size(); ++i) {
+    dayLines_[i]->setText(i < lines.size() ? lines[i] : std::string());
+    dayLines_[i]->visible = i < lines.size();
+  }
+  if (shareButton_ && !g_.dayRound->played)
+    shareButton_->setData(std::make_unique<ShareText>(dayShareText(*g_.dayRound, now, g_.totalScore)));
 }
 
 void ResultsScreen::playAgain() {

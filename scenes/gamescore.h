@@ -17,9 +17,14 @@ class ResultsScreen : public StandardScene {
  private:
   void build() override;
   void buildResult(int best, bool newBest);
+  /// The day's board's lines under the best line, followed as the server answers.
+  void buildDayLines();
+  void showDayLines();
   void playAgain();
 
   const ModeRules& rules_;
+  std::vector<engine::Text*> dayLines_;
+  engine::Button* shareButton_ = nullptr;
 };
 
 }  // namespace dolve

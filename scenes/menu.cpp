@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/day_board.h"
 #include "app/modes.h"
 #include "app/services.h"
 #include "app/widgets.h"
@@ -105,7 +106,9 @@ void Menu::measure() {
   logo_->setScale(g_.w - 2 * logoMargin < logoWidth ? (g_.w - 2 * logoMargin) / logoWidth : 1);
   // The icon row rests with its centre 65 above the bottom; its icons are 74 high.
   logoRestY_ = g_.h / 2 - 270;
-  column_ = buttonColumn(g_.modes.size(), g_.h, logoRestY_ + 70 * logo_->yScale, g_.h - 65 - 37, g_.theme.buttonH);
+  // With a server the day's board's button stands below the modes'.
+  std::size_t rows = g_.modes.size() + (engine().services().shared() ? std::size_t{1} : std::size_t{0});
+  column_ = buttonColumn(rows, g_.h, logoRestY_ + 70 * logo_->yScale, g_.h - 65 - 37, g_.theme.buttonH);
 }
 
 void Menu::layOut(engine::Size before) {
@@ -163,6 +166,27 @@ void Menu::buildButtons() {
     b.setPosition(g_.w / 2, column_.step * static_cast<float>(i));
     b.setScale(column_.scale);
   }
+  if (engine().services().shared()) buildDayButton(column_.step * static_cast<float>(g_.modes.size()));
+}
+
+void Menu::buildDayButton(float y) {
+  dayButton_ =
+      &standardButton(engine(), g_, *buttonGroup_, dayButtonLabel(engine().services().dayBoard()), "button_normal.png",
+                      "button_over.png", leaving_.pressThenRelease(g_, [this] { playDay(); }));
+  dayButton_->setPosition(g_.w / 2, y);
+  dayButton_->setScale(column_.scale);
+  // The board comes with the server's answer, and its place once a round of it is sent.
+  engine().services().refreshDay();
+  engine().services().onChange(tie(),
+                               [this] { dayButton_->label().setText(dayButtonLabel(engine().services().dayBoard())); });
+}
+
+void Menu::playDay() {
+  const engine::DayBoard* day = engine().services().dayBoard();
+  const ModeRules* moves = modeNamed(g_.modes, "moves");
+  if (!day || !moves || introShown_ >= 0) return;
+  g_.nextDayRound = *day;
+  leaving_.leaveTo(moves->scene);
 }
 
 void Menu::buildIcons() {

@@ -1,7 +1,8 @@
 #pragma once
 /// The main menu ("menu"): the logo, one button per mode, the icon row (settings, leaderboards,
 /// achievements and, on Android, the Google Play Games sign-in) and, out to the right, one
-/// introduction panel per mode, shown instead of the game the first time a mode is chosen.
+/// introduction panel per mode, shown instead of the game the first time a mode is chosen. With
+/// the game's server a button below the modes plays the day's board.
 /// Layers, back to front: logo, mode buttons, icon row, then the three panels in menu order.
 
 #include <string>
@@ -35,6 +36,10 @@ class Menu : public engine::Scene {
 
  private:
   void buildButtons();
+  /// The day's board's button, below the modes' (with a server only).
+  void buildDayButton(float y);
+  /// Starts a moves round on the day's board; nothing while there is none.
+  void playDay();
   void buildIcons();
   void buildIntro(std::size_t mode);
   /// The logo's size and rest, and the mode buttons' column, for the size now.
@@ -68,6 +73,7 @@ class Menu : public engine::Scene {
   engine::Group* iconGroup_ = nullptr;
   std::vector<engine::Group*> intros_;
   engine::Sprite* googleGames_ = nullptr;
+  engine::Button* dayButton_ = nullptr;
   Leaving leaving_{*this, [this] { slideOut(); }};
   int introShown_ = -1;
   std::optional<nlohmann::json> kept_;  // the kept round, offered by its mode's button

@@ -199,7 +199,7 @@ async function dayBoard(day) {
     [newId() + newId(), day, crypto.randomInt(0, 2 ** 32)]);
   const row = await db.one('SELECT "objectId", seed FROM "Daily" WHERE day = $1', [day]);
   const start = clock.dayStart(day);
-  return { id: row.objectId, seed: Number(row.seed), day, startsAtMs: start, endsAtMs: start + clock.dayMs,
+  return { board: dailyBoard, id: row.objectId, seed: Number(row.seed), day, startsAtMs: start, endsAtMs: start + clock.dayMs,
     expiresAtMs: start + clock.dayMs + ticketDays * clock.dayMs };
 }
 

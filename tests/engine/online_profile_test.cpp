@@ -365,6 +365,75 @@ TEST_F(OnlineProfileTest, TicketsAreKeptInHandAndEachGoesToOneRoundOnly) {
   EXPECT_EQ(warnings.str(), "");
 }
 
+TEST_F(OnlineProfileTest, TheDaysBoardIsAskedForWhenWantedAndPlacedOnceItsRoundIsSent) {
+  signedIn();
+  EXPECT_TRUE(wire.sent.empty()) << "not asked for before a screen wants it";
+  online->refreshDay();
+  at(now + 100);
+  ASSERT_EQ(path(), "functions/daily");
+  answer(0, "", "Couldn't connect to server");
+  EXPECT_EQ(online->dayBoard(), nullptr);
+  at(now + OnlineProfile::retryMs);
+  identify();
+  ASSERT_EQ(path(), "functions/daily") << "asked again once the server is back";
+
+  // What is no day's board is not kept.
+  const char* const malformed[] = {
+      R"({"result":{"board":"CgkDolveDaily001","day":"d2027-01-03","id":"../x","seed":7,"endsAtMs":4102444800000}})",
+      R"({"result":{"board":"CgkDolveDaily001","day":"d2027-01-03","id":"day1","seed":-1,"endsAtMs":4102444800000}})",
+      R"({"result":{"board":"CgkDolveDaily001","day":"tomorrow","id":"day1","seed":7,"endsAtMs":4102444800000}})",
+      R"({"result":{"day":"d2027-01-03","id":"day1","seed":7,"endsAtMs":4102444800000}})",
+  };
+  for (const char* text : malformed) {
+    answer(200, text);
+    EXPECT_EQ(online->dayBoard(), nullptr) << text;
+    online->refreshDay();
+    at(now + 100);
+    ASSERT_EQ(path(), "functions/daily");
+  }
+  answer(200, R"({"result":{"board":"CgkDolveDaily001","day":"d2027-01-03","id":"day0000001","seed":4294967295,
+      "expiresAtMs":4102444800000,"endsAtMs":4102444800000,"played":false,"place":0,"players":4,"streak":1}})");
+  const engine::DayBoard* day = online->dayBoard();
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(day->ticket, (engine::Ticket{"day0000001", 4294967295, 4102444800000}));
+  EXPECT_EQ(day->day, "d2027-01-03");
+  EXPECT_FALSE(day->played);
+  EXPECT_EQ(day->players, 4);
+  online->refreshDay();
+  at(now + 100);
+  EXPECT_TRUE(wire.sent.empty()) << "heard lately and still today's: not asked again yet";
+
+  // Its round is played as soon as it is sent, and placed by the server's answer to it.
+  online->addRecordedScore("CgkDolveDaily001", 80, now, "record-of-the-day");
+  EXPECT_TRUE(online->dayBoard()->played);
+  EXPECT_EQ(online->dayBoard()->place, 0);
+  at(now + 100);
+  ASSERT_EQ(path(), "functions/submitScore");
+  EXPECT_EQ(body()["board"], "CgkDolveDaily001");
+  answer(200, R"({"result":{"accepted":true,"duplicate":false,"day":"d2027-01-03","place":3,"players":5,"streak":2}})");
+  EXPECT_EQ(online->dayBoard()->place, 3);
+  EXPECT_EQ(online->dayBoard()->players, 5);
+  EXPECT_EQ(online->dayBoard()->streak, 2);
+  // A round of another day, sent late, says nothing of today's place.
+  online->addRecordedScore("CgkDolveDaily001", 50, now, "record-of-yesterday");
+  at(now + 100);
+  answer(200, R"({"result":{"accepted":true,"duplicate":false,"day":"d2027-01-02","place":1,"players":9,"streak":2}})");
+  EXPECT_EQ(online->dayBoard()->place, 3);
+  EXPECT_EQ(online->dayBoard()->players, 5);
+
+  // A minute on it is asked again; the server's word that it is unplayed (its answer overtaken
+  // by the round's) does not undo the round.
+  at(now + OnlineProfile::dayRetryMs);
+  online->refreshDay();
+  at(now + 100);
+  ASSERT_EQ(path(), "functions/daily");
+  answer(200, R"({"result":{"board":"CgkDolveDaily001","day":"d2027-01-03","id":"day0000001","seed":4294967295,
+      "endsAtMs":4102444800000,"played":false}})");
+  EXPECT_TRUE(online->dayBoard()->played);
+  EXPECT_EQ(online->dayBoard()->place, 3);
+  EXPECT_EQ(warnings.str(), "");
+}
+
 long lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
 TEST_F(OnlineProfileTest, TheSameServerAtANewAddressKeepsThePlayerAndSendsTheirQueue) {

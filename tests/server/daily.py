@@ -4,10 +4,12 @@ clock is set for these (it starts where the test says), so two days pass in one 
 
 import calendar
 import os
+import sqlite3
 import time
 
-from game import Rest
-from rounds import round_on_ticket, tickets_for
+from game import Game, Rest, kept_server
+from board_moves import blocks  # noqa: E402  (tests/board_moves.py, on the path game puts tests/ on)
+from rounds import play_to_results, round_on_ticket, tickets_for
 
 DAILY, MOVES = "CgkDolveDaily001", "CgkDolveBoard001"
 DAY = 24 * 3600
@@ -57,7 +59,8 @@ def day_board(servers, dolve, work, check):
         boards = [daily(a) for a in (ann, ben, cat)]
         check(all(b.get("day") == "d2001-03-14" for b in boards), "the day's board is of the server's day (%s)"
               % [b.get("day") for b in boards])
-        check(len({(b.get("id"), b.get("seed")) for b in boards}) == 1, "and the same board for every account")
+        check(len({(b.get("board"), b.get("id"), b.get("seed")) for b in boards}) == 1 and boards[0].get("board") == DAILY,
+              "and the same board for every account, whose rounds go to %s" % DAILY)
         check([(b.get("played"), b.get("streak")) for b in boards] == [(False, 0)] * 3, "none has played it yet")
         board = boards[0]
 
@@ -141,6 +144,148 @@ def day_board(servers, dolve, work, check):
         status, _, why = submit(dan, too_late, "daily-dan-0001")
         check(status == 400 and "closed" in why and kept(dan) == [],
               "a round of the day's board sent nine days later is refused (%d %s)" % (status, why))
+    finally:
+        servers.test_clock_ms = None
+        servers.stop_parse()
+        servers.start_parse(same_port=True)
+
+
+def colours(state):
+    """The board's colours, cell by cell: what two players of one board both see."""
+    return {cell: b[0] for cell, b in blocks(state).items()}
+
+
+def day_button(game, want):
+    """Syncs the game on its menu until its day's button says want; whether it did."""
+    deadline = time.monotonic() + 20
+    while want not in game.texts(game.sync()):
+        if time.monotonic() > deadline:
+            return False
+    return True
+
+
+def daily_round(game):
+    """From the menu, the day's board played to its results: (the board at the start, the
+    submitScore events of the round, the results' dump once the server has placed it or 20 s
+    have passed)."""
+    state = game.dump()
+    before = len(game.events(state, "submitScore"))
+    label = next(t for t in game.texts(state) if t.startswith("DAILY: ") or t.endswith(": PLAYED"))
+    game.tap_text(state, label)
+    game.run("wait 2000")
+    start = game.dump()
+    play_to_results(game)
+    results = until_texts(game, lambda texts: any(t.startswith("TODAY #") or t == "PLAYED FOR FUN" for t in texts))
+    return start, game.events(results, "submitScore")[before:], results
+
+
+def until_texts(game, ready, seconds=20):
+    deadline = time.monotonic() + seconds
+    while True:
+        state = game.sync()
+        if ready(game.texts(state)) or time.monotonic() > deadline:
+            return state
+
+
+def day_games(servers, dolve, work, check):
+    """Two headless games on two data folders play the day's board from the menu, as players do:
+    the same board, each its place, the second try not counted, two days in a row, the share."""
+    first = calendar.timegm((2001, 4, 2, 0, 0, 0))
+    url = servers.url
+
+    def restart(at):
+        servers.test_clock_ms = at * 1000
+        servers.stop_parse()
+        servers.start_parse(same_port=True)
+
+    def day_scores(data_dir):
+        session = account_of(data_dir, url)
+        user = servers.psql('SELECT "user" FROM "_Session" WHERE "sessionToken" = \'%s\'' % session).strip()
+        return servers.psql('SELECT week, value FROM "Score" WHERE "user" = \'%s\' AND board = \'%s\' ORDER BY week'
+                            % (user, DAILY)).split()
+
+    def account_of(data_dir, url):
+        with sqlite3.connect(os.path.join(data_dir, "services.db")) as db:
+            return db.execute("SELECT session FROM online_account WHERE server = ?",
+                              (kept_server(db, url),)).fetchone()[0]
+
+    games = []
+    try:
+        restart(first + 8 * 3600)
+        a = Game(dolve, os.path.join(work, "day-a"), url, seed=first + 9 * 3600, scene="menu",
+                 options=["--platform", "android"])
+        b = Game(dolve, os.path.join(work, "day-b"), url, seed=first + 10 * 3600, scene="menu")
+        games += [a, b]
+        check(day_button(a, "DAILY: APR 2") and day_button(b, "DAILY: APR 2"),
+              "both menus offer the day's board with its date")
+        start_a, sent_a, results_a = daily_round(a)
+        start_b, sent_b, results_b = daily_round(b)
+        check(colours(start_a) == colours(start_b) and len(colours(start_a)) == 42,
+              "both games play the same board")
+        check([e.get("board") for e in sent_a + sent_b] == [DAILY, DAILY],
+              "each round goes to the day's board alone (%s)" % [e.get("board") for e in sent_a + sent_b])
+        event_a, event_b = (sent[-1] if sent else {"value": -1} for sent in (sent_a, sent_b))
+        place_b = "TODAY #%d OF 2" % (1 if event_b["value"] >= event_a["value"] else 2)
+        check("TODAY #1 OF 1" in a.texts(results_a) and "STREAK: 1 DAY" in a.texts(results_a),
+              "the first player's results show first of one, one day in a row (%s)" % a.texts(results_a))
+        check(place_b in b.texts(results_b), "the second's show %s (%s)" % (place_b, b.texts(results_b)))
+
+        # The share popup's text: the date, the score and the place, nothing of the board.
+        a.tap_text(results_a, "SHARE")
+        a.run("wait 500")
+        shared = [e for e in a.dump()["events"] if e.get("type") == "share"]
+        want = "Today's Dolve board, APR 2: %d points, #1 of 1. Can you Dolve better?" % event_a["value"]
+        check(bool(shared) and shared[-1]["message"].startswith(want + " "), "the share text is the day's, then the address (%s)"
+              % (shared[-1]["message"] if shared else None))
+        a.run("share cancelled")
+        a.run("wait 300")
+
+        # The second try is for fun: not sent, and the server keeps the first.
+        a.tap_text(a.dump(), "MENU")
+        a.run("wait 1500")
+        check(day_button(a, "APR 2: PLAYED"), "back on the menu the day's board is played")
+        _, sent, results = daily_round(a)
+        check("PLAYED FOR FUN" in a.texts(results), "a second try says it is for fun (%s)" % a.texts(results)[:8])
+        check(sent == [] and day_scores(a.data_dir) == ["d2001-04-02|%d" % event_a["value"]],
+              "and is sent nowhere: the server keeps the first round only (%s)" % day_scores(a.data_dir))
+        for g in games:
+            check(g.quit() == 0, "the game in %s ended cleanly" % os.path.basename(g.data_dir))
+        games = []
+
+        # The next day: a new board, and two days in a row.
+        restart(first + 24 * 3600 + 8 * 3600)
+        a = Game(dolve, a.data_dir, url, seed=first + 24 * 3600 + 9 * 3600, scene="menu")
+        games.append(a)
+        check(day_button(a, "DAILY: APR 3"), "the next day the menu offers the next day's board")
+        start_next, _, results = daily_round(a)
+        check(colours(start_next) != colours(start_a), "another board")
+        check("TODAY #1 OF 1" in a.texts(results) and "STREAK: 2 DAYS" in a.texts(results),
+              "played two days in a row (%s)" % a.texts(results)[:10])
+    finally:
+        for g in games:
+            g.quit()
+        servers.test_clock_ms = None
+        servers.stop_parse()
+        servers.start_parse(same_port=True)
+
+
+def day_on_page(servers, site, check):
+    """The page plays the day's board as the window does: its menu's button, the round, the
+    place on its results."""
+    from page_game import PageGame, web_test
+
+    first = calendar.timegm((2001, 5, 7, 0, 0, 0))
+    servers.test_clock_ms = (first + 8 * 3600) * 1000
+    servers.stop_parse()
+    servers.start_parse(same_port=True)
+    try:
+        with web_test.Session(site) as session:
+            page = PageGame(session, servers.url, seed=first + 9 * 3600, scene="menu")
+            check(day_button(page, "DAILY: MAY 7"), "the page's menu offers the day's board with its date")
+            _, sent, results = daily_round(page)
+            check([e.get("board") for e in sent] == [DAILY], "the page's round goes to the day's board")
+            check("TODAY #1 OF 1" in page.texts(results) and "STREAK: 1 DAY" in page.texts(results),
+                  "and its results show its place (%s)" % page.texts(results)[:10])
     finally:
         servers.test_clock_ms = None
         servers.stop_parse()

@@ -50,7 +50,7 @@ class Player:
 class Game(Player):
     """One headless game on its own data folder, talking to the server at url."""
 
-    def __init__(self, dolve, data_dir, url, seed, scene="dolve", size=None):
+    def __init__(self, dolve, data_dir, url, seed, scene="dolve", size=None, options=()):
         os.makedirs(data_dir, exist_ok=True)
         self.data_dir = data_dir
         args = [dolve, "--headless", "--script", "-", "--data-dir", data_dir, "--seed", str(seed)]
@@ -60,6 +60,7 @@ class Game(Player):
             args += ["--scene", scene]
         if url:
             args += ["--services-url", url]
+        args += list(options)
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      text=True)
 

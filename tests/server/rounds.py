@@ -40,6 +40,15 @@ def edge_move(state):
 
 def play_round(game):
     """Plays a moves round to its results; returns the submitScore event (score and record)."""
+    state = play_to_results(game)
+    submitted = game.events(state, "submitScore")
+    if not submitted:
+        raise RuntimeError("the round reached its results screen without a score")
+    return submitted[-1]
+
+
+def play_to_results(game):
+    """Plays a moves round to its results screen; returns its dump."""
     game.run("wait 1500")
     for _ in range(120):
         state = game.dump()
@@ -50,11 +59,7 @@ def play_round(game):
         move = edge_move(state)
         game.run(move or "wait 500")
         game.run("wait 700")
-    state = to_results(game)
-    submitted = game.events(state, "submitScore")
-    if not submitted:
-        raise RuntimeError("the round reached its results screen without a score")
-    return submitted[-1]
+    return to_results(game)
 
 
 # A server that is never there: a game on it plays with what it holds and sends nothing.

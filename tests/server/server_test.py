@@ -34,7 +34,7 @@ from page_game import PageGame, web_test  # noqa: E402
 from rounds import (own_rounds, page_round, page_tickets, replayed_rounds, resumed_round, round_on_ticket,  # noqa: E402
                     tickets_for)
 import attacks as attacked  # noqa: E402
-from daily import day_board  # noqa: E402
+from daily import day_board, day_games, day_on_page  # noqa: E402
 
 MOVES, TIMED, SPEED = "CgkDolveBoard001", "CgkDolveBoard002", "CgkDolveBoard003"
 SHORT = "CgkDolveBoard004"  # the fourth mode's, of dolve-fourth-mode alone
@@ -999,6 +999,9 @@ def main():
         honest = replayed_rounds(servers, dolve, record_edit, work, check)
         own_rounds(servers, dolve, record_edit, work, honest, check)
         day_board(servers, dolve, work, check)
+        if not args.only_attacks:
+            day_games(servers, dolve, work, check)
+            day_on_page(servers, args.site, check)
         attacks(servers, dolve, work, honest)
         played = attacked.Rounds(servers, dolve, work)
         attacked.poisoned_records(servers, played, record_edit, check)
