@@ -163,7 +163,7 @@ server-test: build server-setup
 # 1,000 simulated players against one Parse Server and one PostgreSQL; prints the figures and
 # checks every rank against the table. Not part of make test or CI: it takes minutes.
 server-load: build server-setup
-	python3 tests/server/load_test.py --dolve build/dolve --record-edit build/tests/server/record_edit --fourth-mode build/dolve-fourth-mode
+	python3 tests/server/load_test.py --dolve build/dolve --record-edit build/tests/server/record_edit
 
 clean:
 	rm -rf build build-asan build-fuzz build-emscripten build-web build-web-dist build-web-test
