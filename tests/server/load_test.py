@@ -485,7 +485,7 @@ def print_side_by_side(runs, players, generators):
              "N processes: at least 1,500"),
             ("CPU per request (all servers' processes)", lambda r: "%.1f ms" % r["cpu_ms"], ""),
             ("cores busy: servers / load generator", lambda r: "%.1f / %.1f" % (r["server_cores"], r["client_cores"]),
-             "generator well under its %d processes" % generators)]
+             "generator: well under %d core%s" % (generators, "" if generators == 1 else "s"))]
     for kind, goal in (("submit", 100), ("rank", 30)):
         name = "submission (with its replay)" if kind == "submit" else "rank read"
         rows.append(("%s p50/p95/p99" % name, lambda r, k=kind: "%.0f/%.0f/%.0f ms" % tuple(
