@@ -4,10 +4,10 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <string>
 
+#include "engine/text_out.h"
 #include "engine/web/page.h"
 #include "engine/web/web_backend.h"
 #include "scenes/launch.h"
@@ -29,14 +29,17 @@ int main() {
   if (!scene.empty()) {
     auto names = dolve::sceneNames();
     if (std::find(names.begin(), names.end(), scene) == names.end()) {
-      std::cerr << "dolve: there is no scene named \"" << scene << "\"; starting as usual\n";
+      engine::TextOut::standardError() << "dolve: there is no scene named \"" << scene << "\"; starting as usual\n";
       scene.clear();
     }
   }
   // Back leaves the page only from the menu at rest; a tutorial, a round and its results and
   // achievements stay, whatever Escape does there.
   engine::web::runPage(
-      config, [scene](engine::Engine& engine) { game = std::make_unique<dolve::Game>(engine, std::cerr, scene); },
+      config,
+      [scene](engine::Engine& engine) {
+        game = std::make_unique<dolve::Game>(engine, engine::TextOut::standardError(), scene);
+      },
       [](const engine::Engine& engine) {
         return engine.scenes().currentName() == "menu" && !engine.scenes().changePending();
       });

@@ -1,7 +1,6 @@
 #include "app/records_file.h"
 
 #include <optional>
-#include <ostream>
 
 namespace dolve {
 

@@ -8,19 +8,20 @@
 /// goes on with the records in memory, and saves them whole at the next try. A save that still
 /// fails as the game closes says once that the changes since the last save are lost.
 
-#include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/records.h"
 #include "engine/storage.h"
+#include "engine/text_out.h"
 
 namespace dolve {
 
 class RecordsFile {
  public:
   /// warnings receives one line per problem (standard error in the game).
-  RecordsFile(engine::JsonStore& store, std::ostream& warnings) : store_(store), warnings_(warnings) {}
+  RecordsFile(engine::JsonStore& store, engine::TextOut warnings) : store_(store), warnings_(std::move(warnings)) {}
 
   /// Reads the records; a missing or set-aside file gives the defaults. Says once which of the
   /// game's keys held values it could not use. Records from before the kept round lived in them
@@ -43,7 +44,7 @@ class RecordsFile {
   static const char* release();
 
   /// Where the warnings go.
-  std::ostream& warnings() const { return warnings_; }
+  engine::TextOut& warnings() { return warnings_; }
 
   static constexpr const char* fileName = "records.json";
   /// Where the kept round lived before version 18.
@@ -57,11 +58,11 @@ class RecordsFile {
   void takeInOldRound(Records& records);
 
   engine::JsonStore& store_;
-  std::ostream& warnings_;
-  bool blocked_ = false;      // a damaged file could not be set aside: never write over it
-  bool failing_ = false;      // the last save failed, and that was said
-  bool closing_ = false;      // the game closes: no later save will come
-  bool saidLost_ = false;     // and that was said
+  engine::TextOut warnings_;
+  bool blocked_ = false;       // a damaged file could not be set aside: never write over it
+  bool failing_ = false;       // the last save failed, and that was said
+  bool closing_ = false;       // the game closes: no later save will come
+  bool saidLost_ = false;      // and that was said
   bool oldRoundLeft_ = false;  // a round.json no longer read, removed with the next save
 };
 

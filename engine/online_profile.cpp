@@ -123,8 +123,12 @@ std::vector<RankedEntry> readEntries(const nlohmann::json& list) {
 }  // namespace
 
 OnlineProfile::OnlineProfile(std::string url, ServicesBackend& local, std::unique_ptr<Transport> transport,
-                             std::unique_ptr<OnlineStore> store, std::ostream& warnings)
-    : url_(std::move(url)), local_(local), warnings_(warnings), http_(std::move(transport)), store_(std::move(store)) {
+                             std::unique_ptr<OnlineStore> store, TextOut warnings)
+    : url_(std::move(url)),
+      local_(local),
+      warnings_(std::move(warnings)),
+      http_(std::move(transport)),
+      store_(std::move(store)) {
   while (!url_.empty() && url_.back() == '/') url_.pop_back();
   Account a = store_->account();
   deviceId_ = a.device, session_ = a.session, name_ = utf8::clean(a.name);

@@ -25,7 +25,6 @@
 /// its name is the server's neutral "Player" and four digits until the player picks one. Nothing
 /// of the computer (the user's name, paths) is ever sent.
 
-#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +34,7 @@
 
 #include "engine/online_transport.h"
 #include "engine/services_backend.h"
+#include "engine/text_out.h"
 
 namespace engine::online {
 
@@ -63,7 +63,7 @@ class OnlineProfile : public ServicesBackend {
   /// url is the server's Parse address ("http://127.0.0.1:1337/parse"); local keeps what the
   /// device knows; transport carries the calls and store keeps the account and the queue.
   OnlineProfile(std::string url, ServicesBackend& local, std::unique_ptr<Transport> transport,
-                std::unique_ptr<OnlineStore> store, std::ostream& warnings);
+                std::unique_ptr<OnlineStore> store, TextOut warnings);
   ~OnlineProfile() override;
 
   bool available() const override { return local_.available() || store_->usable(); }
@@ -122,7 +122,7 @@ class OnlineProfile : public ServicesBackend {
 
   std::string url_;
   ServicesBackend& local_;
-  std::ostream& warnings_;
+  TextOut warnings_;
   std::unique_ptr<Transport> http_;
   std::unique_ptr<OnlineStore> store_;
   std::map<std::uint64_t, Handler> handlers_;

@@ -1,8 +1,7 @@
 #include "engine/scene.h"
 
-#include <iostream>
-
 #include "engine/engine.h"
+#include "engine/text_out.h"
 
 namespace engine {
 
@@ -46,7 +45,8 @@ void SceneManager::add(const std::string& name, Factory factory) { factories_[na
 bool SceneManager::open(const std::string& name) {
   engine_.events().record("scene", {{"name", name}});
   if (!has(name)) {
-    std::cerr << "dolve: there is no scene named \"" << name << "\"; staying on \"" << currentName() << "\"\n";
+    TextOut::standardError() << "dolve: there is no scene named \"" << name << "\"; staying on \"" << currentName()
+                             << "\"\n";
     return false;
   }
   pending_ = name;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <cstdlib>
+#include <istream>
 #include <limits>
-#include <locale>
-#include <sstream>
+#include <ostream>
 #include <vector>
 
 #include "engine/dump.h"
@@ -18,18 +18,28 @@ namespace engine {
 
 namespace {
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 std::vector<std::string> words(const std::string& line) {
-  std::istringstream in(line);
   std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
+  for (std::size_t i = 0; i < line.size();) {
+    if (isSpace(line[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < line.size() && !isSpace(line[end])) ++end;
+    out.push_back(line.substr(i, end - i));
+    i = end;
+  }
   return out;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Plain decimal notation only: "12", "-0.5", "2.", ".5", "1e3". Checked by hand and read with the
-// classic locale, because some standard libraries (the web build's libc++) have no
-// std::from_chars for floating point.
+// Plain decimal notation only: "12", "-0.5", "2.", ".5", "1e3". Checked by hand and read by
+// strtod, because some standard libraries (the web build's libc++) have no std::from_chars for
+// floating point; the game never changes the C locale, whose decimal point is '.'.
 bool number(const std::string& text, double& out) {
   std::size_t i = 0, n = text.size(), digits = 0;
   if (i < n && text[i] == '-') ++i;
@@ -45,11 +55,10 @@ bool number(const std::string& text, double& out) {
     if (exponent == 0) return false;
   }
   if (i != n) return false;
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
-  in >> out;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
   // Bounded, so that every later conversion (to float, to a frame count) is defined.
-  return !in.fail() && std::isfinite(out) && std::abs(out) <= ScriptRunner::maxNumber;
+  return end == text.c_str() + n && std::isfinite(out) && std::abs(out) <= ScriptRunner::maxNumber;
 }
 
 // Reads one line into line, at most limit bytes of it; false at the end of the input. A longer
@@ -208,7 +217,7 @@ ScriptRunner::Result ScriptRunner::run(const std::string& line) {
     if (w.size() != 2) return bad("dump takes a file path or -");
     nlohmann::json state = dumpState(engine_);
     if (w[1] == "-") {
-      out_ << jsonText(state) << std::endl;
+      out_ << jsonText(state) << "\n";
     } else {
       std::string error = writeFile_ ? writeFile_(w[1], jsonText(state, 1) + "\n") : "files are not available here";
       if (!error.empty()) return bad(error);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/storage.h"
+#include "engine/text_out.h"
 #include "engine/types.h"
 
 namespace engine {
@@ -33,8 +34,9 @@ class ScriptRunner {
   /// The largest coordinate or time a line may hold.
   static constexpr double maxNumber = 1e9;
 
-  ScriptRunner(Engine& engine, Screenshot shot, std::ostream& out)
-      : engine_(engine), shot_(std::move(shot)), out_(out) {}
+  /// out hears what "dump -" writes.
+  ScriptRunner(Engine& engine, Screenshot shot, TextOut out)
+      : engine_(engine), shot_(std::move(shot)), out_(std::move(out)) {}
 
   struct Result {
     bool ok = true;
@@ -61,7 +63,7 @@ class ScriptRunner {
   void frame();
   Engine& engine_;
   Screenshot shot_;
-  std::ostream& out_;
+  TextOut out_;
   WriteFile writeFile_ = writeFile;
   Resize resize_;
   double maxWait_ = maxWaitMs;

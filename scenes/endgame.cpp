@@ -1,11 +1,10 @@
 #include "scenes/endgame.h"
 
-#include <iostream>
-
 #include "app/achievements.h"
 #include "app/round_end.h"
 #include "app/startup.h"
 #include "engine/engine.h"
+#include "engine/text_out.h"
 
 namespace dolve {
 
@@ -44,7 +43,7 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
 void EndGame::create() {
   rules_ = g_.gameMode ? modeNamed(g_.modes, *g_.gameMode) : nullptr;
   if (!rules_) {
-    std::cerr << "dolve: \"endgame\" was opened with no round to evaluate\n";
+    engine::TextOut::standardError() << "dolve: \"endgame\" was opened with no round to evaluate\n";
     return;
   }
   // A round left before this screen opened has been counted already.

@@ -4,8 +4,6 @@
 #include "scenes/registry.h"
 #include "scenes/watch.h"
 
-#include <iostream>
-
 namespace dolve {
 
 void assembleGame(engine::Engine& engine, Globals& globals, RecordsFile& recordsFile, const GameOptions& options) {
@@ -19,12 +17,12 @@ void assembleGame(engine::Engine& engine, Globals& globals, RecordsFile& records
     if (auto watch = Watch::open(record, *host, why))
       host->showGuest(std::move(watch));
     else
-      std::cerr << "dolve: the round cannot be watched: " << why << "\n";
+      engine::TextOut::standardError() << "dolve: the round cannot be watched: " << why << "\n";
   });
 }
 
-Game::Game(engine::Engine& engine, std::ostream& warnings, const std::string& firstScene)
-    : recordsFile(engine.storage(), warnings) {
+Game::Game(engine::Engine& engine, engine::TextOut warnings, const std::string& firstScene)
+    : recordsFile(engine.storage(), std::move(warnings)) {
   assembleGame(engine, globals, recordsFile,
                {.firstScene = firstScene, .withoutScenes = {}, .modes = allModes(), .saves = true});
 }

@@ -3,7 +3,6 @@
 /// scene, then the start-up, which opens the first scene. The window, the headless runner, the
 /// page, the soak and the tests' harness all build it through assembleGame.
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@ class Game {
  public:
   /// Builds and starts the game; warnings receives the records file's warnings. firstScene
   /// empty: the usual first scene. The game must outlive the engine's scenes.
-  Game(engine::Engine& engine, std::ostream& warnings, const std::string& firstScene);
+  Game(engine::Engine& engine, engine::TextOut warnings, const std::string& firstScene);
 
   Globals globals;
   RecordsFile recordsFile;

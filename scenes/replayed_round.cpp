@@ -7,8 +7,7 @@
 
 namespace dolve {
 
-std::unique_ptr<ReplayedRound> ReplayedRound::open(const RoundRecord& r, engine::Backend& backend,
-                                                   std::string& error) {
+std::unique_ptr<ReplayedRound> ReplayedRound::open(const RoundRecord& r, engine::Backend& backend, std::string& error) {
   if (r.build != buildName()) {
     error = "the record comes from another build of the game (" + r.build + "); this one is " + buildName();
     return nullptr;
@@ -52,7 +51,8 @@ bool ReplayedRound::start(engine::Backend& backend, std::string& error) {
             " does not fall on the record's clock";
     return false;
   }
-  recordsFile_ = std::make_unique<RecordsFile>(engine.storage(), warnings_);
+  recordsFile_ =
+      std::make_unique<RecordsFile>(engine.storage(), engine::TextOut([this](std::string_view s) { warnings_ += s; }));
   assembleGame(engine, g, *recordsFile_,
                {.firstScene = modeNamed(r.mode)->scene, .withoutScenes = {}, .modes = allModes(), .saves = false});
   // A ranked round's board grew from its ticket's seed; a resumed run carries on the kept

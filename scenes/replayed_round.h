@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "app/globals.h"
@@ -64,20 +63,18 @@ class ReplayedRound {
   explicit ReplayedRound(const RoundRecord& record) : record_(record) {}
   /// Builds the engine of the current run; false with why when its start is off its clock.
   bool start(engine::Backend& backend, std::string& error);
-  std::size_t runInputsEnd() const {
-    return lastRun() ? record_.inputs.size() : record_.resumes[run_].firstInput;
-  }
+  std::size_t runInputsEnd() const { return lastRun() ? record_.inputs.size() : record_.resumes[run_].firstInput; }
   void close();
 
   RoundRecord record_;
   engine::Backend* backend_ = nullptr;
   std::size_t run_ = 0;
   std::size_t next_ = 0;
-  std::optional<nlohmann::json> kept_;  ///< the round as the run before kept it
+  std::optional<nlohmann::json> kept_;      ///< the round as the run before kept it
   std::optional<nlohmann::json> keptHere_;  ///< the round as this run kept it at its end
   // Globals outlive the engine, whose scenes refer to them until they are destroyed.
   std::unique_ptr<Globals> g_;
-  std::ostringstream warnings_;
+  std::string warnings_;
   std::unique_ptr<RecordsFile> recordsFile_;
   std::unique_ptr<engine::Engine> engine_;
 };

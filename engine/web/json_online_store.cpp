@@ -1,7 +1,7 @@
 #include "engine/web/json_online_store.h"
 
 #include <algorithm>
-#include <ostream>
+#include <utility>
 
 namespace engine::web {
 
@@ -17,8 +17,8 @@ std::string text(const nlohmann::json& j, const char* k) {
 
 }  // namespace
 
-JsonOnlineStore::JsonOnlineStore(JsonStore& store, std::string url, std::ostream& warnings)
-    : store_(store), url_(std::move(url)), key_(url_), warnings_(warnings) {
+JsonOnlineStore::JsonOnlineStore(JsonStore& store, std::string url, TextOut warnings)
+    : store_(store), url_(std::move(url)), key_(url_), warnings_(std::move(warnings)) {
   JsonStore::Loaded loaded = store_.load(fileName);
   if (loaded.status != JsonStore::Loaded::Status::Loaded || !loaded.value.is_object()) return;
   all_ = loaded.value;

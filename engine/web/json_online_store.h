@@ -4,12 +4,12 @@
 /// per server, by its identity (or its address until it has answered), and under "servers"
 /// which server answered at each address.
 
-#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/online_transport.h"
 #include "engine/storage.h"
+#include "engine/text_out.h"
 
 namespace engine::web {
 
@@ -17,7 +17,7 @@ class JsonOnlineStore : public online::OnlineStore {
  public:
   static constexpr const char* fileName = "online.json";
 
-  JsonOnlineStore(JsonStore& store, std::string url, std::ostream& warnings);
+  JsonOnlineStore(JsonStore& store, std::string url, TextOut warnings);
   bool usable() const override { return true; }
   std::string server() const override { return key_; }
   int bindServer(const std::string& identity) override;
@@ -40,7 +40,7 @@ class JsonOnlineStore : public online::OnlineStore {
   JsonStore& store_;
   std::string url_;
   std::string key_;  // the server the account and queue are of: its identity, or url_ until known
-  std::ostream& warnings_;
+  TextOut warnings_;
   nlohmann::json all_ = nlohmann::json::object();  // the file; other servers' entries kept as they were
   online::Account account_;
   std::vector<online::QueuedCall> queue_;

@@ -6,15 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/keys.h"
 #include "engine/online_profile.h"
 #include "engine/script.h"
+#include "engine/text_out.h"
 #include "engine/utf8.h"
 #include "engine/viewport.h"
 #include "engine/web/canvas_renderer.h"
@@ -28,6 +30,18 @@
 namespace engine::web {
 
 namespace {
+
+/// The lines of text, as std::getline reads them: split at each newline, the last one without
+/// it (none after a final newline).
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
 
 /// A real-time step never exceeds this, so a stall (a busy tab, a debugger) is one short jump.
 constexpr double longestStepMs = 100;
@@ -48,11 +62,12 @@ class Page {
     ec.startMs = static_cast<double>(config.seedSeconds) * 1000.0;
     ec.dataDir = config.dataDir;
     engine_ = std::make_unique<Engine>(ec, backend_);
-    profile_ = std::make_unique<WebProfile>(engine_->storage(), "Player", std::cerr);
+    profile_ = std::make_unique<WebProfile>(engine_->storage(), "Player", TextOut::standardError());
     if (!config.servicesUrl.empty())
       online_ = std::make_unique<online::OnlineProfile>(
           config.servicesUrl, *profile_, std::make_unique<FetchTransport>(),
-          std::make_unique<JsonOnlineStore>(engine_->storage(), config.servicesUrl, std::cerr), std::cerr);
+          std::make_unique<JsonOnlineStore>(engine_->storage(), config.servicesUrl, TextOut::standardError()),
+          TextOut::standardError());
     engine_->services().setBackend(online_ ? static_cast<ServicesBackend*>(online_.get()) : profile_.get());
     engine_->services().setOnline(config.servicesOnline);
     // Only headless runs dump the record; a long session should not grow it forever.
@@ -67,7 +82,7 @@ class Page {
           std::free(error);
           return out;
         },
-        scriptOut_);
+        TextOut([this](std::string_view s) { scriptOut_ += s; }));
   }
 
   void start(std::function<void(Engine&)>& startGame) {
@@ -165,9 +180,9 @@ class Page {
       answer["error"] = "scripts run only in a headless page (?headless)";
       return jsonText(answer);
     }
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    std::vector<std::string> lines = linesOf(text);
+    for (int number = 1; number <= static_cast<int>(lines.size()); ++number) {
+      std::string& line = lines[static_cast<std::size_t>(number - 1)];
       if (!line.empty() && line.back() == '\r') line.pop_back();
       ScriptRunner::Result r = script_->run(line);
       collectDumps(answer);
@@ -225,10 +240,7 @@ class Page {
   }
 
   void collectDumps(nlohmann::json& answer) {
-    std::string text = scriptOut_.str();
-    scriptOut_.str({});
-    std::istringstream lines(text);
-    for (std::string l; std::getline(lines, l);)
+    for (const std::string& l : linesOf(std::exchange(scriptOut_, {})))
       if (!l.empty()) answer["dumps"].push_back(l);
   }
 
@@ -240,7 +252,7 @@ class Page {
   std::unique_ptr<online::OnlineProfile> online_;  // over profile_
   CanvasRenderer renderer_;
   Viewport view_;
-  std::ostringstream scriptOut_;
+  std::string scriptOut_;  // what the script's dumps wrote
   std::unique_ptr<ScriptRunner> script_;
   double last_ = 0;
 };
@@ -255,7 +267,7 @@ PageConfig pageConfig() {
   bool given = false;
   std::string platform = pageOption("platform", &given);
   if (given && !parsePlatform(platform, c.platform))
-    std::cerr << "dolve: ?platform takes android, ios or other; playing as other\n";
+    TextOut::standardError() << "dolve: ?platform takes android, ios or other; playing as other\n";
   pageOption("headless", &c.headless);
   std::string seed = pageOption("seed", &given);
   c.seedSeconds = c.headless ? 0 : static_cast<long long>(std::time(nullptr));
@@ -264,19 +276,21 @@ PageConfig pageConfig() {
     if (whole)
       c.seedSeconds = std::stoll(seed);
     else
-      std::cerr << "dolve: ?seed takes a whole number of seconds; ignored\n";
+      TextOut::standardError() << "dolve: ?seed takes a whole number of seconds; ignored\n";
   }
   std::string services = pageOption("services", &given);
   if (given && services != "online" && services != "offline")
-    std::cerr << "dolve: ?services takes online or offline; starting online\n";
+    TextOut::standardError() << "dolve: ?services takes online or offline; starting online\n";
   c.servicesOnline = !given || services != "offline";
   std::string url = pageOption("services-url", &given);
   if (given && online::serverUrlAllowed(url))
     c.servicesUrl = url;
   else if (given)
-    std::cerr << "dolve: ?services-url takes an https:// address (http:// only on this computer: 127.0.0.1, "
-                 "localhost); playing with the local profile\n";
-  if (!pageOption("script").empty() && !c.headless) std::cerr << "dolve: ?script runs only with ?headless; ignored\n";
+    TextOut::standardError()
+        << "dolve: ?services-url takes an https:// address (http:// only on this computer: 127.0.0.1, "
+           "localhost); playing with the local profile\n";
+  if (!pageOption("script").empty() && !c.headless)
+    TextOut::standardError() << "dolve: ?script runs only with ?headless; ignored\n";
   return c;
 }
 

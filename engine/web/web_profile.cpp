@@ -1,7 +1,7 @@
 #include "engine/web/web_profile.h"
 
 #include <algorithm>
-#include <ostream>
+#include <utility>
 
 #include "engine/utf8.h"
 
@@ -20,8 +20,8 @@ bool readScore(const nlohmann::json& j, std::string& board, long long& value, do
 
 }  // namespace
 
-WebProfile::WebProfile(JsonStore& store, std::string playerName, std::ostream& warnings)
-    : store_(store), player_(utf8::clean(playerName)), warnings_(warnings) {
+WebProfile::WebProfile(JsonStore& store, std::string playerName, TextOut warnings)
+    : store_(store), player_(utf8::clean(playerName)), warnings_(std::move(warnings)) {
   JsonStore::Loaded loaded = store_.load(fileName);
   if (loaded.status == JsonStore::Loaded::Status::Missing) return;
   bool ok = loaded.status == JsonStore::Loaded::Status::Loaded && loaded.value.is_object();

@@ -4,12 +4,12 @@
 /// page keeps it in local storage like the records. A file that is not a profile is set aside
 /// as services.json.bad with one warning, and a fresh profile starts.
 
-#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/services_backend.h"
 #include "engine/storage.h"
+#include "engine/text_out.h"
 
 namespace engine::web {
 
@@ -22,7 +22,7 @@ class WebProfile : public ServicesBackend {
   static constexpr int badCopiesKept = 5;
 
   /// Reads the profile from store's folder, for the player named playerName.
-  WebProfile(JsonStore& store, std::string playerName, std::ostream& warnings);
+  WebProfile(JsonStore& store, std::string playerName, TextOut warnings);
 
   bool available() const override { return true; }
   std::string playerName() const override { return player_; }
@@ -42,7 +42,7 @@ class WebProfile : public ServicesBackend {
 
   JsonStore& store_;
   std::string player_;
-  std::ostream& warnings_;
+  TextOut warnings_;
   std::vector<Score> scores_;
   std::map<std::string, double> unlocked_;
   long long nextSeq_ = 0;
