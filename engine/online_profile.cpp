@@ -52,7 +52,9 @@ bool fromServer(const HttpResponse& r, const nlohmann::json& body) {
   return code != body.end() && code->is_number_integer();
 }
 
-std::string scopeName(BoardScope s) { return s == BoardScope::AllTime ? "all" : "week"; }
+std::string scopeName(BoardScope s) {
+  return s == BoardScope::AllTime ? "all" : s == BoardScope::ThisWeek ? "week" : "today";
+}
 std::string standingKey(const std::string& board, BoardScope s) { return board + "|" + scopeName(s); }
 
 bool lettersAndDigits(const std::string& s) {
@@ -444,6 +446,7 @@ void OnlineProfile::sendWanted() {
              s.top = readEntries(field(*j, "top", nlohmann::json::array()));
              s.around = readEntries(field(*j, "around", nlohmann::json::array()));
              s.players = field(*j, "players", 0LL);
+             s.streak = field(*j, "streak", 0LL);
              standings_[key] = std::move(s);
            } else {
              auto answer = nlohmann::json::parse(r.body, nullptr, false);

@@ -56,14 +56,16 @@ struct DayBoard {
 };
 
 /// Which scores a shared leaderboard ranks.
-enum class BoardScope { AllTime, ThisWeek };
+/// Today is the day's board's only one (DayBoard), and the other boards have none.
+enum class BoardScope { AllTime, ThisWeek, Today };
 
 /// A shared leaderboard as the server last told it.
 struct Standing {
   std::vector<RankedEntry> top;     ///< the ten best players
   std::vector<RankedEntry> around;  ///< the local player's place with two above and two below
   long long players = 0;
-  std::string note;  ///< why the server showed no board (it refused the request); empty when it did
+  std::string note;      ///< why the server showed no board (it refused the request); empty when it did
+  long long streak = 0;  ///< on the day's board: days in a row the account played it
 };
 
 class ServicesBackend {

@@ -77,6 +77,7 @@ void GameServices::showLeaderboards(const std::optional<std::string>& board) {
   std::string title = shown.size() == 1 ? "LEADERBOARD" : "LEADERBOARDS";
   if (shared()) {
     for (const LeaderboardInfo* b : shown) backend_->refresh(b->id, scope_);
+    if (const DayBoard* day = dayBoard(); day && shown.size() > 1) backend_->refresh(day->board, BoardScope::Today);
     wake();
   }
   openView(title, [this, shown](Group& content, float width) { return fillLeaderboards(content, width, shown); });
@@ -324,9 +325,7 @@ float GameServices::fillSharedBoards(Group& content, float w, const std::vector<
     content.addText(text, {c.bodyFont, 24, 0, TextStyle::Align::Center}, c.dimText).setPosition(w / 2, y + rowH / 2);
     y += rowH;
   };
-  for (const LeaderboardInfo* board : boards) {
-    y = boardHeader(content, c, w, *board, y);
-    const Standing* s = backend_->standing(board->id, scope_);
+  auto standingRows = [&](const Standing* s) {
     if (!s) {
       note("LOADING");
     } else if (!s->note.empty()) {
@@ -358,6 +357,20 @@ float GameServices::fillSharedBoards(Group& content, float w, const std::vector<
         }
       }
     }
+  };
+  // Every board's view shows the day's board first, with the player's streak.
+  const DayBoard* day = boards.size() > 1 ? dayBoard() : nullptr;
+  if (day) {
+    y = boardHeader(content, c, w, LeaderboardInfo{day->board, "TODAY", boards.front()->unit}, y);
+    const Standing* s = backend_->standing(day->board, BoardScope::Today);
+    standingRows(s);
+    if (s && s->note.empty())
+      note("STREAK: " + std::to_string(s->streak) + (s->streak == 1 ? " DAY" : " DAYS") + " IN A ROW");
+    y += 30;
+  }
+  for (const LeaderboardInfo* board : boards) {
+    y = boardHeader(content, c, w, *board, y);
+    standingRows(backend_->standing(board->id, scope_));
     y += 30;
   }
   return y;

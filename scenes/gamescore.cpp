@@ -37,7 +37,8 @@ void ResultsScreen::build() {
   const bool android = engine().platform() == engine::Platform::Android;
   addMenuButton();
   addButton("LEADERBOARD", "button_normal.png", "button_over.png", -100,
-            [this] { g_.services->showLeaderboards(rules_.leaderboard.id); });
+            // A round of the day's board shows every board, today's first.
+            [this] { g_.services->showLeaderboards(g_.dayRound ? g_.dayRound->board : rules_.leaderboard.id); });
   addButton("PLAY AGAIN", "button_hot_normal.png", "button_hot_over.png", android ? -300 : -200,
             [this] { playAgain(); });
 

@@ -261,6 +261,16 @@ def day_games(servers, dolve, work, check):
         check(colours(start_next) != colours(start_a), "another board")
         check("TODAY #1 OF 1" in a.texts(results) and "STREAK: 2 DAYS" in a.texts(results),
               "played two days in a row (%s)" % a.texts(results)[:10])
+        # The leaderboards view shows today's board first, with the streak.
+        a.tap_text(a.dump(), "MENU")
+        a.run("wait 1500")
+        a.tap_object(a.dump(), lambda o: o.get("file") == "button_leaderboard_normal.png")
+        a.run("wait 300")
+        state = until_texts(a, lambda texts: "STREAK: 2 DAYS IN A ROW" in texts)
+        texts = a.texts(state)
+        check("TODAY" in texts and texts.index("TODAY") < texts.index("MOVES") and "STREAK: 2 DAYS IN A ROW" in texts,
+              "the leaderboards view shows TODAY first, with two days in a row (%s)" % texts[:14])
+        a.run("key escape")
     finally:
         for g in games:
             g.quit()
