@@ -25,8 +25,10 @@ class Services {
   /// Earned achievements were sent once since launch.
   virtual bool gameNetworkInitSync() const = 0;
   /// Sends a finished game's score to a leaderboard with its round's record (empty: a round
-  /// that cannot be checked, kept locally only); nothing waits for the answer.
-  virtual void submitHighscore(const std::string& board, int score, const std::string& record) = 0;
+  /// that cannot be checked, kept locally only) and its id (a round that ends again, carried on
+  /// after a kill before it was counted, keeps one score); nothing waits for the answer.
+  virtual void submitHighscore(const std::string& board, int score, const std::string& record,
+                               const std::string& round) = 0;
   /// The server's ticket for the round starting now, which ranks it; none: the round stays in
   /// the local profile.
   virtual std::optional<engine::Ticket> takeTicket() { return std::nullopt; }

@@ -40,6 +40,7 @@ struct Globals {
   std::map<std::string, int> shownBests;
   int totalPaint = 0, totalExtend = 0;  ///< stock; a round's changes reach the records with the round kept
   int gamesPlayed = 0;
+  std::string roundId;  ///< the id of the round in play or last ended (newRoundId): its one score
   std::string roundRecord;  ///< the record of the round last ended (round_record.h); empty while one is played
   /// The ticket the next round starts from instead of one of the services: a replay's.
   std::optional<engine::Ticket> replayTicket;

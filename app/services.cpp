@@ -34,8 +34,9 @@ class EngineServices final : public Services {
   bool isGameNetwork() const override { return signedIn_; }
   bool gameNetworkInitSync() const override { return synced_; }
 
-  void submitHighscore(const std::string& board, int score, const std::string& record) override {
-    engine_.services().submitScore(board, score, record, engine_.tie(), [](bool) {});
+  void submitHighscore(const std::string& board, int score, const std::string& record,
+                       const std::string& round) override {
+    engine_.services().submitScore(board, score, record, round, engine_.tie(), [](bool) {});
   }
   std::optional<engine::Ticket> takeTicket() override { return engine_.services().takeTicket(); }
   void submitAchievement(const std::string& id) override {

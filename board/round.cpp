@@ -174,6 +174,7 @@ SavedRound Round::saved() const {
   s.extendUsed = extendUsed_;
   s.extendBonusGiven = extendBonusGiven_;
   if (recorder_ && !recorder_->finished()) s.record = recorder_->sofar(g_.totalScore);
+  s.id = g_.roundId;
   return s;
 }
 

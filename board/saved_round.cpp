@@ -1,6 +1,9 @@
 #include "board/saved_round.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <random>
 
 #include "board/round.h"
 #include "board/rules.h"
@@ -51,6 +54,14 @@ bool text(const nlohmann::json& t, const char* key, std::string& out) {
 }
 
 }  // namespace
+
+std::string newRoundId() {
+  std::random_device device;
+  std::uniform_int_distribution<int> digit(0, 15);
+  std::string id;
+  for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[digit(device)];
+  return id;
+}
 
 bool couldHaveKept(const SavedRound& r, const ModeRules& rules, int cols, int rows) {
   if (r.mode != rules.mode) return false;
@@ -122,6 +133,7 @@ nlohmann::json toJson(const SavedRound& r) {
       {"extendUsed", r.extendUsed},
       {"extendBonusGiven", r.extendBonusGiven},
       {"record", r.record},
+      {"id", r.id},
   };
 }
 
@@ -139,6 +151,9 @@ std::optional<SavedRound> savedRoundFromJson(const nlohmann::json& t, int cols, 
   if (!ok) return std::nullopt;
   // A round kept by a build before records went on has none: it plays on unranked.
   if (t.contains("record") && !text(t, "record", r.record)) return std::nullopt;
+  if (t.contains("id") && (!text(t, "id", r.id) || r.id.size() > maxRoundIdChars ||
+                           !std::all_of(r.id.begin(), r.id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })))
+    return std::nullopt;
   engine::Random check;
   if (!check.setState(r.generator)) return std::nullopt;
   auto board = t.find("board");

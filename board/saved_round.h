@@ -7,6 +7,7 @@
 /// record so far, which the resumed round carries on (round_record.h). This file and
 /// saved_round.cpp are the one place that knows how a round is written down.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,14 @@ struct SavedRound {
   bool extendUsed = false;
   bool extendBonusGiven = false;
   std::string record;  ///< the round's record up to the moment kept; empty when it has none
+  /// The round's own id (newRoundId), the same in every run: a round the game ends twice (it
+  /// was killed after sending its score and before counting it) still has one score. Empty for
+  /// a round kept by a build before ids, which gets one when it is carried on.
+  std::string id;
 };
+
+/// A fresh id for a round starting now: 16 hexadecimal digits, from the system's randomness.
+std::string newRoundId();
 
 /// The round as JSON.
 nlohmann::json toJson(const SavedRound& round);
@@ -46,6 +54,9 @@ std::optional<SavedRound> savedRoundFromJson(const nlohmann::json& table, int co
 /// other modes as a round starts them. A file that holds anything else was not written by the
 /// game, and is not played on.
 bool couldHaveKept(const SavedRound& round, const ModeRules& rules, int cols, int rows);
+
+/// The longest id read back.
+constexpr std::size_t maxRoundIdChars = 32;
 
 /// The letter of a colour name ('?' for none) and the colour name of a letter (empty for none).
 char letterOf(const std::string& colorname);

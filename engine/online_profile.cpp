@@ -154,12 +154,12 @@ void OnlineProfile::enqueue(const std::string& kind, const std::string& target, 
 int OnlineProfile::queued() const { return store_->size(); }
 
 bool OnlineProfile::addScore(const std::string& board, long long value, double timeMs) {
-  return addRecordedScore(board, value, timeMs, {});
+  return addRecordedScore(board, value, timeMs, {}, {});
 }
 
 bool OnlineProfile::addRecordedScore(const std::string& board, long long value, double timeMs,
-                                     const std::string& record) {
-  bool kept = local_.addRecordedScore(board, value, timeMs, record);
+                                     const std::string& record, const std::string& round) {
+  bool kept = local_.addRecordedScore(board, value, timeMs, record, round);
   // The server takes no score it cannot play again.
   if (record.empty()) return kept;
   // The day's round, sent: it is played, whenever the server hears of it.

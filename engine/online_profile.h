@@ -69,7 +69,8 @@ class OnlineProfile : public ServicesBackend {
   bool available() const override { return local_.available() || store_->usable(); }
   std::string playerName() const override;
   bool addScore(const std::string& board, long long value, double timeMs) override;
-  bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record) override;
+  bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record,
+                        const std::string& round) override;
   bool unlock(const std::string& id, double timeMs) override;
   std::vector<ScoreEntry> best(const std::string& board, int n) const override;
   std::string bestRecord(const std::string& board) const override { return local_.bestRecord(board); }

@@ -142,15 +142,15 @@ void GameServices::signOut() {
 }
 
 void GameServices::submitScore(const std::string& board, long long value, Tie owner, std::function<void(bool)> done) {
-  submitScore(board, value, std::string(), std::move(owner), std::move(done));
+  submitScore(board, value, std::string(), std::string(), std::move(owner), std::move(done));
 }
 
-void GameServices::submitScore(const std::string& board, long long value, const std::string& roundRecord, Tie owner,
-                               std::function<void(bool)> done) {
+void GameServices::submitScore(const std::string& board, long long value, const std::string& roundRecord,
+                               const std::string& round, Tie owner, std::function<void(bool)> done) {
   nlohmann::json fields = {{"board", board}, {"value", value}};
   if (!roundRecord.empty()) fields["record"] = roundRecord;
   record("submitScore", std::move(fields));
-  bool ok = online_ && signedIn_ && backend_ && backend_->addRecordedScore(board, value, engine_.now(), roundRecord);
+  bool ok = online_ && signedIn_ && backend_ && backend_->addRecordedScore(board, value, engine_.now(), roundRecord, round);
   if (ok) wake();
   answerOk(owner, std::move(done), ok);
 }

@@ -90,9 +90,10 @@ class GameServices {
   /// Submits a score to a leaderboard as the local player's; done hears whether it was kept.
   void submitScore(const std::string& board, long long value, Tie owner, std::function<void(bool ok)> done = {});
   /// The same, with the record of the round that made the score, for a server that checks it
-  /// by playing the round again (empty: a round that cannot be checked, kept locally only).
-  void submitScore(const std::string& board, long long value, const std::string& record, Tie owner,
-                   std::function<void(bool ok)> done = {});
+  /// by playing the round again (empty: a round that cannot be checked, kept locally only), and
+  /// the round's id, which keeps a round that ends twice (carried on after a kill) to one score.
+  void submitScore(const std::string& board, long long value, const std::string& record, const std::string& round,
+                   Tie owner, std::function<void(bool ok)> done = {});
   /// Unlocks an achievement at percent completion (100 unlocks it); no banner is ever shown
   /// here, so showBanner only matters on phones.
   void unlock(const std::string& id, double percent, bool showBanner, Tie owner,

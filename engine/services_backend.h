@@ -79,9 +79,13 @@ class ServicesBackend {
   virtual bool addScore(const std::string& board, long long value, double timeMs) = 0;
   /// Keeps a score with the record of the round that made it, for a server that checks every
   /// score by playing its round again; a backend that checks nothing keeps the score alone.
-  /// An empty record is a round that cannot be checked: it is kept here, never sent.
-  virtual bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record) {
-    (void)record;
+  /// An empty record is a round that cannot be checked: it is kept here, never sent. A round
+  /// has one score whatever happens to it: a round whose id was kept before (it ended, the game
+  /// was killed before counting it, and it ended again when carried on) replaces that score.
+  /// An empty id is a score of its own.
+  virtual bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record,
+                                const std::string& round) {
+    (void)record, (void)round;
     return addScore(board, value, timeMs);
   }
   /// The record of the round that made the board's best score, kept so that the player can

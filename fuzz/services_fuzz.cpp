@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine.services().rename(in.ConsumeRandomLengthString(64), asker.tie(), {});
         break;
       case 3:
-        online.addRecordedScore("B1", in.ConsumeIntegral<long long>(), 2000, "record");
+        online.addRecordedScore("B1", in.ConsumeIntegral<long long>(), 2000, "record", "");
         break;
       case 4: {
         // The settings' name field, opened on the name the server gave.

@@ -67,6 +67,8 @@ void GameScreen::create() {
     if (!ticket && g_.services) ticket = g_.services->takeTicket();
   }
   std::int64_t seed = ticket ? ticket->seed : clockSeed(engine().now());
+  // A resumed round is the same round, under the same id.
+  g_.roundId = resume_ && !resume_->id.empty() ? resume_->id : newRoundId();
   board_ = std::make_unique<Board>(*this, g_, rules_, view, layout_.board, seed);
   // The round's record begins with the board's seed and hears every input from here on; a
   // resumed round carries on the record it was kept with, so it replays across the runs.

@@ -14,13 +14,14 @@ void evaluateRound(Globals& g, const ModeRules& rules) {
   g.analyticsEvent("Game End");
 
   // Every finished game goes to the leaderboard, a new best or not; the services keep the best.
-  // The score travels with its round's record, so a server can play the round again.
+  // The score travels with its round's record, so a server can play the round again, and its
+  // id: a round ended again after a kill before the save below replaces its score.
   // A round of the day's board goes to it alone, and only the first: one played again is for fun.
   if (g.services->isGameNetwork()) {
     if (!g.dayRound)
-      g.services->submitHighscore(rules.leaderboard.id, g.totalScore, g.roundRecord);
+      g.services->submitHighscore(rules.leaderboard.id, g.totalScore, g.roundRecord, g.roundId);
     else if (!g.dayRound->played)
-      g.services->submitHighscore(g.dayRound->board, g.totalScore, g.roundRecord);
+      g.services->submitHighscore(g.dayRound->board, g.totalScore, g.roundRecord, g.roundId);
   }
   // What the round changes is decided from the records, with the stock as the round left it,
   // and its result alone; the queue and the services hear of its achievements.

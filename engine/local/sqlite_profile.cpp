@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <initializer_list>
 #include <set>
+#include <variant>
 
 #include "engine/storage.h"
 #include "engine/utf8.h"
@@ -36,6 +38,7 @@ const char* schema = R"sql(
     board TEXT PRIMARY KEY NOT NULL,
     value INTEGER NOT NULL CHECK (value >= 0),
     record TEXT NOT NULL) STRICT;
+  CREATE TABLE IF NOT EXISTS round_scores (round TEXT PRIMARY KEY NOT NULL, seq INTEGER NOT NULL) STRICT;
 )sql";
 
 // A row as the game writes it.
@@ -207,25 +210,46 @@ bool SqliteProfile::flush() const {
     error = sqlite3_errmsg(db_);
     return false;
   };
+  // Runs one statement with its texts and numbers bound in order; false on an error, and
+  // constraint tells whether the table refused the row.
+  auto run = [&](const char* sql, std::initializer_list<std::variant<std::string, double, long long>> values,
+                 bool* constraint = nullptr) {
+    Statement st(db_, sql);
+    if (!st) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+    int i = 0;
+    for (const auto& v : values) {
+      ++i;
+      if (auto* text = std::get_if<std::string>(&v)) sqlite3_bind_text(st.get(), i, text->c_str(), -1, SQLITE_TRANSIENT);
+      else if (auto* real = std::get_if<double>(&v)) sqlite3_bind_double(st.get(), i, *real);
+      else sqlite3_bind_int64(st.get(), i, std::get<long long>(v));
+    }
+    int rc = sqlite3_step(st.get());
+    if (constraint) *constraint = (rc & 0xff) == SQLITE_CONSTRAINT;
+    if (rc == SQLITE_DONE || (constraint && *constraint)) return true;
+    error = sqlite3_errmsg(db_);
+    return false;
+  };
   bool ok = exec("BEGIN IMMEDIATE");
   for (std::size_t i = 0; ok && i < waiting_.size(); ++i) {
     const Write& w = waiting_[i];
-    Statement s(db_, w.score ? "INSERT INTO scores (board, time_ms, value) VALUES (?1, ?2, ?3)"
-                             : "INSERT OR IGNORE INTO achievements (id, unlocked_ms) VALUES (?1, ?2)");
-    if (!s) {
-      error = sqlite3_errmsg(db_);
-      ok = false;
-      break;
-    }
-    sqlite3_bind_text(s.get(), 1, w.text.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(s.get(), 2, w.timeMs);
-    if (w.score) sqlite3_bind_int64(s.get(), 3, w.value);
-    int rc = sqlite3_step(s.get());
     // A row the table refuses never will be kept; it is not held up for ever.
-    if (rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CONSTRAINT) {
-      error = sqlite3_errmsg(db_);
-      ok = false;
+    bool refused = false;
+    if (!w.score) {
+      ok = run("INSERT OR IGNORE INTO achievements (id, unlocked_ms) VALUES (?1, ?2)", {w.text, w.timeMs}, &refused);
+      continue;
     }
+    // A round's score is its one row: a round that ends again (carried on after a kill that came
+    // before its count was saved) replaces the row of its first end instead of adding one.
+    if (!w.round.empty())
+      ok = run("DELETE FROM scores WHERE seq IN (SELECT seq FROM round_scores WHERE round = ?1)", {w.round});
+    ok = ok && run("INSERT INTO scores (board, time_ms, value) VALUES (?1, ?2, ?3)", {w.text, w.timeMs, w.value},
+                   &refused);
+    if (ok && !refused && !w.round.empty())
+      ok = run("INSERT INTO round_scores (round, seq) VALUES (?1, ?2) ON CONFLICT (round) DO UPDATE SET seq = ?2",
+               {w.round, static_cast<long long>(sqlite3_last_insert_rowid(db_))});
   }
   // Each board keeps its keptScores best and its latest submission: the views read a board's
   // best and mark its latest, so the latest stays even when it is not among the best.
@@ -249,6 +273,8 @@ bool SqliteProfile::flush() const {
       ok = false;
     }
   }
+  // A round whose row has gone among the pruned is forgotten with it.
+  if (ok) ok = exec("DELETE FROM round_scores WHERE seq NOT IN (SELECT seq FROM scores)");
   if (ok) ok = exec("COMMIT");
   if (!ok) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -279,14 +305,14 @@ bool SqliteProfile::keepOrDrop() {
 }
 
 bool SqliteProfile::addScore(const std::string& board, long long value, double timeMs) {
-  if (value < 0 || !goodTime(timeMs)) return false;
-  waiting_.push_back({.score = true, .text = board, .value = value, .timeMs = timeMs});
-  return keepOrDrop();
+  return addRecordedScore(board, value, timeMs, {}, {});
 }
 
 bool SqliteProfile::addRecordedScore(const std::string& board, long long value, double timeMs,
-                                     const std::string& record) {
-  bool kept = addScore(board, value, timeMs);
+                                     const std::string& record, const std::string& round) {
+  if (value < 0 || !goodTime(timeMs)) return false;
+  waiting_.push_back({.score = true, .text = board, .value = value, .timeMs = timeMs, .round = round});
+  bool kept = keepOrDrop();
   if (record.empty() || !db_) return kept;
   // Only a higher score replaces the round kept: of equal ones the first stays.
   Statement s(db_,
@@ -312,7 +338,7 @@ std::string SqliteProfile::bestRecord(const std::string& board) const {
 
 bool SqliteProfile::unlock(const std::string& id, double timeMs) {
   if (!goodTime(timeMs)) return false;
-  waiting_.push_back({.score = false, .text = id, .timeMs = timeMs});
+  waiting_.push_back({.score = false, .text = id, .timeMs = timeMs, .round = {}});
   return keepOrDrop();
 }
 

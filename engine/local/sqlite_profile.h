@@ -48,8 +48,10 @@ class SqliteProfile : public ServicesBackend {
   /// True when written to the file now; false when kept to be written later (or refused: a
   /// negative score or a time outside the calendar).
   bool addScore(const std::string& board, long long value, double timeMs) override;
-  /// The score, and its round's record when it beats the board's best round kept.
-  bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record) override;
+  /// The score (a round's id keeps the round to one row), and its round's record when it beats
+  /// the board's best round kept.
+  bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record,
+                        const std::string& round) override;
   std::string bestRecord(const std::string& board) const override;
   bool unlock(const std::string& id, double timeMs) override;
   std::vector<ScoreEntry> best(const std::string& board, int n) const override;
@@ -70,6 +72,7 @@ class SqliteProfile : public ServicesBackend {
     std::string text;    // the board or the achievement
     long long value = 0;
     double timeMs = 0;
+    std::string round;  // the id of the round that made the score; empty for none
   };
 
   Opened open(std::string* error) const;

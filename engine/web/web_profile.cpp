@@ -31,6 +31,7 @@ WebProfile::WebProfile(JsonStore& store, std::string playerName, TextOut warning
       for (const auto& e : *s) {
         Score score;
         if (readScore(e, score.board, score.value, score.timeMs)) {
+          if (auto r = e.find("round"); r != e.end() && r->is_string()) score.round = r->get<std::string>();
           score.seq = nextSeq_++;
           scores_.push_back(std::move(score));
         }
@@ -53,7 +54,11 @@ WebProfile::WebProfile(JsonStore& store, std::string playerName, TextOut warning
 
 bool WebProfile::save() {
   nlohmann::json scores = nlohmann::json::array();
-  for (const Score& s : scores_) scores.push_back({{"board", s.board}, {"value", s.value}, {"timeMs", s.timeMs}});
+  for (const Score& s : scores_) {
+    nlohmann::json score = {{"board", s.board}, {"value", s.value}, {"timeMs", s.timeMs}};
+    if (!s.round.empty()) score["round"] = s.round;
+    scores.push_back(std::move(score));
+  }
   nlohmann::json achievements = nlohmann::json::object();
   for (const auto& [id, t] : unlocked_) achievements[id] = t;
   std::string error;
@@ -63,7 +68,14 @@ bool WebProfile::save() {
 }
 
 bool WebProfile::addScore(const std::string& board, long long value, double timeMs) {
-  scores_.push_back({board, value, timeMs, nextSeq_++});
+  return addRecordedScore(board, value, timeMs, {}, {});
+}
+
+bool WebProfile::addRecordedScore(const std::string& board, long long value, double timeMs,
+                                  const std::string& /*record*/, const std::string& round) {
+  // A round ended again (carried on after a kill before it was counted) replaces its score.
+  if (!round.empty()) std::erase_if(scores_, [&round](const Score& s) { return s.round == round; });
+  scores_.push_back({board, value, timeMs, nextSeq_++, round});
   std::vector<Score*> mine;
   for (Score& s : scores_)
     if (s.board == board) mine.push_back(&s);

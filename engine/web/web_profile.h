@@ -27,6 +27,9 @@ class WebProfile : public ServicesBackend {
   bool available() const override { return true; }
   std::string playerName() const override { return player_; }
   bool addScore(const std::string& board, long long value, double timeMs) override;
+  /// The record is not kept here; a round's id keeps it to one score.
+  bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record,
+                        const std::string& round) override;
   bool unlock(const std::string& id, double timeMs) override;
   std::vector<ScoreEntry> best(const std::string& board, int n) const override;
   std::map<std::string, double> unlocked() const override;
@@ -37,6 +40,7 @@ class WebProfile : public ServicesBackend {
     long long value = 0;
     double timeMs = 0;
     long long seq = 0;  // submission order
+    std::string round;  // the id of the round that made it; empty for none
   };
   bool save();
 

@@ -266,8 +266,8 @@ TEST(ServicesViews, AScoreOfOneLaunchIsInTheNextLaunchsLeaderboard) {
   testing_support::TempDir keep;
   {
     ViewGame first(keep.path());
-    first.game.globals.services->submitHighscore(dolve::modeNamed("moves")->leaderboard.id, 137, "");
-    first.game.globals.services->submitHighscore(dolve::modeNamed("speed")->leaderboard.id, 12, "");
+    first.game.globals.services->submitHighscore(dolve::modeNamed("moves")->leaderboard.id, 137, "", "");
+    first.game.globals.services->submitHighscore(dolve::modeNamed("speed")->leaderboard.id, 12, "", "");
     first.game.wait(100);
   }
   ViewGame next(keep.path());

@@ -165,7 +165,7 @@ class OnlineProfileTest : public ::testing::Test {
   }
 
   // A finished round's score, with the record the server plays again.
-  void score(long long value) { online->addRecordedScore("B1", value, now, "record-of-" + std::to_string(value)); }
+  void score(long long value) { online->addRecordedScore("B1", value, now, "record-of-" + std::to_string(value), ""); }
 
   // The oldest request not answered yet.
   std::string path(std::size_t i = 0) const {
@@ -320,7 +320,7 @@ TEST_F(OnlineProfileTest, ARefusedEntryIsDroppedAndARateLimitedOneWaits) {
 TEST_F(OnlineProfileTest, AScoreWithoutARecordIsKeptLocallyAndNeverSent) {
   signedIn();
   // A round resumed from another run: the server could not play it again.
-  EXPECT_TRUE(online->addRecordedScore("B1", 40, now, ""));
+  EXPECT_TRUE(online->addRecordedScore("B1", 40, now, "", ""));
   EXPECT_TRUE(online->addScore("B1", 41, now));
   at(now + 100);
   EXPECT_EQ(local.scores, (std::vector<long long>{40, 41}));
@@ -404,7 +404,7 @@ TEST_F(OnlineProfileTest, TheDaysBoardIsAskedForWhenWantedAndPlacedOnceItsRoundI
   EXPECT_TRUE(wire.sent.empty()) << "heard lately and still today's: not asked again yet";
 
   // Its round is played as soon as it is sent, and placed by the server's answer to it.
-  online->addRecordedScore("CgkDolveDaily001", 80, now, "record-of-the-day");
+  online->addRecordedScore("CgkDolveDaily001", 80, now, "record-of-the-day", "");
   EXPECT_TRUE(online->dayBoard()->played);
   EXPECT_EQ(online->dayBoard()->place, 0);
   at(now + 100);
@@ -415,7 +415,7 @@ TEST_F(OnlineProfileTest, TheDaysBoardIsAskedForWhenWantedAndPlacedOnceItsRoundI
   EXPECT_EQ(online->dayBoard()->players, 5);
   EXPECT_EQ(online->dayBoard()->streak, 2);
   // A round of another day, sent late, says nothing of today's place.
-  online->addRecordedScore("CgkDolveDaily001", 50, now, "record-of-yesterday");
+  online->addRecordedScore("CgkDolveDaily001", 50, now, "record-of-yesterday", "");
   at(now + 100);
   answer(200, R"({"result":{"accepted":true,"duplicate":false,"day":"d2027-01-02","place":1,"players":9,"streak":2}})");
   EXPECT_EQ(online->dayBoard()->place, 3);

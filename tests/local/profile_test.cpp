@@ -70,6 +70,42 @@ TEST(SqliteProfile, KeepsScoresAndUnlocksAcrossLaunches) {
   EXPECT_EQ(warnings.str(), "");
 }
 
+TEST(SqliteProfile, ARoundHasOneScoreHoweverOftenItEndsAcrossLaunches) {
+  struct Submission {
+    long long value;
+    const char* round;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Submission> submitted;  // one launch each
+    std::vector<long long> kept;        // the board, best first
+  };
+  const Case cases[] = {
+      {"a round ended again: its last end", {{50, "r1"}, {70, "r1"}}, {70}},
+      {"ended again lower", {{90, "r1"}, {40, "r1"}}, {40}},
+      {"two rounds", {{50, "r1"}, {70, "r2"}}, {70, 50}},
+      {"scores of no round, each its own", {{50, ""}, {50, ""}}, {50, 50}},
+      {"a round ended again after another", {{10, "r1"}, {20, "r2"}, {30, "r1"}}, {30, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::ostringstream warnings;
+    double t = 1000;
+    for (const Submission& s : c.submitted) {
+      SqliteProfile p(dir.path(), "ada", warnings);
+      EXPECT_TRUE(p.addRecordedScore("B1", s.value, t += 1000, "", s.round));
+    }
+    SqliteProfile p(dir.path(), "ada", warnings);
+    std::vector<ScoreEntry> best = p.best("B1", 10);
+    EXPECT_EQ(values(best), c.kept);
+    auto latest = std::find_if(best.begin(), best.end(), [](const ScoreEntry& e) { return e.latest; });
+    ASSERT_NE(latest, best.end());
+    EXPECT_EQ(latest->value, c.submitted.back().value) << "the last end is the latest";
+    EXPECT_EQ(warnings.str(), "");
+  }
+}
+
 TEST(SqliteProfile, TheSystemsUserNameIsShownAsTextWhateverItsBytes) {
   struct Case {
     std::string user, shown;
@@ -176,7 +212,7 @@ TEST(SqliteProfile, EachBoardKeepsTheRecordOfItsBestRoundForLaterLaunches) {
     double t = 1000;
     for (const Step& s : steps) {
       SCOPED_TRACE(s.record);
-      EXPECT_TRUE(p.addRecordedScore(s.board, s.value, t += 1000, s.record));
+      EXPECT_TRUE(p.addRecordedScore(s.board, s.value, t += 1000, s.record, ""));
       EXPECT_EQ(p.bestRecord("B1"), s.keptOnB1);
     }
   }

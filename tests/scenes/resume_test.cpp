@@ -256,6 +256,7 @@ TEST_F(Resume, EveryFieldOfAKeptRoundComesBackAfterAResumeAndAClose) {
     r.score = 250, r.bestCombo = 9, r.msToTick = 0;
     r.levelTarget = dolve::Round::firstLevelTarget, r.levelSeconds = 15;
     r.extendUsed = true, r.extendBonusGiven = true;  // the award comes at 200
+    r.id = "0123456789abcdef";
     if (std::string(mode) == "moves") r.movesLeft = 7;
     if (std::string(mode) == "timed") r.timeLeft = 23;
     if (std::string(mode) == "speed") {

@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/local/sqlite_profile.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/round_probe.h"
 #include "tests/support/screen_fixture.h"
@@ -336,6 +337,69 @@ TEST_F(Saves, ASaveThatFailsIsTriedAgainUntilItWorksOrThePlayerQuits) {
       playOn(4);
       EXPECT_EQ(counted(savedFiles(folder.path())), through);
     }
+  }
+}
+
+TEST_F(Saves, ARoundEndedAgainAfterAKillBeforeItWasCountedHasOneScore) {
+  // The round's end puts its score on the local board, then counts the round in the records.
+  // Killed or closed between the two (the records' write failing till then, as on a full disk),
+  // the round is still kept and its score already on the board: carried on, it ends again, and
+  // the board holds one score of it, as the records count one game.
+  const Files start = startingFolder();
+  const json through = countedPlayedThrough(start);
+  const std::string board = dolve::modeNamed("moves")->leaderboard.id;
+  game.reset();
+  // The board's scores in the folder's profile.
+  auto scores = [&] {
+    std::ostringstream warnings;
+    engine::SqliteProfile profile(folder.path(), "tester", warnings);
+    return profile.best(board, 1000);
+  };
+  const std::vector<engine::ScoreEntry> once = scores();
+  ASSERT_EQ(once.size(), 1u) << "the round played straight through has one score";
+
+  struct Case {
+    const char* what;
+    double failingMs;  ///< how long the records' write fails after the round's end
+    bool works;        ///< then works again before the game goes
+    bool closed;       ///< the window closed (else the process killed)
+  };
+  const Case cases[] = {
+      {"killed as the count fails", 0, false, false},
+      {"killed after the count failed for five seconds", 5000, false, false},
+      {"closed while the count fails", 2000, false, true},
+      {"killed once the count worked on a later try", 2000, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFiles(folder.path(), start);
+    launch("");
+    resumeRound();
+    play(1), play(2), play(3);
+    bool failing = true;
+    eng().storage().setGate([&](const std::string& name) { return !failing || name != "records.json"; });
+    for (int k = 4; k < 40 && playing(); ++k) play(k);
+    ASSERT_FALSE(playing());
+    game->wait(3000 + c.failingMs);  // the end's delay, then its evaluation
+    ASSERT_EQ(scores().size(), 1u) << "the score is on the board before the count";
+    if (c.works) {
+      failing = false;
+      game->wait(1500);
+    }
+    if (c.closed) eng().appEvent(engine::AppEvent::Exiting);
+    game.reset();
+
+    launch("");
+    EXPECT_EQ(offered(), !c.works) << "the round is kept until it is counted";
+    if (offered()) {
+      resumeRound();
+      playOn(4);
+    }
+    game.reset();
+    EXPECT_EQ(counted(savedFiles(folder.path())), through);
+    std::vector<engine::ScoreEntry> now = scores();
+    ASSERT_EQ(now.size(), 1u) << "one score of the round";
+    EXPECT_EQ(now[0].value, once[0].value);
   }
 }
 

@@ -13,7 +13,8 @@ namespace testing_support {
 struct FakeServices : dolve::Services {
   bool isGameNetwork() const override { return signedIn; }
   bool gameNetworkInitSync() const override { return false; }
-  void submitHighscore(const std::string& board, int score, const std::string& record) override {
+  void submitHighscore(const std::string& board, int score, const std::string& record,
+                       const std::string& /*round*/) override {
     scores.push_back(board + " " + std::to_string(score) + (record.empty() ? "" : " " + record));
   }
   std::optional<engine::Ticket> takeTicket() override {

@@ -67,6 +67,21 @@ TEST(WebProfile, ScoresAndUnlocksAreKeptAcrossLaunchesAndAnUnlockKeepsItsFirstTi
   EXPECT_TRUE(best[1].latest);
 }
 
+TEST(WebProfile, ARoundEndedAgainInALaterLaunchReplacesItsScore) {
+  TempDir dir;
+  {
+    Launch first(dir);
+    ASSERT_TRUE(first.profile.addRecordedScore("moves", 90, 1000, "", "r1"));
+    ASSERT_TRUE(first.profile.addRecordedScore("moves", 20, 2000, "", "r2"));
+    ASSERT_TRUE(first.profile.addRecordedScore("moves", 20, 3000, "", ""));
+  }
+  Launch second(dir);
+  ASSERT_TRUE(second.profile.addRecordedScore("moves", 40, 4000, "", "r1"));
+  auto best = second.profile.best("moves", 10);
+  EXPECT_EQ(values(best), (std::vector<long long>{40, 20, 20}));
+  EXPECT_TRUE(best[0].latest);
+}
+
 TEST(WebProfile, AFileThatIsNotAProfileIsSetAsideAndAFreshOneStarts) {
   for (const char* text : {"{\"scores\": [", "[1, 2]", "\"moves\""}) {
     SCOPED_TRACE(text);
