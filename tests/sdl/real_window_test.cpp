@@ -353,10 +353,12 @@ TEST_F(RealWindow, TheWheelScrollsTheAchievementsViewAndNoLineShowsUnderClose) {
   ASSERT_NO_FATAL_FAILURE(launch({"--scene", "menu"}));
   std::string menu = settledPicture(window_);  // the menu has slid in
   // The trophy of the icon row, at (320, 895) of the 640 x 960 content, letterboxed.
-  Geometry g = geometry();
-  double scale = std::min(g.width / 640.0, g.height / 960.0);
-  double left = (g.width - 640 * scale) / 2, top = (g.height - 960 * scale) / 2;
+  // Read from the window's size at each use: on a loaded machine the window manager may still
+  // be placing or sizing the window after the menu has drawn.
   auto at = [&](double x, double y) {
+    Geometry g = geometry();
+    double scale = std::min(g.width / 640.0, g.height / 960.0);
+    double left = (g.width - 640 * scale) / 2, top = (g.height - 960 * scale) / 2;
     return std::to_string(static_cast<int>(left + x * scale)) + " " + std::to_string(static_cast<int>(top + y * scale));
   };
   run("xdotool windowactivate --sync " + window_);
@@ -365,17 +367,17 @@ TEST_F(RealWindow, TheWheelScrollsTheAchievementsViewAndNoLineShowsUnderClose) {
   ASSERT_FALSE(opened.empty());
   ASSERT_TRUE(opened != menu) << "the trophy did not open the achievements view";
   EXPECT_EQ(coloursOfTheLastRow(opened), 1);
-  run("xdotool mousemove --window " + window_ + " " + at(320, 480));
-  // Down a notch at a time: the list moves, and its lines pass under the CLOSE bar unseen.
+  // Down a notch at a time, the pointer over the list each time (the wheel goes to the window
+  // under it): the list moves, and its lines pass under the CLOSE bar unseen.
   std::string scrolled = opened;
   for (int notch = 1; notch <= 8; ++notch) {
-    run("xdotool click 5");
+    run("xdotool mousemove --window " + window_ + " " + at(320, 480) + " click 5");
     scrolled = settledPicture(window_);
     EXPECT_EQ(coloursOfTheLastRow(scrolled), 1) << "a line under the CLOSE bar after " << notch << " notches";
   }
   if (scrolled == opened) scrolled = changedPicture(window_, opened);
   EXPECT_TRUE(scrolled != opened) << "the wheel did not move the list";
-  run("xdotool click --repeat 20 --delay 30 4");  // up, past the top
+  run("xdotool mousemove --window " + window_ + " " + at(320, 480) + " click --repeat 20 --delay 30 4");  // up, past the top
   EXPECT_TRUE(changedPicture(window_, scrolled) == opened) << "back at the top, as it opened";
   ASSERT_NO_FATAL_FAILURE(quit());
 }
