@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,6 +164,14 @@ class Saves : public ::testing::Test {
         if (dolve::colorName(grid.at({col, row})) != colour) return {col, row};
     return {0, 0};
   }
+  /// Taps the button of that label that stands on the screen.
+  void tapButton(const std::string& label) {
+    for (engine::Button* b : testing_support::buttonsNamed(eng(), label)) {
+      engine::Placement p = engine::placementOf(*b);
+      if (p.tx > 0 && p.tx < g().w) return game->tap(static_cast<float>(p.tx), static_cast<float>(p.ty));
+    }
+    ADD_FAILURE() << "no " << label << " on the screen";
+  }
   /// The pause menu's RESUME of a round that CONTINUE opened.
   void resumeRound() {
     ASSERT_TRUE(offered());
@@ -234,6 +243,65 @@ TEST_F(Saves, AKillBeforeAnyWriteOfARoundLeavesWhatTheRoundPlayedThroughCounts) 
     }
     game.reset();
     EXPECT_EQ(counted(savedFiles(folder.path())), through);
+    EXPECT_TRUE(keptRound(savedFiles(folder.path())).is_null()) << "the counted round is kept no more";
+  }
+}
+
+// The walk above starts from a kept round; this one from the menu, so the writes of a round's
+// first moments (its start, its first keep) are walked too.
+TEST_F(Saves, AKillBeforeAnyWriteOfAFreshRoundCountsItOnceOrNotAtAll) {
+  fs::create_directories(folder.path());
+  std::ofstream(folder.file("records.json"))
+      << R"({"tutorialComplete": true, "gamesPlayed": 24, "highscore": 100, "firstgame": true})";
+  json before;
+
+  std::vector<Files> beforeWrite;
+  std::vector<json> keptAfter;
+  launch("");
+  // As the game left them at its start: the stock it gives a new player, unchanged by a round.
+  before = counted(savedFiles(folder.path()));
+  eng().storage().setGate([&](const std::string&) {
+    beforeWrite.push_back(savedFiles(folder.path()));
+    return true;
+  });
+  tapButton("MOVES MODE");
+  game->wait(600);
+  tapButton("PLAY");
+  game->wait(1500);
+  ASSERT_TRUE(playing());
+  keptAfter.push_back(keptRound(savedFiles(folder.path())));
+  for (int k = 0; k < 60 && playing(); ++k) {
+    play(4);  // the simple player's moves
+    keptAfter.push_back(keptRound(savedFiles(folder.path())));
+  }
+  game->wait(8000);
+  ASSERT_NE(current(), "dolve");
+  eng().storage().setGate({});
+  const json through = counted(savedFiles(folder.path()));
+  ASSERT_EQ(through["gamesPlayed"], 25);
+  ASSERT_GT(beforeWrite.size(), 3u);
+
+  for (std::size_t w = 0; w < beforeWrite.size(); ++w) {
+    SCOPED_TRACE("killed before write " + std::to_string(w + 1) + " of " + std::to_string(beforeWrite.size()));
+    writeFiles(folder.path(), beforeWrite[w]);
+    launch("");
+    if (offered()) {
+      json kept = keptRound(savedFiles(folder.path()));
+      EXPECT_NE(std::find(keptAfter.begin(), keptAfter.end(), kept), keptAfter.end())
+          << "the kept round is one the round stood at between moves: " << kept.dump();
+      resumeRound();
+      for (int k = 0; k < 60 && playing(); ++k) play(4);
+      ASSERT_FALSE(playing());
+      game->wait(8000);
+      game.reset();
+      EXPECT_EQ(counted(savedFiles(folder.path())), through);
+    } else {
+      // Killed before anything of the round was kept, it never began; after it was counted, it
+      // counts once.
+      game.reset();
+      json now = counted(savedFiles(folder.path()));
+      EXPECT_TRUE(now == before || now == through) << now.dump();
+    }
     EXPECT_TRUE(keptRound(savedFiles(folder.path())).is_null()) << "the counted round is kept no more";
   }
 }
