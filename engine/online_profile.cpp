@@ -117,6 +117,9 @@ std::vector<RankedEntry> readEntries(const nlohmann::json& list) {
     // A few letters and digits, shown beside the name; anything else is not a tag.
     std::string tag = field(e, "tag", std::string());
     if (tag.size() <= 8 && lettersAndDigits(tag)) r.tag = tag;
+    // An id goes back to the server as it came; anything else is no round to ask for.
+    std::string round = field(e, "round", std::string());
+    if (round.size() <= 64 && lettersAndDigits(round)) r.round = round;
     out.push_back(std::move(r));
   }
   return out;
@@ -574,6 +577,15 @@ void OnlineProfile::redeemTransferCode(const std::string& code, Reply done) {
       changed_ = true;
       return done(true, name_);
     }
+    auto body = nlohmann::json::parse(r.body, nullptr, false);
+    done(false, body.is_object() ? nameFrom(body, "error", "REFUSED") : std::string("OFFLINE"));
+  });
+}
+
+void OnlineProfile::fetchRound(const std::string& id, Reply done) {
+  if (session_.empty() || offline_) return done(false, "OFFLINE");
+  call("functions/round", {{"id", id}}, [done](const HttpResponse& r, const nlohmann::json* j) {
+    if (j && j->is_object() && j->contains("record") && (*j)["record"].is_string()) return done(true, (*j)["record"]);
     auto body = nlohmann::json::parse(r.body, nullptr, false);
     done(false, body.is_object() ? nameFrom(body, "error", "REFUSED") : std::string("OFFLINE"));
   });

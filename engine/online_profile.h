@@ -90,6 +90,7 @@ class OnlineProfile : public ServicesBackend {
   void rename(const std::string& name, Reply done) override;
   void makeTransferCode(Reply done) override;
   void redeemTransferCode(const std::string& code, Reply done) override;
+  void fetchRound(const std::string& id, Reply done) override;
 
   /// Entries waiting in the queue.
   int queued() const;

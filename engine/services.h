@@ -108,9 +108,14 @@ class GameServices {
   bool viewOpen() const;
   /// Closes the open view, as its CLOSE control does; false when none is open.
   bool closeView();
-  /// Shows a round's record played again (the game's, which the engine cannot build); with
-  /// one, the leaderboard view offers each board's best round kept to watch.
-  void setRoundWatcher(std::function<void(const std::string& record)> watch) { watchRound_ = std::move(watch); }
+  /// Shows a round's record played again (the game's, which the engine cannot build), or
+  /// returns why it cannot; with one, the leaderboard view offers to watch each board's best
+  /// round kept here and every row of a shared board whose round the server keeps.
+  using RoundWatcher = std::function<std::string(const std::string& record)>;
+  void setRoundWatcher(RoundWatcher watch) { watchRound_ = std::move(watch); }
+  /// Fetches a shared board's round (a RankedEntry's round) and shows it; an alert says why
+  /// when it cannot be fetched or watched.
+  void watchSharedRound(const std::string& id);
 
   /// The day's board (see ServicesBackend::dayBoard); null offline and with no server.
   const DayBoard* dayBoard() const { return backend_ && online_ ? backend_->dayBoard() : nullptr; }
@@ -153,6 +158,9 @@ class GameServices {
   float fillAchievements(Group& content, float width);
   float fillLocalBoard(Group& content, float width, const LeaderboardInfo& board, float y);
   float fillSharedBoards(Group& content, float width, const std::vector<const LeaderboardInfo*>& boards);
+  // Shows record over the scene, or an alert that says why not.
+  void watch(const std::string& record);
+  void cannotWatch(const std::string& why);
   // Starts taking the server's answers, while any are due.
   void wake();
   // Builds the open view again with what is known now.
@@ -173,7 +181,7 @@ class GameServices {
   BoardScope scope_ = BoardScope::AllTime;
   TimerId pump_{};
   std::vector<std::pair<Tie, std::function<void()>>> watchers_;
-  std::function<void(const std::string&)> watchRound_;
+  RoundWatcher watchRound_;
 };
 
 }  // namespace engine

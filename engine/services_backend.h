@@ -30,6 +30,7 @@ struct RankedEntry {
   double timeMs = 0;  ///< when the player reached it, ms since 1970-01-01
   bool me = false;    ///< the local player's own entry
   std::string tag;    ///< tells the player apart from others of the same name; empty when the name is theirs alone
+  std::string round;  ///< the server's id of the round that made the score, to watch; empty when it keeps none
 };
 
 /// A ticket the game's server issued for one ranked round: the round's board grows from its
@@ -148,6 +149,12 @@ class ServicesBackend {
   /// Signs this device in to the account of a code made on another device.
   virtual void redeemTransferCode(const std::string& code, Reply done) {
     (void)code;
+    done(false, "NO ACCOUNT");
+  }
+  /// Fetches the record of a round a shared leaderboard shows (a RankedEntry's round): done
+  /// hears true and the record's text, or false and why not.
+  virtual void fetchRound(const std::string& id, Reply done) {
+    (void)id;
     done(false, "NO ACCOUNT");
   }
 };

@@ -263,7 +263,7 @@ float GameServices::fillLocalBoard(Group& content, float w, const LeaderboardInf
     watch.focusable = true;
     watch.onTouch = [this, record](const TouchEvent& e) {
       // A tap, not a scroll of the list.
-      if (e.phase == TouchEvent::Phase::Ended && std::abs(e.y - e.yStart) <= 20 && watchRound_) watchRound_(record);
+      if (e.phase == TouchEvent::Phase::Ended && std::abs(e.y - e.yStart) <= 20) this->watch(record);
     };
     y += 10 + 74;
   }
@@ -312,12 +312,28 @@ float GameServices::fillSharedBoards(Group& content, float w, const std::vector<
   }
 
   TextStyle body{c.bodyFont, 24}, number{c.numberFont, 30};
+  // Narrow, so that a name of ten letters still fits beside it on the narrowest phone.
+  const float watchW = 80;
   auto row = [&](const RankedEntry& e) {
     float cy = y + rowH / 2;
     Color ink = e.me ? c.mark : c.text;
     if (e.me) markRow(content, c, w, cy, rowH);
     rightText(content, std::to_string(e.rank), number, ink, left + 74, cy);
-    Text& value = rightText(content, std::to_string(e.value), number, ink, right - 16, cy);
+    float valueRight = right - 16;
+    if (watchRound_ && !e.round.empty()) {
+      // Its round, kept by the server, can be watched.
+      Group& watch = content.addGroup();
+      watch.setPosition(right - watchW / 2 - 4, cy);
+      watch.addRect(watchW, rowH - 10, c.bar);
+      watch.addText("WATCH", {c.titleFont, 18, 0, TextStyle::Align::Center}, c.text);
+      watch.focusable = true;
+      std::string id = e.round;
+      watch.onTouch = [this, id](const TouchEvent& t) {
+        if (t.phase == TouchEvent::Phase::Ended && std::abs(t.y - t.yStart) <= 20) watchSharedRound(id);
+      };
+      valueRight = right - watchW - 12;
+    }
+    Text& value = rightText(content, std::to_string(e.value), number, ink, valueRight, cy);
     nameText(content, e.player, e.tag, body, ink, c.dimText, left + 96, cy, value);
     y += rowH;
   };
@@ -374,6 +390,37 @@ float GameServices::fillSharedBoards(Group& content, float w, const std::vector<
     y += 30;
   }
   return y;
+}
+
+void GameServices::watch(const std::string& record) {
+  std::string why = watchRound_ ? watchRound_(record) : std::string("THIS GAME CANNOT SHOW ROUNDS");
+  if (!why.empty()) cannotWatch(why);
+}
+
+void GameServices::cannotWatch(const std::string& why) {
+  std::string message = why == "OFFLINE" ? std::string("The game's server cannot be reached. Try again when online.") : why;
+  // The reasons are the replay's and the server's own lower-case sentences.
+  if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') message[0] = static_cast<char>(message[0] - 'a' + 'A');
+  engine_.popups().alert(life_.tie(), "Round Unavailable", message, {"OK"});
+}
+
+void GameServices::watchSharedRound(const std::string& id) {
+  record("watchRound", {{"round", id}});
+  if (!backend_ || !online_) return cannotWatch("OFFLINE");
+  Tie client = life_.tie();
+  backend_->fetchRound(id, [this, client](bool ok, const std::string& text) {
+    // Never inside the call that asked; the record itself is not logged (it may be long).
+    engine_.clock().after(answerDelayMs, client, [this, ok, text] {
+      record("watchRoundResult", {{"ok", ok}, {"text", ok ? std::string() : text}});
+      // A player who has left the board meanwhile is not shown the round.
+      if (!view_) return;
+      if (ok)
+        watch(text);
+      else
+        cannotWatch(text);
+    });
+  });
+  wake();
 }
 
 float GameServices::fillAchievements(Group& content, float w) {

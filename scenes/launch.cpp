@@ -14,10 +14,8 @@ void assembleGame(engine::Engine& engine, Globals& globals, RecordsFile& records
   engine::Engine* host = &engine;
   engine.services().setRoundWatcher([host](const std::string& record) {
     std::string why;
-    if (auto watch = Watch::open(record, *host, why))
-      host->showGuest(std::move(watch));
-    else
-      engine::TextOut::standardError() << "dolve: the round cannot be watched: " << why << "\n";
+    if (auto watch = Watch::open(record, *host, why)) host->showGuest(std::move(watch));
+    return why;
   });
 }
 

@@ -15,7 +15,7 @@
 
 const minute = 60 * 1000;
 const perMinute = {
-  submitScore: 30, unlock: 60, leaderboard: 120, rename: 20, profile: 60, transferCode: 5, tickets: 10, daily: 60,
+  submitScore: 30, unlock: 60, leaderboard: 120, round: 30, rename: 20, profile: 60, transferCode: 5, tickets: 10, daily: 60,
   redeemTransfer: 10, signUp: 20,
   // Asked before signing in, at every start and after every silence, so counted per address.
   server: 600,

@@ -1,4 +1,4 @@
-// The only calls a client can make: server, tickets, daily, submitScore, unlock, leaderboard, rename,
+// The only calls a client can make: server, tickets, daily, submitScore, unlock, leaderboard, round, rename,
 // profile, transferCode and redeemTransfer. Every class is shut to clients by its class-level
 // permissions, so these functions, with the master connection, are the one way in; each checks
 // its input first and changes nothing when it refuses.
@@ -139,6 +139,16 @@ define('leaderboard', async (req) => {
   if (scope !== 'all' && scope !== 'week') fail('scope is all or week');
   const period = scope === 'all' ? 'all' : rules.weekOf(Date.now());
   return { board, scope, period, ...(await store.leaderboard(req.user.id, board, period)) };
+});
+
+// A round a leaderboard row shows (its entry's round id), for the player to watch.
+const roundIdPattern = /^[A-Za-z0-9]{10}$/;
+define('round', async (req) => {
+  const { id } = req.params;
+  if (typeof id !== 'string' || !roundIdPattern.test(id)) fail('a round is named by the id its board gives it');
+  const round = await store.shownRound(id);
+  if (!round) fail('no leaderboard shows that round');
+  return round;
 });
 
 define('rename', async (req) => {

@@ -310,7 +310,10 @@ async function playersAbove(t, board, period, value) {
 }
 
 function entry(row, rank, user) {
-  return { rank, name: row.name || '', value: Number(row.value), timeMs: new Date(row.reachedAt).getTime(), me: row.user === user };
+  const e = { rank, name: row.name || '', value: Number(row.value), timeMs: new Date(row.reachedAt).getTime(), me: row.user === user };
+  // The id of the round that made it, which any player may watch (shownRound).
+  if (row.round) e.round = row.round;
+  return e;
 }
 
 // Two players may take one name; a board tells them apart by a short tag that stays with the
@@ -334,7 +337,11 @@ async function tagShared(t, rows, entries) {
 // The top ten, the player's own place with two above and two below, and how many play.
 async function leaderboard(user, board, period) {
   return db.task(async (t) => {
-    const cols = `b.value, b."rankKey", b."reachedAt", b."user", u."displayName" AS name
+    // A best is made in the transaction that keeps its round, so the round is the player's
+    // kept score of that board and value made at the same moment.
+    const cols = `b.value, b."rankKey", b."reachedAt", b."user", u."displayName" AS name,
+                  (SELECT s."objectId" FROM "Score" s WHERE s."user" = b."user" AND s."createdAt" = b."reachedAt"
+                     AND s.board = b.board AND s.value = b.value AND s.record IS NOT NULL LIMIT 1) AS round
                   FROM "Best" b JOIN "_User" u ON u."objectId" = b."user"`;
     const top = await t.any(
       `SELECT ${cols} WHERE b.board = $1 AND b.period = $2 ORDER BY b."rankKey", b."reachedAt", b."user" LIMIT 10`,
@@ -369,6 +376,20 @@ async function leaderboard(user, board, period) {
     await tagShared(t, rows, around);
     return { players, top: topEntries, around, me: around.find((e) => e.me) };
   });
+}
+
+// The record of a round a board shows, to be watched: a kept round that is still its player's
+// best of its board in some period (all time, a week). A round no board shows any more is not
+// handed out, so an id says nothing beyond the rows a player can see. Only the record's text
+// goes out (what a replay needs: the build, the mode, the board's seed, the stock, the screen
+// and the inputs), with the board and the score; never the account, its key or its other rounds.
+async function shownRound(id) {
+  const row = await db.oneOrNone(
+    `SELECT s.record->>'text' AS text, s.board, s.value FROM "Score" s
+     WHERE s."objectId" = $1 AND EXISTS (SELECT 1 FROM "Best" b WHERE b."user" = s."user" AND b.board = s.board
+       AND b.value = s.value AND b."reachedAt" = s."createdAt")`,
+    [id]);
+  return row && typeof row.text === 'string' ? { record: row.text, board: row.board, value: Number(row.value) } : null;
 }
 
 async function rename(user, name) {
@@ -420,6 +441,6 @@ async function takeTransferCode(code, signIn) {
 }
 
 module.exports = {
-  connect, prepare, exclusively, identity: () => identity, issueTickets, submitScore, daily, submitDaily, streak, unlock, ticketsInHand, ticketsPerHour, ticketDays, leaderboard, rename, profile, makeTransferCode, takeTransferCode,
+  connect, prepare, exclusively, identity: () => identity, issueTickets, submitScore, daily, submitDaily, streak, unlock, ticketsInHand, ticketsPerHour, ticketDays, leaderboard, shownRound, rename, profile, makeTransferCode, takeTransferCode,
   codeAlphabet, db: () => db,
 };

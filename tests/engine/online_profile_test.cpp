@@ -516,6 +516,52 @@ TEST_F(OnlineProfileTest, AStandingAskedForIsAskedAgainWhenTheServerIsBackOrSays
   EXPECT_EQ(online->standing("B1", engine::BoardScope::AllTime)->top.size(), 1u);
 }
 
+TEST_F(OnlineProfileTest, ARowsRoundIsFetchedByTheIdItsBoardGaveIt) {
+  signedIn();
+  online->refresh("B1", engine::BoardScope::AllTime);
+  // An id that is no id of the server's (it could carry anything into the next call) is dropped.
+  answer(200, R"({"result":{"top":[{"rank":1,"name":"Ada","value":40,"timeMs":0,"round":"Ab3dE5gH9k"},)"
+              R"({"rank":2,"name":"Bo","value":30,"timeMs":0,"round":"../x?y"},{"rank":3,"name":"Cy","value":20}],"players":3}})");
+  const engine::Standing* s = online->standing("B1", engine::BoardScope::AllTime);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->top.size(), 3u);
+  EXPECT_EQ(s->top[0].round, "Ab3dE5gH9k");
+  EXPECT_EQ(s->top[1].round, "");
+  EXPECT_EQ(s->top[2].round, "");
+  struct Case {
+    const char* name;
+    long status;
+    std::string answer, error;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"kept", 200, R"({"result":{"record":"RECORDTEXT","board":"B1","value":40}})", "", true, "RECORDTEXT"},
+      {"refused", 400, R"({"code":142,"error":"no leaderboard shows that round"})", "", false,
+       "no leaderboard shows that round"},
+      {"an answer without a record", 200, R"({"result":{"record":7}})", "", false, "REFUSED"},
+      {"no server", 0, "", "Timeout was reached", false, "OFFLINE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::pair<bool, std::string>> heard;
+    online->fetchRound("Ab3dE5gH9k", [&](bool ok, const std::string& text) { heard = {ok, text}; });
+    ASSERT_EQ(path(), "functions/round");
+    EXPECT_EQ(body(), nlohmann::json({{"id", "Ab3dE5gH9k"}}));
+    answer(c.status, c.answer, c.error);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->first, c.ok);
+    EXPECT_EQ(heard->second, c.text);
+  }
+  // Offline now: the answer comes at once, and nothing is sent.
+  std::optional<std::pair<bool, std::string>> heard;
+  std::size_t sent = wire.sent.size();
+  online->fetchRound("Ab3dE5gH9k", [&](bool ok, const std::string& text) { heard = {ok, text}; });
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(*heard, (std::pair<bool, std::string>{false, "OFFLINE"}));
+  EXPECT_EQ(wire.sent.size(), sent);
+}
+
 TEST(ServerUrl, PlainHttpGoesOnlyToThisComputerSinceTheAccountsSecretGoesWithEveryCall) {
   struct Case {
     const char* url;

@@ -50,6 +50,13 @@ class SharedBackend : public engine::ServicesBackend {
     return true;
   }
   bool busy() const override { return waiting || changed; }
+  // The server's answer for each round id it is asked: the record, or a refusal.
+  void fetchRound(const std::string& id, Reply done) override {
+    fetched.push_back(id);
+    auto it = rounds.find(id);
+    if (it == rounds.end()) return done(false, "no leaderboard shows that round");
+    done(true, it->second);
+  }
 
   bool isShared = true, isOffline = false, changed = false, waiting = false;
   std::vector<engine::ScoreEntry> local;
@@ -57,6 +64,8 @@ class SharedBackend : public engine::ServicesBackend {
   std::vector<std::pair<std::string, BoardScope>> refreshed;
   std::map<std::string, double> account;
   int unlockRefreshes = 0;
+  std::map<std::string, std::string> rounds;
+  std::vector<std::string> fetched;
 };
 
 // Ranks from..to, the player's own at me; every name is P and the rank.
@@ -86,6 +95,13 @@ class SharedViewTest : public engine_tests::EngineTest {
   int count(const std::string& text) {
     auto t = texts();
     return static_cast<int>(std::count(t.begin(), t.end(), text));
+  }
+  std::vector<std::pair<float, float>> placesOf(const std::string& text) {
+    std::vector<std::pair<float, float>> out;
+    for (const auto& o : engine::dumpObjects(engine))
+      if (o.value("kind", "") == "text" && o.value("text", "") == text && o.value("visible", false))
+        out.emplace_back(o["x"].get<float>(), o["y"].get<float>());
+    return out;
   }
   std::optional<std::pair<float, float>> placeOf(const std::string& text) {
     for (const auto& o : engine::dumpObjects(engine))
@@ -252,6 +268,68 @@ TEST_F(SharedViewTest, ATapOnTheOtherScopeSwitchesAndAsksForIt) {
   engine.touchEnded(all->first, all->second);
   engine.advance(1);
   EXPECT_EQ(engine.services().scope(), BoardScope::ThisWeek);
+}
+
+TEST_F(SharedViewTest, ARowWhoseRoundTheServerKeepsIsWatchedOrSaysWhyNot) {
+  std::vector<std::string> watched;
+  std::string refusal;  // what the game says of a record it cannot show
+  engine.services().setRoundWatcher([&](const std::string& record) {
+    if (refusal.empty()) watched.push_back(record);
+    return refusal;
+  });
+  struct Case {
+    const char* name;
+    int row;  ///< which WATCH is tapped, from the top
+    bool online;
+    std::string refusal;
+    std::vector<std::string> fetched;  ///< what the server is asked for
+    std::vector<std::string> watched;
+    std::string alert;  ///< a text of the alert that says why; empty for none
+  };
+  const Case cases[] = {
+      {"the second row's round is watched", 1, true, "", {"r3"}, {"record of r3"}, ""},
+      {"the server no longer shows it", 0, true, "", {"r1"}, {}, "No leaderboard shows that round"},
+      {"a round this game cannot play", 2, true, "the record comes from another build", {"r4"}, {},
+       "The record comes from another build"},
+      {"offline, nothing is asked", 1, false, "", {}, {}, "The game's server cannot be reached. Try again when online."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    watched.clear(), fake.fetched.clear();
+    refusal = c.refusal;
+    fake.rounds = {{"r3", "record of r3"}, {"r4", "record of r4"}};
+    // Rank 2 has no round kept: it offers none.
+    fake.allTime = Standing{ranks(1, 4), {}, 4};
+    fake.allTime->top[0].round = "r1", fake.allTime->top[2].round = "r3", fake.allTime->top[3].round = "r4";
+    engine.services().setOnline(true);
+    engine.services().showLeaderboards(std::string("B1"));
+    engine.advance(1);
+    auto buttons = placesOf("WATCH");
+    ASSERT_EQ(buttons.size(), 3u) << "one for each row with a round";
+    engine.services().setOnline(c.online);
+    tap(buttons[c.row].first, buttons[c.row].second);
+    engine.advance(300);
+    EXPECT_EQ(fake.fetched, c.fetched);
+    EXPECT_EQ(watched, c.watched);
+    if (c.alert.empty()) {
+      EXPECT_FALSE(engine.popups().pressAlert(1)) << "no alert";
+    } else {
+      EXPECT_EQ(count(c.alert), 1);
+      EXPECT_TRUE(engine.popups().pressAlert(1));
+    }
+    EXPECT_TRUE(engine.services().closeView()) << "the board stays open under it";
+  }
+  // A player who left the board before the answer came is not shown the round.
+  watched.clear(), refusal.clear();
+  engine.services().setOnline(true);
+  engine.services().showLeaderboards(std::string("B1"));
+  engine.advance(1);
+  auto buttons = placesOf("WATCH");
+  ASSERT_FALSE(buttons.empty());
+  tap(buttons[1].first, buttons[1].second);
+  engine.services().closeView();
+  engine.advance(300);
+  EXPECT_TRUE(watched.empty());
 }
 
 TEST_F(SharedViewTest, TheAchievementsViewShowsUnlocksMadeOnAnotherDevice) {

@@ -35,6 +35,7 @@ from rounds import (own_rounds, page_round, page_tickets, replayed_rounds, resum
                     tickets_for)
 import attacks as attacked  # noqa: E402
 from daily import day_board, day_games, day_on_page  # noqa: E402
+from watching import watched_from_rows  # noqa: E402
 
 MOVES, TIMED, SPEED = "CgkDolveBoard001", "CgkDolveBoard002", "CgkDolveBoard003"
 SHORT = "CgkDolveBoard004"  # the fourth mode's, of dolve-fourth-mode alone
@@ -981,6 +982,7 @@ def main():
         print("server at " + servers.url, flush=True)
         if not args.only_attacks:
             data_a = two_devices(servers, dolve, work)
+            watched_from_rows(servers, dolve, work, check, account_of)
             server_restarts(servers, dolve, work)
             transfer(servers, dolve, work, data_a)
             rename_in_settings(servers, dolve, data_a, os.path.join(work, "b"))
