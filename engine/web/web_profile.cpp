@@ -37,6 +37,14 @@ WebProfile::WebProfile(JsonStore& store, std::string playerName, TextOut warning
         }
       }
     }
+    if (auto b = v.find("bestRounds"); b != v.end() && b->is_object()) {
+      for (const auto& [board, round] : b->items()) {
+        if (!round.is_object()) continue;
+        auto value = round.find("value"), record = round.find("record");
+        if (value != round.end() && value->is_number_integer() && record != round.end() && record->is_string())
+          bestRounds_[board] = {value->get<long long>(), record->get<std::string>()};
+      }
+    }
     if (auto a = v.find("achievements"); a != v.end() && a->is_object()) {
       for (const auto& [id, t] : a->items())
         if (t.is_number()) unlocked_[id] = t.get<double>();
@@ -61,8 +69,11 @@ bool WebProfile::save() {
   }
   nlohmann::json achievements = nlohmann::json::object();
   for (const auto& [id, t] : unlocked_) achievements[id] = t;
+  nlohmann::json rounds = nlohmann::json::object();
+  for (const auto& [board, r] : bestRounds_) rounds[board] = {{"value", r.value}, {"record", r.record}};
   std::string error;
-  if (store_.save(fileName, {{"scores", scores}, {"achievements", achievements}}, &error)) return true;
+  if (store_.save(fileName, {{"scores", scores}, {"achievements", achievements}, {"bestRounds", rounds}}, &error))
+    return true;
   warnings_ << "dolve: " << error << "\n";
   return false;
 }
@@ -72,7 +83,12 @@ bool WebProfile::addScore(const std::string& board, long long value, double time
 }
 
 bool WebProfile::addRecordedScore(const std::string& board, long long value, double timeMs,
-                                  const std::string& /*record*/, const std::string& round) {
+                                  const std::string& record, const std::string& round) {
+  // Only a higher score replaces the round kept: of equal ones the first stays. Saved with the
+  // score, in the same write.
+  auto kept = bestRounds_.find(board);
+  if (!record.empty() && value >= 0 && (kept == bestRounds_.end() || value > kept->second.value))
+    bestRounds_[board] = {value, record};
   // A round ended again (carried on after a kill before it was counted) replaces its score.
   if (!round.empty()) std::erase_if(scores_, [&round](const Score& s) { return s.round == round; });
   scores_.push_back({board, value, timeMs, nextSeq_++, round});
@@ -89,6 +105,11 @@ bool WebProfile::addRecordedScore(const std::string& board, long long value, dou
     std::erase_if(scores_, [gone](const Score& s) { return s.seq == gone; });
   }
   return save();
+}
+
+std::string WebProfile::bestRecord(const std::string& board) const {
+  auto kept = bestRounds_.find(board);
+  return kept == bestRounds_.end() ? std::string() : kept->second.record;
 }
 
 bool WebProfile::unlock(const std::string& id, double timeMs) {

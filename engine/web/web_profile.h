@@ -27,9 +27,11 @@ class WebProfile : public ServicesBackend {
   bool available() const override { return true; }
   std::string playerName() const override { return player_; }
   bool addScore(const std::string& board, long long value, double timeMs) override;
-  /// The record is not kept here; a round's id keeps it to one score.
+  /// The score, under its round's id (a round ended again replaces its score), and its record
+  /// when it beats the board's best round kept.
   bool addRecordedScore(const std::string& board, long long value, double timeMs, const std::string& record,
                         const std::string& round) override;
+  std::string bestRecord(const std::string& board) const override;
   bool unlock(const std::string& id, double timeMs) override;
   std::vector<ScoreEntry> best(const std::string& board, int n) const override;
   std::map<std::string, double> unlocked() const override;
@@ -49,6 +51,11 @@ class WebProfile : public ServicesBackend {
   TextOut warnings_;
   std::vector<Score> scores_;
   std::map<std::string, double> unlocked_;
+  struct BestRound {
+    long long value = 0;
+    std::string record;
+  };
+  std::map<std::string, BestRound> bestRounds_;  // by board
   long long nextSeq_ = 0;
 };
 

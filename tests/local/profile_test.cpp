@@ -10,6 +10,7 @@
 
 #include "engine/local/sqlite_profile.h"
 #include "engine/storage.h"
+#include "tests/support/best_rounds_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -194,23 +195,11 @@ TEST(SqliteProfile, ABoardKeepsItsBestAndItsLatestWhateverThePlayerSubmits) {
 TEST(SqliteProfile, EachBoardKeepsTheRecordOfItsBestRoundForLaterLaunches) {
   TempDir dir;
   std::ostringstream warnings;
-  struct Step {
-    const char* board;
-    long long value;
-    const char* record;
-    const char* keptOnB1;  ///< the best round of B1 after the step
-  };
-  // Of equal scores the first round stays; a round without a record (one that cannot be
-  // played again) changes nothing; each board keeps its own.
-  const Step steps[] = {
-      {"B1", 50, "r50", "r50"},  {"B1", 40, "r40", "r50"}, {"B1", 90, "r90", "r90"},
-      {"B1", 90, "r90b", "r90"}, {"B1", 200, "", "r90"},   {"B2", 500, "s500", "r90"},
-  };
   {
     SqliteProfile p(dir.path(), "ada", warnings);
     EXPECT_EQ(p.bestRecord("B1"), "") << "nothing kept yet";
     double t = 1000;
-    for (const Step& s : steps) {
+    for (const auto& s : testing_support::bestRoundSteps) {
       SCOPED_TRACE(s.record);
       EXPECT_TRUE(p.addRecordedScore(s.board, s.value, t += 1000, s.record, ""));
       EXPECT_EQ(p.bestRecord("B1"), s.keptOnB1);

@@ -733,6 +733,53 @@ def check_wheel(session):
     return problems
 
 
+# ---- watching ----------------------------------------------------------------------------
+
+
+def data_files(browser):
+    """Every file of the page's documents folder with its text."""
+    return browser.evaluate("Object.fromEntries(FS.readdir('/data').filter((n) => n[0] !== '.')"
+                            ".map((n) => [n, dolve.readFile('/data/' + n)]))")
+
+
+def check_watch(session):
+    """The best round, kept in the page's profile, is watched from its leaderboard to its end,
+    and watching changes nothing the page keeps."""
+    game = open_headless(session, "dolve")
+    _, dumps, _ = wt.play_round(game, shot_after=-1, cancel_at=-1, second_finger_at=-1)
+    results = dumps[-1]
+    if results["scene"] != "gamescore":
+        return ["the round ended on %s, not its results" % results["scene"]]
+    score = next((e["value"] for e in results["events"] if e.get("op") == "submitScore"), None)
+    tap_text(game, "MENU")
+    icon = [o for o in dump(game, 0)["objects"] if o.get("file") == "button_leaderboard_normal.png"]
+    if not icon:
+        return ["no leaderboards button on the menu"]
+    game.run("tap %g %g" % (icon[0]["x"], icon[0]["y"]))
+    state = dump(game)
+    if not shown_text(state, "WATCH THE BEST ROUND"):
+        return ["the leaderboard of a played board offers no WATCH THE BEST ROUND"]
+    before = data_files(game.b)
+    state = tap_text(game, "WATCH THE BEST ROUND")
+    problems = []
+    if not (state["scene"] == "dolve" and shown_text(state, "CLOSE") and shown_text(state, "PAUSE")):
+        problems.append("WATCH THE BEST ROUND did not open the round (at %s)" % state["scene"])
+    game.run("key 4")
+    for _ in range(60):
+        if shown_text(state, "END"):
+            break
+        state = dump(game, 2000)
+    if not (shown_text(state, "END") and shown_text(state, str(score))):
+        problems.append("the watched round did not play to its end at the round's score (%s)" % score)
+    game.run("key escape")
+    state = dump(game, 500)
+    if not shown_text(state, "WATCH THE BEST ROUND") or shown_text(state, "END"):
+        problems.append("closing the watch did not bring the leaderboard back")
+    if data_files(game.b) != before:
+        problems.append("watching changed the page's kept files")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--site", default="build-web")
@@ -755,7 +802,8 @@ def main():
                   ("landscape", lambda: check_landscape(session)),
                   ("turned upright", lambda: check_turned_upright(session)),
                   ("reshaped mid-round", lambda: check_reshaped(session)),
-                  ("wheel", lambda: check_wheel(session)))
+                  ("wheel", lambda: check_wheel(session)),
+                  ("watching the best round", lambda: check_watch(session)))
         for name, check in checks:
             try:
                 problems = check()

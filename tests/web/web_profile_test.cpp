@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/best_rounds_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -80,6 +81,25 @@ TEST(WebProfile, ARoundEndedAgainInALaterLaunchReplacesItsScore) {
   auto best = second.profile.best("moves", 10);
   EXPECT_EQ(values(best), (std::vector<long long>{40, 20, 20}));
   EXPECT_TRUE(best[0].latest);
+}
+
+TEST(WebProfile, EachBoardKeepsTheRecordOfItsBestRoundForLaterLaunches) {
+  TempDir dir;
+  {
+    Launch l(dir);
+    EXPECT_EQ(l.profile.bestRecord("B1"), "") << "nothing kept yet";
+    double t = 1000;
+    for (const auto& s : testing_support::bestRoundSteps) {
+      SCOPED_TRACE(s.record);
+      EXPECT_TRUE(l.profile.addRecordedScore(s.board, s.value, t += 1000, s.record, ""));
+      EXPECT_EQ(l.profile.bestRecord("B1"), s.keptOnB1);
+    }
+  }
+  Launch again(dir);
+  EXPECT_EQ(again.profile.bestRecord("B1"), "r90");
+  EXPECT_EQ(again.profile.bestRecord("B2"), "s500");
+  EXPECT_EQ(again.profile.best("B1", 10).size(), 5u) << "the scores are kept as before";
+  EXPECT_TRUE(again.warnings.str().empty()) << again.warnings.str();
 }
 
 TEST(WebProfile, AFileThatIsNotAProfileIsSetAsideAndAFreshOneStarts) {
