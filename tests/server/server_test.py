@@ -982,7 +982,7 @@ def main():
         print("server at " + servers.url, flush=True)
         if not args.only_attacks:
             data_a = two_devices(servers, dolve, work)
-            watched_from_rows(servers, dolve, work, check, account_of)
+            watched_from_rows(servers, dolve, args.site, work, check, account_of)
             server_restarts(servers, dolve, work)
             transfer(servers, dolve, work, data_a)
             rename_in_settings(servers, dolve, data_a, os.path.join(work, "b"))

@@ -2,16 +2,19 @@
 dumped before each move; another, on a data folder of its own, opens the leaderboards, taps WATCH
 on the first game's row of each board and watches the round the server kept to its end. At every
 one of those moments the watched round shows exactly the original's objects, and watching
-changes no file of the watcher's data folder."""
+changes no file of the watcher's data folder. The page, on the same server, watches the moves
+round from its row too."""
 
 import os
 
 from game import Game, paint_dead_board, start_mode
+from page_game import PageGame, web_test
 from rounds import edge_move
 
 # The game screen, the board's title in the leaderboard view and how many moves the player makes
-# (after them the round runs out by itself).
-MODES = [("MOVES MODE", "dolve", "MOVES", 40), ("TIMED MODE", "dolve-timed", "TIMED", 30),
+# at most (a timed or speed round then runs out by itself; a moves round ends on its own count,
+# mixes aside, well before).
+MODES = [("MOVES MODE", "dolve", "MOVES", 150), ("TIMED MODE", "dolve-timed", "TIMED", 30),
          ("SPEED MODE", "dolve-speed", "SPEED", 20)]
 # What the watch draws over the round: its bar's labels.
 WATCH_LABELS = {"CLOSE", "1x", "2x", "4x", "PAUSE", "PLAY", "END"}
@@ -82,7 +85,51 @@ def watch_of_row(player, title, name):
     return False
 
 
-def watched_from_rows(servers, dolve, work, check, account_of):
+def played_to_end(player, speed_key=None, steps=120):
+    """Lets the open watch play on (at the speed of speed_key, when given) until its bar says
+    END; returns the last dump."""
+    if speed_key:
+        player.run("key " + speed_key)
+    state = player.dump()
+    for _ in range(steps):
+        if "END" in player.texts(state):
+            break
+        player.run("wait 1000")
+        state = player.dump()
+    return state
+
+
+def watched_on_page(servers, site, name, score, check):
+    """The page opens its leaderboards, taps WATCH on name's row of the moves board and watches
+    the round to its end at score; closing it brings the board back."""
+    with web_test.Session(site) as session:
+        page = PageGame(session, servers.url, seed=6116, scene="menu")
+        page.run("wait 1500")  # the menu's icons in place
+        state = page.dump()
+        page.tap_object(state, lambda o: o.get("file") == "button_leaderboard_normal.png")
+        for _ in range(60):
+            state = page.sync()
+            if name in page.texts(state) and "WATCH" in page.texts(state):
+                break
+        tapped = watch_of_row(page, "MOVES", name)
+        check(tapped, "the page: the moves row of %s offers WATCH" % name)
+        if not tapped:
+            return
+        for _ in range(10):
+            state = page.sync()
+            if state["scene"] == "dolve":
+                break
+        check(state["scene"] == "dolve" and "CLOSE" in page.texts(state), "the page: WATCH opens the round (at %s)" % state["scene"])
+        state = played_to_end(page, "4")
+        check("END" in page.texts(state) and str(score) in page.texts(state),
+              "the page: the watched round plays to its end at its score (%d)" % score)
+        page.run("key escape")
+        page.run("wait 300")
+        state = page.dump()
+        check("END" not in page.texts(state) and "WATCH" in page.texts(state), "the page: closed, the board is back")
+
+
+def watched_from_rows(servers, dolve, site, work, check, account_of):
     url = servers.url
     a = Game(dolve, os.path.join(work, "watched-a"), url, seed=4004, scene="menu")
     b = Game(dolve, os.path.join(work, "watched-b"), url, seed=5005, scene="menu")
@@ -131,11 +178,7 @@ def watched_from_rows(servers, dolve, work, check, account_of):
                     break
             check(same and len(moments) > 5, "%s: the watched round shows the original's objects before each of its %d moves"
                   % (title, len(moments)))
-            for _ in range(120):
-                if "END" in b.texts(state):
-                    break
-                b.run("wait 1000")
-                state = b.dump()
+            state = played_to_end(b)
             check("END" in b.texts(state) and str(score) in b.texts(state),
                   "%s: it plays to its end, at the score the server kept (%d)" % (title, score))
             b.run("key escape")
@@ -149,3 +192,4 @@ def watched_from_rows(servers, dolve, work, check, account_of):
     finally:
         for g in (a, b):
             check(g.quit() == 0, "the game in %s ended cleanly" % os.path.basename(g.data_dir))
+    watched_on_page(servers, site, name_a, played[0][2], check)
