@@ -62,6 +62,12 @@ def folder_files(folder):
     return out
 
 
+def names(text, name):
+    """Whether a row's text shows name: whole, or cut at a letter with an ellipsis, as a narrow
+    screen cuts it before a long score."""
+    return text == name or (text.endswith("\u2026") and name.startswith(text[:-1]))
+
+
 def watch_of_row(player, title, name):
     """Taps WATCH on the row of name under the board titled title in the open leaderboard view,
     scrolling the list until it is in sight; False when the row offers none."""
@@ -73,7 +79,7 @@ def watch_of_row(player, title, name):
         if top is None:
             return False
         bottom = min([y for y in heads if y > top] + [1e9])
-        rows = [o["y"] for o in texts if o["text"] == name and top < o["y"] < bottom]
+        rows = [o["y"] for o in texts if top < o["y"] < bottom and names(o["text"], name)]
         buttons = [o for o in texts if o["text"] == "WATCH" and any(abs(o["y"] - y) < 2 for y in rows)]
         if not buttons:
             return False
@@ -109,7 +115,7 @@ def watched_on_page(servers, site, name, score, check):
         page.tap_object(state, lambda o: o.get("file") == "button_leaderboard_normal.png")
         for _ in range(60):
             state = page.sync()
-            if name in page.texts(state) and "WATCH" in page.texts(state):
+            if any(names(t, name) for t in page.texts(state)) and "WATCH" in page.texts(state):
                 break
         tapped = watch_of_row(page, "MOVES", name)
         check(tapped, "the page: the moves row of %s offers WATCH" % name)
