@@ -147,8 +147,13 @@ def watched_from_rows(servers, dolve, site, work, check, account_of):
             start_mode(a, label)
             moments, score = play_dumped(a, scene, moves)
             played.append((title, moments, score))
-            a.tap_text(a.dump(), "MENU")
-            a.run("wait 1500")
+            # The results screen's buttons come in after its score: MENU until the menu shows.
+            for _ in range(10):
+                state = a.dump()
+                if state["scene"] == "menu":
+                    break
+                a.tap_text(state, "MENU")
+                a.run("wait 1500")
             a.sync()
         for _ in range(10):
             a.run("wait 6000")
