@@ -22,6 +22,7 @@
 #include "app/modes.h"
 #include "app/point.h"
 #include "app/records.h"
+#include "app/records_store.h"
 #include "app/slot.h"
 #include "app/theme.h"
 #include "engine/display.h"
@@ -56,10 +57,12 @@ struct Globals {
 
   // Persistent records, the round in progress among them (records.round).
   Records records;
+  std::unique_ptr<RecordsStore> store;  ///< where they are kept; made at start-up, a test may put its own
   /// Writes records to records.json, at once; one that fails is tried again until it works.
-  std::function<void()> saveRecords;
-  std::function<void(const std::string&)> setAsideRound;  ///< a kept round that cannot be resumed, and why
-  std::optional<nlohmann::json> resumeRound;              ///< the kept round the next game screen opens with (CONTINUE)
+  void saveRecords() { store->save(records); }
+  /// A kept round that cannot be resumed is put aside, saying why, and the records saved.
+  void setAsideRound(const std::string& why) { store->setAsideRound(records, why); }
+  std::optional<nlohmann::json> resumeRound;  ///< the kept round the next game screen opens with (CONTINUE)
 
   // Board geometry.
   int cols = 6, rows = 7;

@@ -17,6 +17,41 @@ constexpr double retrySaveMs = 1000;
 /// The distance between neighbouring block centres on a screen w units wide.
 float boardSpacing(float w, int cols) { return static_cast<float>(w * 0.9 / cols); }  // in double: 640 gives 96
 
+// The records in records.json. A save that fails is tried again a second later, and so on until
+// it works: what is in memory is always whole, so any later save writes everything waiting.
+class FileStore final : public RecordsStore {
+ public:
+  FileStore(engine::Engine& engine, RecordsFile& file) : engine_(engine), file_(file) {}
+
+  void save(Records& records) override {
+    if (file_.save(records) || *retrying_) return;
+    *retrying_ = true;
+    // The retry holds the flag, not the store: a store replaced meanwhile retries nothing.
+    std::weak_ptr<bool> retrying = retrying_;
+    engine_.clock().after(retrySaveMs, engine_.tie(), [this, retrying, &records] {
+      if (retrying.expired()) return;
+      *retrying_ = false;
+      save(records);
+    });
+  }
+  void setAsideRound(Records& records, const std::string& why) override {
+    file_.setAsideRound(records, why);
+    save(records);
+  }
+
+ private:
+  engine::Engine& engine_;
+  RecordsFile& file_;
+  std::shared_ptr<bool> retrying_ = std::make_shared<bool>(false);
+};
+
+// A run that keeps nothing: a kept round that cannot be resumed is only forgotten.
+class NoStore final : public RecordsStore {
+ public:
+  void save(Records&) override {}
+  void setAsideRound(Records& records, const std::string&) override { records.round.reset(); }
+};
+
 void installAnalytics(engine::Engine& engine, Globals& g) {
   g.analyticsEvent = [&engine](const std::string& name) { engine.analytics().log(name); };
   g.analyticsScore = [&engine](const std::string& name, const std::string& bucket) {
@@ -66,25 +101,11 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
 
   // 3. Utilities and saving.
   g.blockSize = [&engine] { return blockSize(engine.platform(), engine.pixelScale()); };
-  // A save that fails is tried again a second later, and so on until it works: what is in
-  // memory is always whole, so any later save writes everything that is waiting.
-  g.saveRecords = [&engine, &g, &recordsFile, retrying = std::make_shared<bool>(false)] {
-    if (recordsFile.save(g.records) || *retrying) return;
-    *retrying = true;
-    engine.clock().after(retrySaveMs, engine.tie(), [&g, retrying] {
-      *retrying = false;
-      g.saveRecords();
-    });
-  };
-  g.setAsideRound = [&g, &recordsFile](const std::string& why) {
-    recordsFile.setAsideRound(g.records, why);
-    g.saveRecords();
-  };
+  if (options.saves)
+    g.store = std::make_unique<FileStore>(engine, recordsFile);
+  else
+    g.store = std::make_unique<NoStore>();
   g.resumeRound.reset();
-  if (!options.saves) {
-    g.saveRecords = [] {};
-    g.setAsideRound = [&g](const std::string&) { g.records.round.reset(); };
-  }
 
   // 4 and 5. Load, taking defaults for absent keys (and for values of the wrong type).
   g.records = options.saves ? recordsFile.read(modeKeys(g.modes)) : recordsFromJson({}, modeKeys(g.modes));

@@ -6,16 +6,10 @@
 
 #include "app/globals.h"
 #include "app/modes.h"
+#include "app/round_end.h"
 #include "engine/scene.h"
 
 namespace dolve {
-
-/// The evaluation of a finished round, in order: its analytics events with the score bucket,
-/// the score to the mode's leaderboard while signed in, the stored best raised when beaten,
-/// the achievements tested before the game is counted, the count, those tested after it, and
-/// one save holding every change. Earned achievements are queued, unlocked while signed in and
-/// awarded into the stock.
-void evaluateRound(Globals& g, const ModeRules& rules);
 
 class EndGame : public engine::Scene {
  public:

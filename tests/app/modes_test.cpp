@@ -39,12 +39,13 @@ TEST(Modes, EachBoardTakesEveryResultItsRulesAllow) {
     EXPECT_LE(b.min, m.results.startResult) << "a round that ends where it started is still a result";
     EXPECT_LT(b.min, b.max);
     int budget = m.startBudget + m.extendAmount;  // with the one extend a round may use
-    if (m.budget == dolve::Budget::Moves)
+    if (m.budget == dolve::Budget::Moves) {
       EXPECT_GE(b.max, budget * maxClear) << "a clear at every move";
-    else if (m.budget == dolve::Budget::Time)
+    } else if (m.budget == dolve::Budget::Time) {
       // The board is locked for 1 ms and the refill's delay after every clear.
       EXPECT_GE(b.max, (budget * 1000 / static_cast<int>(m.showBlocksDelay + 1) + 1) * maxClear)
           << "a clear as soon as the board opens, all the time";
+    }
   }
 }
 

@@ -73,7 +73,9 @@ TEST(RoundEnd, EachRoundCountsOnceWithItsBestsAchievementsAndAwards) {
     EXPECT_FALSE(end.records.round) << "the counted round is kept no more";
     // The other modes' bests stand.
     for (const dolve::ModeRules& m : dolve::allModes())
-      if (m.mode != rules.mode) EXPECT_EQ(end.records.bests[m.records.best], before.bests[m.records.best]) << m.mode;
+      if (m.mode != rules.mode) {
+        EXPECT_EQ(end.records.bests[m.records.best], before.bests[m.records.best]) << m.mode;
+      }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/achievements.h"
 #include "app/modes.h"
+#include "tests/support/counting_store.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/screen_fixture.h"
 
@@ -20,11 +21,7 @@ class EndGame : public testing_support::ScreenTest {
     auto fake = std::make_unique<testing_support::FakeServices>();
     services = fake.get();
     g().services = std::move(fake);
-    auto save = g().saveRecords;
-    g().saveRecords = [this, save] {
-      ++saves;
-      save();
-    };
+    g().store = std::make_unique<testing_support::CountingStore>(std::move(g().store), saves);
   }
   /// A round of the mode has just finished with this score and best combo (and a record that
   /// names the score, to see it travel with it).

@@ -6,6 +6,7 @@
 #include "app/config.h"
 #include "engine/services_backend.h"
 #include "scenes/settings.h"
+#include "tests/support/counting_store.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -19,11 +20,7 @@ class SettingsTest : public testing_support::ScreenTest {
   void open(Platform platform = Platform::Other) {
     startGame(platform);
     // Every save is counted, and still written.
-    auto save = g().saveRecords;
-    g().saveRecords = [this, save] {
-      ++saves;
-      save();
-    };
+    g().store = std::make_unique<testing_support::CountingStore>(std::move(g().store), saves);
     show("settings");
   }
   dolve::Settings& settings() { return *static_cast<dolve::Settings*>(eng().scenes().current()); }
