@@ -9,7 +9,6 @@
 /// queue, theme, event sounds, function slots.
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "app/point.h"
 #include "app/records.h"
 #include "app/records_store.h"
+#include "app/shown_bests.h"
 #include "app/slot.h"
 #include "app/theme.h"
 #include "engine/display.h"
@@ -36,9 +36,7 @@ struct Globals {
   std::optional<std::string> gameMode;        ///< "moves", "timed" or "speed"; unset before the first game
   int totalScore = 0;                         ///< points; in speed mode the level reached
   int bestCombo = 0;                          ///< the largest group of the game
-  /// Each mode's best as its results screen shows it, by gameMode: the run's copy of the stored
-  /// best, loaded at start-up and raised by that screen alone.
-  std::map<std::string, int> shownBests;
+  ShownBests shownBests;  ///< each mode's best as its results screen shows it, raised by that screen alone
   int totalPaint = 0, totalExtend = 0;  ///< stock; a round's changes reach the records with the round kept
   int gamesPlayed = 0;
   std::string roundId;  ///< the id of the round in play or last ended (newRoundId): its one score

@@ -136,8 +136,7 @@ void startUp(engine::Engine& engine, Globals& g, RecordsFile& recordsFile, const
   // 12. In-memory game fields from the records, then the board constants.
   g.totalScore = 0, g.bestCombo = 0;
   // Each mode's shown best from its stored one, by the rows.
-  g.shownBests.clear();
-  for (const ModeRules& m : g.modes) g.shownBests[m.mode] = g.records.bests[m.records.best];
+  g.shownBests.load(g.modes, g.records);
   g.totalPaint = g.records.paintItems;
   g.totalExtend = g.records.extendItems;
   g.vibrateEnabled = g.records.vibrateEnabled;

@@ -44,9 +44,9 @@ void ResultsScreen::build() {
 
   // The best as this run shows it is raised here, so a second showing for the same round shows
   // the round's result as the best, and the share text names the new best at once.
-  int& best = g_.shownBests[rules_.mode];
-  bool newBest = g_.totalScore > best && g_.totalScore > rules_.results.startResult;
-  best = std::max(best, g_.totalScore);
+  int before = g_.shownBests.raise(rules_.mode, g_.totalScore);
+  bool newBest = g_.totalScore > before && g_.totalScore > rules_.results.startResult;
+  int best = g_.shownBests.of(rules_.mode);
   buildResult(best, newBest);
 
   std::string shareText = rules_.results.shareBefore + std::to_string(best) + rules_.results.shareAfter;

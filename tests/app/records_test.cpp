@@ -94,9 +94,9 @@ TEST(Records, StoredValuesWinOverDefaultsAndSeedGlobals) {
   EXPECT_FALSE(game.globals.soundEnabled);
   EXPECT_FALSE(game.globals.vibrateEnabled);
   EXPECT_EQ(game.globals.totalPaint, 0);
-  EXPECT_EQ(game.globals.shownBests["moves"], 250);
-  EXPECT_EQ(game.globals.shownBests["timed"], 40);
-  EXPECT_EQ(game.globals.shownBests["speed"], 7);
+  EXPECT_EQ(game.globals.shownBests.of("moves"), 250);
+  EXPECT_EQ(game.globals.shownBests.of("timed"), 40);
+  EXPECT_EQ(game.globals.shownBests.of("speed"), 7);
   EXPECT_EQ(game.globals.gamesPlayed, 9);
 }
 
@@ -119,14 +119,14 @@ TEST(Records, UnusableValuesServeAsDefaultsButStayInTheFileUntilTheGameWritesThe
                                     "gamesPlayed": null, "combo5": "yes", "timedscore": 14.0, "speedscore": -3})");
   json stored = startWith(game, file.dump());
   // In memory the defaults serve; a whole number written as a float is still a number.
-  EXPECT_EQ(game.globals.shownBests["moves"], 0);
+  EXPECT_EQ(game.globals.shownBests.of("moves"), 0);
   EXPECT_EQ(game.globals.totalPaint, 2);
   EXPECT_EQ(game.globals.totalExtend, 2);
   EXPECT_TRUE(game.globals.soundEnabled);
   EXPECT_EQ(game.globals.gamesPlayed, 0);
   EXPECT_FALSE(game.globals.records.combo5);
-  EXPECT_EQ(game.globals.shownBests["timed"], 14);
-  EXPECT_EQ(game.globals.shownBests["speed"], 0);
+  EXPECT_EQ(game.globals.shownBests.of("timed"), 14);
+  EXPECT_EQ(game.globals.shownBests.of("speed"), 0);
   // The file keeps each unusable value exactly as it was.
   for (const char* key :
        {"highscore", "paintItems", "soundEnabled", "extendItems", "gamesPlayed", "combo5", "speedscore"})

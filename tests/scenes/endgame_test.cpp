@@ -77,7 +77,7 @@ TEST_F(EndGame, TheFirstGameEverEarnsFourAchievementsAndSavesOnce) {
     EXPECT_EQ(g().totalPaint, paint + 2);
     EXPECT_EQ(g().totalExtend, extend + 1);
     EXPECT_EQ(g().gamesPlayed, 1);
-    EXPECT_EQ(g().shownBests["moves"], 0) << "the results screen raises the run's copy";
+    EXPECT_EQ(g().shownBests.of("moves"), 0) << "the results screen raises the run's copy";
     EXPECT_EQ(submittedScores(), c.signedIn ? Strings{dolve::modeNamed("moves")->leaderboard.id + " 120 record120"} : Strings{});
     EXPECT_EQ(unlocked(), c.signedIn ? idsOf(queue) : Strings{});
 

@@ -27,9 +27,10 @@ class ResultsScreen : public testing_support::ScreenTest {
   void roundOver(const std::string& mode, int score, int best) {
     g().gameMode = mode;
     g().totalScore = score;
-    bestOf(mode) = best;
+    dolve::Records stored;
+    stored.bests[dolve::modeNamed(mode)->records.best] = best;
+    g().shownBests.load(g().modes, stored);
   }
-  int& bestOf(const std::string& mode) { return g().shownBests[mode]; }
 
   /// The services views asked for.
   const Strings& views() const { return services->views; }
@@ -78,7 +79,7 @@ TEST_F(ResultsScreen, ShowsTheResultAndANewBestOrTheBestSoFar) {
     EXPECT_EQ(line->style().size, 32);
     EXPECT_EQ(textShowing(std::to_string(c.score))->style().font, g().theme.endScoreFont);
     EXPECT_EQ(textShowing(std::to_string(c.score))->style().size, 140);
-    EXPECT_EQ(bestOf(c.mode), std::max(c.score, c.best));
+    EXPECT_EQ(g().shownBests.of(c.mode), std::max(c.score, c.best));
     EXPECT_EQ(g().records.bests["highscore"], 0) << "the stored best is the evaluation's business";
 
     press("share_twitter.png");

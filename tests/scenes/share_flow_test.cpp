@@ -15,7 +15,9 @@ class ShareFlow : public testing_support::ScreenTest {
     startGame(engine::Platform::iOS);
     g().gameMode = "moves";
     g().totalScore = 250;
-    g().shownBests["moves"] = 240;
+    dolve::Records stored;
+    stored.bests["highscore"] = 240;
+    g().shownBests.load(g().modes, stored);
   }
   /// Posts a tweet from the screen on display, as the player does.
   void tweet() {
