@@ -1,11 +1,28 @@
 #include "scenes/replayed_round.h"
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "app/modes.h"
 #include "scenes/launch.h"
 
 namespace dolve {
+
+namespace {
+
+// A replay keeps nothing: it only watches what each save would have written.
+class WatchedSaves final : public RecordsStore {
+ public:
+  explicit WatchedSaves(std::function<void(const Records&)> saved) : saved_(std::move(saved)) {}
+  void save(Records& records) override { saved_(records); }
+  void setAsideRound(Records& records, const std::string&) override { records.round.reset(); }
+
+ private:
+  std::function<void(const Records&)> saved_;
+};
+
+}  // namespace
 
 std::unique_ptr<ReplayedRound> ReplayedRound::open(const RoundRecord& r, engine::Backend& backend, std::string& error) {
   if (r.build != buildName()) {
@@ -64,10 +81,10 @@ bool ReplayedRound::start(engine::Backend& backend, std::string& error) {
   // The round as it was kept at the moment the next run carries it on from: the records saved
   // then, with the round in them.
   keptHere_.reset();
-  g.saveRecords = [this, cut] {
-    if (cut && g_->records.round && engine_->clock().frames() == cut->keptFrames && engine_->now() == cut->keptMs)
-      keptHere_ = (*g_->records.round)["round"];
-  };
+  g.store = std::make_unique<WatchedSaves>([this, cut](const Records& records) {
+    if (cut && records.round && engine_->clock().frames() == cut->keptFrames && engine_->now() == cut->keptMs)
+      keptHere_ = (*records.round)["round"];
+  });
   engine.settle();  // the game screen is created now: its board seeded (or kept), its record begun
   return true;
 }
