@@ -185,9 +185,26 @@ class Saves : public ::testing::Test {
   }
   /// Plays moves from `from` on to the round's end and waits for its results.
   void playOn(int from) {
-    for (int k = from; k < 40 && playing(); ++k) play(k);
+    for (int k = from; k < from + 60 && playing(); ++k) play(k);
     ASSERT_FALSE(playing());
     game->wait(8000);
+  }
+
+  /// From here on, the folder as it stands before each of the game's writes goes to beforeWrite.
+  void recordFolderBeforeEachWrite() {
+    eng().storage().setGate([this](const std::string&) {
+      beforeWrite.push_back(savedFiles(folder.path()));
+      return true;
+    });
+  }
+  /// The folder as it stood before write w, launched on as after a kill there.
+  void relaunchKilledBefore(std::size_t w) {
+    writeFiles(folder.path(), beforeWrite[w]);
+    launch("");
+  }
+  /// Where the kept round stands among the rounds kept between moves; their count if nowhere.
+  static std::size_t keptAt(const std::vector<json>& keptAfter, const json& kept) {
+    return static_cast<std::size_t>(std::find(keptAfter.begin(), keptAfter.end(), kept) - keptAfter.begin());
   }
 
   /// The records as a round resumed from `start` and played straight through counts it.
@@ -201,6 +218,7 @@ class Saves : public ::testing::Test {
 
   testing_support::TempDir folder;
   std::unique_ptr<testing_support::GameHarness> game;
+  std::vector<Files> beforeWrite;
 };
 
 TEST_F(Saves, AKillBeforeAnyWriteOfARoundLeavesWhatTheRoundPlayedThroughCounts) {
@@ -208,14 +226,10 @@ TEST_F(Saves, AKillBeforeAnyWriteOfARoundLeavesWhatTheRoundPlayedThroughCounts) 
 
   // Played straight through, with the folder as it stood before each write, and the round
   // kept after each move.
-  std::vector<Files> beforeWrite;
   std::vector<json> keptAfter = {keptRound(start)};
   writeFiles(folder.path(), start);
   launch("");
-  eng().storage().setGate([&](const std::string&) {
-    beforeWrite.push_back(savedFiles(folder.path()));
-    return true;
-  });
+  recordFolderBeforeEachWrite();
   resumeRound();
   for (int k = 1; k < 40 && playing(); ++k) {
     play(k);
@@ -231,12 +245,10 @@ TEST_F(Saves, AKillBeforeAnyWriteOfARoundLeavesWhatTheRoundPlayedThroughCounts) 
 
   for (std::size_t w = 0; w < beforeWrite.size(); ++w) {
     SCOPED_TRACE("killed before write " + std::to_string(w + 1) + " of " + std::to_string(beforeWrite.size()));
-    writeFiles(folder.path(), beforeWrite[w]);
-    launch("");
+    relaunchKilledBefore(w);
     if (offered()) {
       json kept = keptRound(savedFiles(folder.path()));
-      std::size_t at = 0;
-      while (at < keptAfter.size() && keptAfter[at] != kept) ++at;
+      std::size_t at = keptAt(keptAfter, kept);
       ASSERT_LT(at, keptAfter.size()) << "the kept round is one the round stood at between moves: " << kept.dump();
       resumeRound();
       playOn(static_cast<int>(at) + 1);
@@ -255,15 +267,11 @@ TEST_F(Saves, AKillBeforeAnyWriteOfAFreshRoundCountsItOnceOrNotAtAll) {
       << R"({"tutorialComplete": true, "gamesPlayed": 24, "highscore": 100, "firstgame": true})";
   json before;
 
-  std::vector<Files> beforeWrite;
   std::vector<json> keptAfter;
   launch("");
   // As the game left them at its start: the stock it gives a new player, unchanged by a round.
   before = counted(savedFiles(folder.path()));
-  eng().storage().setGate([&](const std::string&) {
-    beforeWrite.push_back(savedFiles(folder.path()));
-    return true;
-  });
+  recordFolderBeforeEachWrite();
   tapButton("MOVES MODE");
   game->wait(600);
   tapButton("PLAY");
@@ -283,16 +291,13 @@ TEST_F(Saves, AKillBeforeAnyWriteOfAFreshRoundCountsItOnceOrNotAtAll) {
 
   for (std::size_t w = 0; w < beforeWrite.size(); ++w) {
     SCOPED_TRACE("killed before write " + std::to_string(w + 1) + " of " + std::to_string(beforeWrite.size()));
-    writeFiles(folder.path(), beforeWrite[w]);
-    launch("");
+    relaunchKilledBefore(w);
     if (offered()) {
       json kept = keptRound(savedFiles(folder.path()));
-      EXPECT_NE(std::find(keptAfter.begin(), keptAfter.end(), kept), keptAfter.end())
+      EXPECT_LT(keptAt(keptAfter, kept), keptAfter.size())
           << "the kept round is one the round stood at between moves: " << kept.dump();
       resumeRound();
-      for (int k = 0; k < 60 && playing(); ++k) play(4);
-      ASSERT_FALSE(playing());
-      game->wait(8000);
+      playOn(4);  // the simple player's moves to the end
       game.reset();
       EXPECT_EQ(counted(savedFiles(folder.path())), through);
     } else {
